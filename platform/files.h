@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// File and folder helpers over QDir/QFile with the behaviour the client expects of its framework.
+namespace files {
+
+// The user's Documents and Desktop folders (absolute paths, no trailing "/").
+QString documentsFolder();
+QString desktopFolder();
+
+// Moves a file or a whole folder into the system Trash; false when the system refused.
+bool moveToTrash(const QString &path);
+
+// The names of the entries of a folder (files and folders, hidden ones included, without "." and ".."),
+// sorted by name so that "first" and "last" mean the same on every run. Empty when the folder is missing.
+QStringList entriesSortedByName(const QString &folder);
+
+// The whole content of a file; nothing when it is missing or unreadable.
+std::optional<QByteArray> readAll(const QString &path);
+
+// Replaces a file whole: the bytes go to a temporary file in the same folder that is then renamed over the
+// target, so a failure never leaves a half-written file. False when anything failed.
+bool replaceWhole(const QString &path, const QByteArray &bytes);
+
+} // namespace files

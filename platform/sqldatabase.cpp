@@ -1,0 +1,268 @@
+#include "platform/sqldatabase.h"
+
+#include <sqlite3.h>
+
+#include <QFileInfo>
+
+#include <memory>
+
+namespace {
+
+struct StatementDeleter {
+    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementDeleter>;
+
+int bindValue(sqlite3_stmt *statement, int index, const QVariant &value)
+{
+    if (value.isNull())
+        return sqlite3_bind_null(statement, index);
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+        return sqlite3_bind_int64(statement, index, value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(statement, index, value.toDouble());
+    case QMetaType::QByteArray: {
+        const QByteArray bytes = value.toByteArray();
+        return sqlite3_bind_blob64(statement, index, bytes.constData(), static_cast<sqlite3_uint64>(bytes.size()),
+                                   SQLITE_TRANSIENT);
+    }
+    default: {
+        const QByteArray text = value.toString().toUtf8();
+        return sqlite3_bind_text64(statement, index, text.constData(), static_cast<sqlite3_uint64>(text.size()),
+                                   SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
+    }
+}
+
+QVariant columnValue(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qlonglong>(sqlite3_column_int64(statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(statement, column));
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(statement, column));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(statement, column)));
+    }
+    case SQLITE_NULL:
+        return QVariant();
+    default: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(statement, column)));
+    }
+    }
+}
+
+} // namespace
+
+SqlRows::SqlRows(QStringList columns, std::vector<QVariantList> rows)
+    : m_columns(std::move(columns)), m_rows(std::move(rows))
+{
+}
+
+QVariant SqlRows::value(int row, int column) const
+{
+    if (row < 0 || row >= size() || column < 0 || column >= m_columns.size())
+        return {};
+    return m_rows[static_cast<size_t>(row)].at(column);
+}
+
+QVariant SqlRows::value(int row, const QString &column) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).compare(column, Qt::CaseInsensitive) == 0)
+            return value(row, i);
+    }
+    return {};
+}
+
+SqlDatabase::SqlDatabase(QString databaseFile) : m_file(std::move(databaseFile)) {}
+
+SqlDatabase::~SqlDatabase()
+{
+    close();
+}
+
+void SqlDatabase::setDatabaseFile(const QString &path)
+{
+    close();
+    m_file = path;
+}
+
+bool SqlDatabase::connect()
+{
+    if (!QFileInfo(m_file).isFile()) {
+        close();
+        setError(SQLITE_CANTOPEN, QStringLiteral("no database file: ") + m_file);
+        return false;
+    }
+    return open(SQLITE_OPEN_READWRITE);
+}
+
+bool SqlDatabase::createDatabaseFile()
+{
+    return open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+}
+
+bool SqlDatabase::open(int flags)
+{
+    close();
+    if (m_file.isEmpty()) {
+        setError(SQLITE_MISUSE, QStringLiteral("no database file given"));
+        return false;
+    }
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(m_file.toUtf8().constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        setError(rc, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc)));
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, 1000);
+    // The first read of the file tells a database from anything else; WAL with NORMAL sync keeps
+    // each commit cheap while staying durable at the commit points the program needs.
+    char *message = nullptr;
+    const int prc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, &message);
+    if (prc != SQLITE_OK) {
+        setError(prc, message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(prc)));
+        sqlite3_free(message);
+        sqlite3_close(db);
+        return false;
+    }
+    m_db = db;
+    clearError();
+    return true;
+}
+
+void SqlDatabase::close()
+{
+    if (!m_db)
+        return;
+    if (!sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+bool SqlDatabase::execute(const QString &sql, const QVariantList &params)
+{
+    return run(sql, params, nullptr);
+}
+
+std::optional<SqlRows> SqlDatabase::select(const QString &sql, const QVariantList &params)
+{
+    SqlRows rows;
+    if (!run(sql, params, &rows))
+        return std::nullopt;
+    return rows;
+}
+
+bool SqlDatabase::commit()
+{
+    return endTransaction(QStringLiteral("COMMIT"));
+}
+
+bool SqlDatabase::rollback()
+{
+    return endTransaction(QStringLiteral("ROLLBACK"));
+}
+
+bool SqlDatabase::endTransaction(const QString &verb)
+{
+    if (!m_db) {
+        setError(SQLITE_MISUSE, QStringLiteral("database not connected"));
+        return false;
+    }
+    if (sqlite3_get_autocommit(m_db)) {
+        clearError();
+        return true;
+    }
+    return run(verb, {}, nullptr);
+}
+
+bool SqlDatabase::run(const QString &sql, const QVariantList &params, SqlRows *rows)
+{
+    if (!m_db) {
+        setError(SQLITE_MISUSE, QStringLiteral("database not connected"));
+        return false;
+    }
+    const QByteArray text = sql.toUtf8();
+    sqlite3_stmt *raw = nullptr;
+    const char *tail = nullptr;
+    int rc = sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &raw, &tail);
+    Statement statement(raw);
+    if (rc != SQLITE_OK) {
+        setError(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
+        return false;
+    }
+    if (!statement || !QByteArray(tail).trimmed().isEmpty()) {
+        setError(SQLITE_MISUSE, QStringLiteral("exactly one statement expected"));
+        return false;
+    }
+    if (sqlite3_bind_parameter_count(statement.get()) != params.size()) {
+        setError(SQLITE_RANGE, QStringLiteral("parameter count does not match the statement"));
+        return false;
+    }
+    for (int i = 0; i < params.size(); ++i) {
+        rc = bindValue(statement.get(), i + 1, params.at(i));
+        if (rc != SQLITE_OK) {
+            setError(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
+            return false;
+        }
+    }
+    // A write outside a transaction opens one, which commit() ends.
+    if (!sqlite3_stmt_readonly(statement.get()) && sqlite3_get_autocommit(m_db)) {
+        const QByteArray verb = text.trimmed().left(8).toUpper();
+        if (!verb.startsWith("BEGIN") && !verb.startsWith("COMMIT") && !verb.startsWith("END")
+            && !verb.startsWith("ROLLBACK")) {
+            rc = sqlite3_exec(m_db, "BEGIN", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) {
+                setError(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
+                return false;
+            }
+        }
+    }
+    std::vector<QVariantList> values;
+    const int columnCount = sqlite3_column_count(statement.get());
+    while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+        if (!rows)
+            continue;
+        QVariantList row;
+        row.reserve(columnCount);
+        for (int c = 0; c < columnCount; ++c)
+            row.append(columnValue(statement.get(), c));
+        values.push_back(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        setError(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
+        return false;
+    }
+    if (rows) {
+        QStringList columns;
+        for (int c = 0; c < columnCount; ++c)
+            columns.append(QString::fromUtf8(sqlite3_column_name(statement.get(), c)));
+        *rows = SqlRows(std::move(columns), std::move(values));
+    }
+    clearError();
+    return true;
+}
+
+void SqlDatabase::setError(int code, const QString &message)
+{
+    m_errorCode = code;
+    m_errorMessage = message;
+}
+
+void SqlDatabase::clearError()
+{
+    m_errorCode = 0;
+    m_errorMessage.clear();
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+
+// The rows a select gave, read as values by row and column.
+class SqlRows
+{
+public:
+    SqlRows() = default;
+    SqlRows(QStringList columns, std::vector<QVariantList> rows);
+
+    int size() const { return static_cast<int>(m_rows.size()); }
+    bool isEmpty() const { return m_rows.empty(); }
+    const QStringList &columns() const { return m_columns; }
+    // A null QVariant for a row or column that does not exist; column names ignore case.
+    QVariant value(int row, int column) const;
+    QVariant value(int row, const QString &column) const;
+
+private:
+    QStringList m_columns;
+    std::vector<QVariantList> m_rows;
+};
+
+// An embedded SQL database file with the semantics the client was designed for: connecting opens an
+// existing file and never creates one, creating makes the file (and connects); statements that write open a
+// transaction that lasts until commit(), so bulk work is batched by simply not committing in between.
+// Values always travel as bound parameters ("?" in the statement).
+class SqlDatabase
+{
+public:
+    explicit SqlDatabase(QString databaseFile = {});
+    ~SqlDatabase();
+    SqlDatabase(const SqlDatabase &) = delete;
+    SqlDatabase &operator=(const SqlDatabase &) = delete;
+
+    const QString &databaseFile() const { return m_file; }
+    void setDatabaseFile(const QString &path);
+
+    // Opens the existing file; false (and nothing created) when it is missing or not a database.
+    bool connect();
+    // Creates the file when it is missing, then connects; false when either failed.
+    bool createDatabaseFile();
+    bool isConnected() const { return m_db != nullptr; }
+    // Commits what is pending, then closes. Safe to call when not connected.
+    void close();
+
+    // One statement. False on any failure (not connected, bad SQL, constraint...), with the error kept.
+    bool execute(const QString &sql, const QVariantList &params = {});
+    // One statement that yields rows; nothing on failure, with the error kept.
+    std::optional<SqlRows> select(const QString &sql, const QVariantList &params = {});
+    bool commit();
+    bool rollback();
+
+    // The last failure: SQLite's result code (0 when the last call succeeded) and its text.
+    int lastErrorCode() const { return m_errorCode; }
+    const QString &lastErrorMessage() const { return m_errorMessage; }
+
+private:
+    bool open(int flags);
+    bool endTransaction(const QString &verb);
+    bool run(const QString &sql, const QVariantList &params, SqlRows *rows);
+    void setError(int code, const QString &message);
+    void clearError();
+
+    QString m_file;
+    sqlite3 *m_db = nullptr;
+    int m_errorCode = 0;
+    QString m_errorMessage;
+};

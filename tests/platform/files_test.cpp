@@ -1,0 +1,65 @@
+#include "platform/files.h"
+
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+namespace {
+
+QString qpath(const std::filesystem::path &p)
+{
+    return QString::fromStdString(p.string());
+}
+
+} // namespace
+
+TEST(Files, ListingIsSortedByNameAndIncludesFoldersAndHiddenEntries)
+{
+    zeltest::TempDir dir;
+    for (const char *name : {"20120305-143502-1000", "b.txt", "20120305-143501-10000", ".hidden", "A.txt"})
+        zeltest::writeFile(dir.path() / name, "x");
+    std::filesystem::create_directory(dir.path() / "PJ");
+    const QStringList expected{".hidden", "20120305-143501-10000", "20120305-143502-1000", "A.txt", "PJ", "b.txt"};
+    EXPECT_EQ(files::entriesSortedByName(qpath(dir.path())), expected);
+    EXPECT_TRUE(files::entriesSortedByName(qpath(dir.path() / "missing")).isEmpty());
+}
+
+TEST(Files, ReplaceWholeWritesAndReadAllReads)
+{
+    zeltest::TempDir dir;
+    const QString file = qpath(dir.path() / "statut.dat");
+    ASSERT_TRUE(files::replaceWhole(file, "S:0\r\n"));
+    ASSERT_TRUE(files::replaceWhole(file, "S:1\r\n"));
+    EXPECT_EQ(files::readAll(file), QByteArray("S:1\r\n"));
+    EXPECT_EQ(QDir(qpath(dir.path())).entryList(QDir::Files | QDir::Hidden), QStringList{"statut.dat"});
+    EXPECT_EQ(files::readAll(qpath(dir.path() / "missing")), std::nullopt);
+    EXPECT_FALSE(files::replaceWhole(qpath(dir.path() / "no" / "such" / "folder"), "x"));
+}
+
+TEST(Files, MoveToTrashTakesAWholeFolderAway)
+{
+    zeltest::TempDir dir;
+    // A private trash: the home trash of a data folder of our own.
+    const QByteArray savedDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", qpath(dir.path() / "data").toUtf8());
+    const std::filesystem::path message = dir.path() / "20120305-143501-10000";
+    std::filesystem::create_directory(message);
+    zeltest::writeFile(message / "infos2.rdb", "");
+    EXPECT_TRUE(files::moveToTrash(qpath(message)));
+    EXPECT_FALSE(std::filesystem::exists(message));
+    EXPECT_FALSE(files::moveToTrash(qpath(message)));
+    if (savedDataHome.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", savedDataHome);
+}
+
+TEST(Files, StandardFoldersAreAbsolute)
+{
+    EXPECT_TRUE(QDir::isAbsolutePath(files::documentsFolder()));
+    EXPECT_TRUE(QDir::isAbsolutePath(files::desktopFolder()));
+}

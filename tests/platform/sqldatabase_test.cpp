@@ -1,0 +1,115 @@
+#include "platform/sqldatabase.h"
+
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+namespace {
+
+QString qpath(const std::filesystem::path &p)
+{
+    return QString::fromStdString(p.string());
+}
+
+// SQLite's own CLI is the oracle for what the file holds.
+QString sqliteCli(const QString &file, const QString &sql)
+{
+    QProcess cli;
+    cli.start(QStringLiteral("sqlite3"), {file, sql});
+    cli.waitForFinished();
+    return QString::fromUtf8(cli.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+TEST(SqlDatabase, ConnectingNeverCreatesAFileCreatingDoes)
+{
+    zeltest::TempDir dir;
+    const QString file = qpath(dir.path() / "toc2.rdb");
+    SqlDatabase db(file);
+    EXPECT_FALSE(db.connect());
+    EXPECT_FALSE(db.isConnected());
+    EXPECT_NE(db.lastErrorCode(), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "toc2.rdb"));
+
+    ASSERT_TRUE(db.createDatabaseFile());
+    EXPECT_TRUE(db.isConnected());
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "toc2.rdb"));
+    db.close();
+    EXPECT_TRUE(db.connect());
+    EXPECT_EQ(sqliteCli(file, QStringLiteral("PRAGMA journal_mode;")), QStringLiteral("wal"));
+}
+
+TEST(SqlDatabase, AFileThatIsNoDatabaseDoesNotConnect)
+{
+    zeltest::TempDir dir;
+    zeltest::writeFile(dir.path() / "bad.rdb", std::string(4096, 'x'));
+    SqlDatabase db(qpath(dir.path() / "bad.rdb"));
+    EXPECT_FALSE(db.connect());
+    EXPECT_FALSE(db.isConnected());
+    EXPECT_FALSE(db.lastErrorMessage().isEmpty());
+    EXPECT_FALSE(db.execute(QStringLiteral("select 1")));
+    EXPECT_EQ(db.select(QStringLiteral("select 1")), std::nullopt);
+}
+
+TEST(SqlDatabase, BoundValuesArriveVerbatimAndCommitMakesThemVisible)
+{
+    zeltest::TempDir dir;
+    const QString file = qpath(dir.path() / "infos2.rdb");
+    SqlDatabase db(file);
+    ASSERT_TRUE(db.createDatabaseFile());
+    ASSERT_TRUE(db.execute(QStringLiteral("create table infos (token varchar,value1 varchar,value2 varchar,valueA integer)")));
+    ASSERT_TRUE(db.commit());
+    const QString hostile = QStringLiteral("l'avis’ de Cœur'); drop table infos; --");
+    ASSERT_TRUE(db.execute(QStringLiteral("insert into infos (token,value1,value2,valueA) values (?,?,?,?)"),
+                           {QStringLiteral("Subject"), hostile, QVariant(), 7}));
+    // Pending until commit: another reader does not see the row yet.
+    EXPECT_EQ(sqliteCli(file, QStringLiteral("select count(*) from infos;")), QStringLiteral("0"));
+    ASSERT_TRUE(db.commit());
+    EXPECT_EQ(sqliteCli(file, QStringLiteral("select value1 from infos;")), hostile);
+    EXPECT_EQ(sqliteCli(file, QStringLiteral("select typeof(value2), valueA from infos;")), QStringLiteral("null|7"));
+
+    const auto rows = db.select(QStringLiteral("select * from infos where token=?"), {QStringLiteral("Subject")});
+    ASSERT_TRUE(rows.has_value());
+    ASSERT_EQ(rows->size(), 1);
+    EXPECT_EQ(rows->value(0, QStringLiteral("VALUE1")).toString(), hostile);
+    EXPECT_EQ(rows->value(0, 3).toInt(), 7);
+    EXPECT_TRUE(rows->value(0, 2).isNull());
+    EXPECT_TRUE(rows->value(1, 0).isNull());
+    EXPECT_TRUE(rows->value(0, QStringLiteral("nothing")).isNull());
+}
+
+TEST(SqlDatabase, CloseKeepsPendingWorkAndRollbackDropsIt)
+{
+    zeltest::TempDir dir;
+    const QString file = qpath(dir.path() / "t.rdb");
+    {
+        SqlDatabase db(file);
+        ASSERT_TRUE(db.createDatabaseFile());
+        ASSERT_TRUE(db.execute(QStringLiteral("create table t (v integer)")));
+        ASSERT_TRUE(db.execute(QStringLiteral("insert into t values (1)")));
+        ASSERT_TRUE(db.commit());
+        ASSERT_TRUE(db.execute(QStringLiteral("insert into t values (2)")));
+        ASSERT_TRUE(db.rollback());
+        ASSERT_TRUE(db.execute(QStringLiteral("insert into t values (3)")));
+    } // closed with the insert of 3 pending
+    EXPECT_EQ(sqliteCli(file, QStringLiteral("select group_concat(v) from t;")), QStringLiteral("1,3"));
+}
+
+TEST(SqlDatabase, ErrorsAreStatusesNotExceptions)
+{
+    zeltest::TempDir dir;
+    SqlDatabase db(qpath(dir.path() / "t.rdb"));
+    EXPECT_FALSE(db.execute(QStringLiteral("select 1")));
+    EXPECT_FALSE(db.commit());
+    ASSERT_TRUE(db.createDatabaseFile());
+    EXPECT_FALSE(db.execute(QStringLiteral("select * from nowhere")));
+    EXPECT_TRUE(db.lastErrorMessage().contains(QStringLiteral("nowhere")));
+    EXPECT_FALSE(db.execute(QStringLiteral("select ?"), {}));
+    EXPECT_FALSE(db.execute(QStringLiteral("select 1; select 2")));
+    EXPECT_TRUE(db.execute(QStringLiteral("select ?"), {1}));
+    EXPECT_EQ(db.lastErrorCode(), 0);
+    EXPECT_FALSE(SqlDatabase().createDatabaseFile());
+}
