@@ -1,0 +1,22 @@
+#pragma once
+
+namespace zelkit {
+
+// Results of the library's operations: 0 success, a negative code for each failure. The values are part of the
+// plug-in boundary (the client tests them), so they never change.
+enum Status : int {
+    kOk = 0,
+    kFileError = -1,          // a file cannot be opened, read, written, positioned or closed
+    kFileNotOpen = -2,
+    kBlockTooShort = -4,      // an encrypted block shorter than a key header
+    kKeyFileMissing = -5,     // the key file a received block names does not exist
+    kBadKeyVersion = -6,      // a received block of a key version other than 1
+    kKeyFileTooShort = -6,    // a key file shorter than its header, when its CRC is written
+    kNoMemory = -7,           // also: a key file whose length is unreadable or below a header
+    kBadKeyStream = -8,       // a key that cannot give a stream, or a stream position beyond the key
+    kFileNotFound = -43,
+    kKeyLengthMismatch = -2000,
+    kKeyYearTooOld = -2009,
+};
+
+} // namespace zelkit
