@@ -1,0 +1,15 @@
+#include "app/shell/edit_field_select_all.h"
+
+#include "app/shell/menu_bar.h"
+
+EditFieldSelectAll::EditFieldSelectAll(QWidget *parent)
+    : QLineEdit(parent)
+{
+    MenuBar1::shared().bind(this, "EditSelectAll", [this] { return EditSelectAll_Action(); });
+}
+
+bool EditFieldSelectAll::EditSelectAll_Action()
+{
+    setSelection(0, text().length());
+    return false;
+}
