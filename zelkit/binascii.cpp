@@ -1,0 +1,237 @@
+#include "binascii.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace zelkit {
+
+namespace {
+
+// The network's alphabet. It opens with the sixteen upper-case hexadecimal digits, so that a
+// character's value is also its hexadecimal value; stored messages depend on this table.
+constexpr char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+/";
+static_assert(sizeof(kAlphabet) == 65);
+
+constexpr std::string_view kBeginMarker = "#BINASCII1#";
+constexpr std::string_view kEndMarker = "#ENDBINASCII1#";
+constexpr char kLineEnd = '\n';
+constexpr size_t kFirstLine = 60;
+constexpr size_t kLine = 61;
+constexpr size_t kFieldChars = 8;
+
+constexpr unsigned char kNotInAlphabet = 0xFF;
+
+// Character value of every byte, kNotInAlphabet outside the alphabet.
+constexpr std::array<unsigned char, 256> makeValues()
+{
+    std::array<unsigned char, 256> values{};
+    for (auto &v : values)
+        v = kNotInAlphabet;
+    for (unsigned i = 0; i < 64; ++i)
+        values[static_cast<unsigned char>(kAlphabet[i])] = static_cast<unsigned char>(i);
+    return values;
+}
+constexpr auto kValues = makeValues();
+
+// The two characters of every 12-bit value, low six bits first: a group is two table entries.
+struct PairTable
+{
+    char pairs[4096][2];
+    constexpr PairTable() : pairs{}
+    {
+        for (unsigned x = 0; x < 4096; ++x) {
+            pairs[x][0] = kAlphabet[x & 63];
+            pairs[x][1] = kAlphabet[x >> 6];
+        }
+    }
+};
+constexpr PairTable kPairs;
+
+uint32_t checkWord(const unsigned char *data, size_t n)
+{
+    // Only the low byte of FFFFFFFF ever changes: fold the XOR of all bytes eight at a time.
+    uint64_t wide = 0;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        wide ^= word;
+    }
+    unsigned char folded = 0;
+    for (unsigned shift = 0; shift < 64; shift += 8)
+        folded ^= static_cast<unsigned char>(wide >> shift);
+    for (; i < n; ++i)
+        folded ^= data[i];
+    return 0xFFFFFFFFu ^ folded;
+}
+
+void writeHexField(uint32_t value, char *out)
+{
+    for (int i = 7; i >= 0; --i) {
+        out[i] = kAlphabet[value & 15];
+        value >>= 4;
+    }
+}
+
+char *encodeGroups(const unsigned char *data, size_t groups, char *out)
+{
+    for (size_t g = 0; g < groups; ++g, data += 3, out += 4) {
+        const uint32_t v = uint32_t(data[0]) << 16 | uint32_t(data[1]) << 8 | data[2];
+        std::memcpy(out, kPairs.pairs[v & 0xFFF], 2);
+        std::memcpy(out + 2, kPairs.pairs[v >> 12], 2);
+    }
+    return out;
+}
+
+// Writes the body characters with a line end before the 61st and then before every further 61st.
+class BodyWriter
+{
+public:
+    explicit BodyWriter(char *out) : m_out(out) {}
+
+    void write(const char *chars, size_t count)
+    {
+        while (count > 0) {
+            if (m_untilBreak == 0) {
+                *m_out++ = kLineEnd;
+                m_untilBreak = kLine;
+            }
+            const size_t k = count < m_untilBreak ? count : m_untilBreak;
+            std::memcpy(m_out, chars, k);
+            m_out += k;
+            chars += k;
+            count -= k;
+            m_untilBreak -= k;
+        }
+    }
+    char *end() const { return m_out; }
+
+private:
+    char *m_out;
+    size_t m_untilBreak = kFirstLine;
+};
+
+} // namespace
+
+void BinToASCII(const unsigned char *data, size_t n, std::string &out)
+{
+    const size_t groups = (n + 2) / 3;
+    const size_t bodyLength = 4 * groups + 2 * kFieldChars;
+    const size_t blockLength = kBeginMarker.size() + 1 + bodyLength + bodyLength / kLine + 1
+                               + kEndMarker.size() + 1;
+    const size_t start = out.size();
+    out.resize(start + blockLength);
+    char *p = out.data() + start;
+
+    std::memcpy(p, kBeginMarker.data(), kBeginMarker.size());
+    p += kBeginMarker.size();
+    *p++ = kLineEnd;
+
+    BodyWriter body(p);
+    char field[kFieldChars];
+    writeHexField(static_cast<uint32_t>(n), field);
+    body.write(field, kFieldChars);
+
+    // Whole groups go through a small buffer that stays in cache; 3072 bytes make 4096 characters.
+    constexpr size_t kChunkGroups = 1024;
+    char chunk[kChunkGroups * 4];
+    size_t whole = n / 3;
+    const unsigned char *src = data;
+    while (whole > 0) {
+        const size_t g = whole < kChunkGroups ? whole : kChunkGroups;
+        encodeGroups(src, g, chunk);
+        body.write(chunk, 4 * g);
+        src += 3 * g;
+        whole -= g;
+    }
+    if (const size_t rest = n % 3; rest > 0) {
+        unsigned char last[3] = {0, 0, 0};
+        std::memcpy(last, src, rest);
+        encodeGroups(last, 1, chunk);
+        body.write(chunk, 4);
+    }
+
+    writeHexField(checkWord(data, n), field);
+    body.write(field, kFieldChars);
+
+    p = body.end();
+    *p++ = kLineEnd;
+    std::memcpy(p, kEndMarker.data(), kEndMarker.size());
+    p += kEndMarker.size();
+    *p = kLineEnd;
+}
+
+namespace {
+
+// Reads eight kept characters as upper-case hexadecimal; false when one is no hexadecimal digit.
+bool readHexField(const unsigned char *values, uint32_t &result)
+{
+    uint32_t value = 0;
+    for (size_t i = 0; i < kFieldChars; ++i) {
+        if (values[i] > 15)
+            return false;
+        value = value << 4 | values[i];
+    }
+    result = value;
+    return true;
+}
+
+// Keeps the values of the alphabet characters of the text, in order; returns how many.
+size_t keepAlphabet(std::string_view text, unsigned char *values)
+{
+    size_t kept = 0;
+    for (const char c : text) {
+        const unsigned char v = kValues[static_cast<unsigned char>(c)];
+        values[kept] = v;
+        kept += v != kNotInAlphabet;
+    }
+    return kept;
+}
+
+void decodeGroups(const unsigned char *values, size_t groups, unsigned char *out)
+{
+    for (size_t g = 0; g < groups; ++g, values += 4, out += 3) {
+        const uint32_t v = uint32_t(values[0]) | uint32_t(values[1]) << 6 | uint32_t(values[2]) << 12
+                           | uint32_t(values[3]) << 18;
+        out[0] = static_cast<unsigned char>(v >> 16);
+        out[1] = static_cast<unsigned char>(v >> 8);
+        out[2] = static_cast<unsigned char>(v);
+    }
+}
+
+} // namespace
+
+int ASCIIToBin(std::string_view text, std::vector<unsigned char> &data)
+{
+    data.clear();
+    const size_t begin = text.find(kBeginMarker);
+    const size_t end = text.find(kEndMarker);
+    if (begin == std::string_view::npos || end == std::string_view::npos
+        || end < begin + kBeginMarker.size())
+        return -4;
+    const std::string_view inside = text.substr(begin + kBeginMarker.size(),
+                                                end - begin - kBeginMarker.size());
+
+    std::vector<unsigned char> values(inside.size());
+    const size_t kept = keepAlphabet(inside, values.data());
+    uint32_t n = 0;
+    if (kept < 2 * kFieldChars || !readHexField(values.data(), n))
+        return -4;
+    // Every byte announced must come from a whole group actually present.
+    const size_t groups = (size_t(n) + 2) / 3;
+    const size_t dataChars = kept - 2 * kFieldChars;
+    if (groups > dataChars / 4)
+        return -4;
+
+    data.resize(3 * groups);
+    decodeGroups(values.data() + kFieldChars, groups, data.data());
+    data.resize(n);
+
+    uint32_t check = 0;
+    if (!readHexField(values.data() + kept - kFieldChars, check) || check != checkWord(data.data(), n))
+        return -3;
+    return 0;
+}
+
+} // namespace zelkit
