@@ -177,28 +177,64 @@ bool readHexField(const unsigned char *values, uint32_t &result)
     return true;
 }
 
-// Keeps the values of the alphabet characters of the text, in order; returns how many.
-size_t keepAlphabet(std::string_view text, unsigned char *values)
+// Hands out the values of the alphabet characters of a text, in order, skipping every other character.
+class KeptReader
 {
-    size_t kept = 0;
-    for (const char c : text) {
-        const unsigned char v = kValues[static_cast<unsigned char>(c)];
-        values[kept] = v;
-        kept += v != kNotInAlphabet;
-    }
-    return kept;
-}
+public:
+    explicit KeptReader(std::string_view text) : m_next(text.data()), m_end(text.data() + text.size()) {}
 
-void decodeGroups(const unsigned char *values, size_t groups, unsigned char *out)
-{
-    for (size_t g = 0; g < groups; ++g, values += 4, out += 3) {
-        const uint32_t v = uint32_t(values[0]) | uint32_t(values[1]) << 6 | uint32_t(values[2]) << 12
-                           | uint32_t(values[3]) << 18;
-        out[0] = static_cast<unsigned char>(v >> 16);
-        out[1] = static_cast<unsigned char>(v >> 8);
-        out[2] = static_cast<unsigned char>(v);
+    // Stores up to count values; fewer only at the end of the text.
+    size_t take(unsigned char *values, size_t count)
+    {
+        size_t kept = 0;
+        while (kept < count && m_next < m_end) {
+            const unsigned char v = kValues[static_cast<unsigned char>(*m_next++)];
+            if (v != kNotInAlphabet)
+                values[kept++] = v;
+        }
+        return kept;
     }
-}
+
+    // The next group as its 24-bit value; false at the end of the text.
+    bool takeGroup(uint32_t &group)
+    {
+        // Fast path: four alphabet characters in a row, as everywhere but around a line end.
+        if (m_end - m_next >= 4) {
+            const uint32_t a = kValues[static_cast<unsigned char>(m_next[0])];
+            const uint32_t b = kValues[static_cast<unsigned char>(m_next[1])];
+            const uint32_t c = kValues[static_cast<unsigned char>(m_next[2])];
+            const uint32_t d = kValues[static_cast<unsigned char>(m_next[3])];
+            if ((a | b | c | d) < 64) {
+                m_next += 4;
+                group = a | b << 6 | c << 12 | d << 18;
+                return true;
+            }
+        }
+        unsigned char v[4];
+        if (take(v, 4) < 4)
+            return false;
+        group = uint32_t(v[0]) | uint32_t(v[1]) << 6 | uint32_t(v[2]) << 12 | uint32_t(v[3]) << 18;
+        return true;
+    }
+
+    // Stores the last count values of what was not taken yet; false when there are fewer.
+    bool takeLast(unsigned char *values, size_t count)
+    {
+        while (count > 0 && m_end > m_next) {
+            const unsigned char v = kValues[static_cast<unsigned char>(*--m_end)];
+            if (v != kNotInAlphabet)
+                values[--count] = v;
+        }
+        return count == 0;
+    }
+
+    // Characters not taken yet: an upper bound of the values still to come.
+    size_t left() const { return static_cast<size_t>(m_end - m_next); }
+
+private:
+    const char *m_next;
+    const char *m_end;
+};
 
 } // namespace
 
@@ -213,23 +249,36 @@ int ASCIIToBin(std::string_view text, std::vector<unsigned char> &data)
     const std::string_view inside = text.substr(begin + kBeginMarker.size(),
                                                 end - begin - kBeginMarker.size());
 
-    std::vector<unsigned char> values(inside.size());
-    const size_t kept = keepAlphabet(inside, values.data());
+    KeptReader reader(inside);
+    unsigned char field[kFieldChars];
     uint32_t n = 0;
-    if (kept < 2 * kFieldChars || !readHexField(values.data(), n))
-        return -4;
-    // Every byte announced must come from a whole group actually present.
-    const size_t groups = (size_t(n) + 2) / 3;
-    const size_t dataChars = kept - 2 * kFieldChars;
-    if (groups > dataChars / 4)
+    if (reader.take(field, kFieldChars) < kFieldChars || !readHexField(field, n))
         return -4;
 
+    // Every byte announced must come from a whole group actually present, before the check field.
+    const size_t groups = (size_t(n) + 2) / 3;
+    if (groups > reader.left() / 4)
+        return -4;
     data.resize(3 * groups);
-    decodeGroups(values.data() + kFieldChars, groups, data.data());
+    unsigned char *out = data.data();
+    for (size_t g = 0; g < groups; ++g, out += 3) {
+        uint32_t v;
+        if (!reader.takeGroup(v)) {
+            data.clear();
+            return -4;
+        }
+        out[0] = static_cast<unsigned char>(v >> 16);
+        out[1] = static_cast<unsigned char>(v >> 8);
+        out[2] = static_cast<unsigned char>(v);
+    }
+    if (!reader.takeLast(field, kFieldChars)) {
+        data.clear();
+        return -4;
+    }
     data.resize(n);
 
     uint32_t check = 0;
-    if (!readHexField(values.data() + kept - kFieldChars, check) || check != checkWord(data.data(), n))
+    if (!readHexField(field, check) || check != checkWord(data.data(), n))
         return -3;
     return 0;
 }
