@@ -1,5 +1,7 @@
 #include "binascii.h"
 
+#include "status.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -245,7 +247,7 @@ int ASCIIToBin(std::string_view text, std::vector<unsigned char> &data)
     const size_t end = text.find(kEndMarker);
     if (begin == std::string_view::npos || end == std::string_view::npos
         || end < begin + kBeginMarker.size())
-        return -4;
+        return kNoArmour;
     const std::string_view inside = text.substr(begin + kBeginMarker.size(),
                                                 end - begin - kBeginMarker.size());
 
@@ -253,19 +255,19 @@ int ASCIIToBin(std::string_view text, std::vector<unsigned char> &data)
     unsigned char field[kFieldChars];
     uint32_t n = 0;
     if (reader.take(field, kFieldChars) < kFieldChars || !readHexField(field, n))
-        return -4;
+        return kNoArmour;
 
     // Every byte announced must come from a whole group actually present, before the check field.
     const size_t groups = (size_t(n) + 2) / 3;
     if (groups > reader.left() / 4)
-        return -4;
+        return kNoArmour;
     data.resize(3 * groups);
     unsigned char *out = data.data();
     for (size_t g = 0; g < groups; ++g, out += 3) {
         uint32_t v;
         if (!reader.takeGroup(v)) {
             data.clear();
-            return -4;
+            return kNoArmour;
         }
         out[0] = static_cast<unsigned char>(v >> 16);
         out[1] = static_cast<unsigned char>(v >> 8);
@@ -273,14 +275,14 @@ int ASCIIToBin(std::string_view text, std::vector<unsigned char> &data)
     }
     if (!reader.takeLast(field, kFieldChars)) {
         data.clear();
-        return -4;
+        return kNoArmour;
     }
     data.resize(n);
 
     uint32_t check = 0;
     if (!readHexField(field, check) || check != checkWord(data.data(), n))
-        return -3;
-    return 0;
+        return kBadCheckWord;
+    return kOk;
 }
 
 } // namespace zelkit

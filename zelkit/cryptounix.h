@@ -60,6 +60,8 @@ public:
     static void MySignCharToHex(unsigned char byte, char digits[2]);
     // The local time as "2012-03-04 05:06:07".
     std::string GetTimeStamp() const;
+    // The message identifier: SHA-1 of the envelope and the local time, 40 upper-case hexadecimal digits.
+    std::string GetNewMessageID(std::string_view envelope) const;
 
     // Checks the key file keyFolder + "Clefs/" + user + "." + year text (year 0: the current year, else a full
     // year) with VerifyCRC; -1 with both outputs 0 when the file does not exist.

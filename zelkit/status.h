@@ -8,6 +8,8 @@ enum Status : int {
     kOk = 0,
     kFileError = -1,          // a file cannot be opened, read, written, positioned or closed
     kFileNotOpen = -2,
+    kBadCheckWord = -3,       // the armour's check word does not match its bytes
+    kNoArmour = -4,           // no armour block, or a malformed one
     kBlockTooShort = -4,      // an encrypted block shorter than a key header
     kKeyFileMissing = -5,     // the key file a received block names does not exist
     kBadKeyVersion = -6,      // a received block of a key version other than 1

@@ -67,6 +67,23 @@ public:
 
     // The Name of a host-order header of key version 1 with a lenname not below 0, else the empty text.
     static std::string GetKeyNameFromKeyHeader(const TypKeyHeader &header);
+
+    // Windows-1252 text with LF, CR or CR LF line ends to the network's Mac OS Roman with CR line ends, and back
+    // with LF line ends. A few bytes stay as they are either way (see textfilter.cpp).
+    static void FiltrerTexte(std::string &text);
+    static void FiltrerTexteInverse(std::string &text);
+
+    // The message envelope: the text, "#DESTBEGIN#" + to + "," + cc + "," + bcc + "#DESTEND#", then parameters. A
+    // parameter "#NAME" has its value between "#NAMEBEGIN#" and "#NAMEEND#".
+    static std::string AddDestToMessage(std::string_view source, std::string_view to, std::string_view cc,
+                                        std::string_view bcc);
+    static void AddParamToMessage(std::string &message, std::string_view text);
+    // The clear text of an envelope, and its tail from the recipient marker on (empty without a marker).
+    static std::string_view RemoveParamFromMessage(std::string_view message);
+    static std::string_view GetAllParamFromMessage(std::string_view message);
+    // The value of the first parameter name in data; empty when it is missing, malformed or above 249 characters.
+    static std::string GetParam(std::string_view data, std::string_view name);
+    static bool ExistParam(std::string_view data, std::string_view name);
 };
 
 // The Name field up to its first NUL, at most limit bytes and never beyond the field.

@@ -1,0 +1,89 @@
+#include "cryptounix.h"
+#include "typutils.h"
+
+#include <mbedtls/sha1.h>
+
+#include <cstdio>
+
+namespace zelkit {
+
+namespace {
+
+constexpr std::string_view kDestBegin = "#DESTBEGIN#";
+constexpr std::string_view kDestEnd = "#DESTEND#";
+constexpr std::size_t kMaxParamValue = 249;
+
+// Where the envelope's tail starts. A peer's envelope has exactly one recipient marker, after the text:
+// the last one is taken, so that a text quoting the marker keeps its end.
+std::size_t tailStart(std::string_view message)
+{
+    const std::size_t at = message.rfind(kDestBegin);
+    return at == std::string_view::npos ? message.size() : at;
+}
+
+} // namespace
+
+std::string TypUtils::AddDestToMessage(std::string_view source, std::string_view to, std::string_view cc,
+                                       std::string_view bcc)
+{
+    std::string out;
+    out.reserve(source.size() + kDestBegin.size() + to.size() + cc.size() + bcc.size() + 2 + kDestEnd.size());
+    out.append(source).append(kDestBegin).append(to).append(",").append(cc).append(",").append(bcc);
+    out.append(kDestEnd);
+    return out;
+}
+
+void TypUtils::AddParamToMessage(std::string &message, std::string_view text)
+{
+    message.append(text);
+}
+
+std::string_view TypUtils::RemoveParamFromMessage(std::string_view message)
+{
+    return message.substr(0, tailStart(message));
+}
+
+std::string_view TypUtils::GetAllParamFromMessage(std::string_view message)
+{
+    return message.substr(tailStart(message));
+}
+
+std::string TypUtils::GetParam(std::string_view data, std::string_view name)
+{
+    const std::string begin = std::string(name) + "BEGIN#";
+    const std::size_t first = data.find(begin);
+    const std::size_t end = data.find(std::string(name) + "END#");
+    if (first == std::string_view::npos || end == std::string_view::npos)
+        return {};
+    const std::size_t valueStart = first + begin.size();
+    if (end < valueStart || end - valueStart > kMaxParamValue)
+        return {};
+    return std::string(data.substr(valueStart, end - valueStart));
+}
+
+bool TypUtils::ExistParam(std::string_view data, std::string_view name)
+{
+    return data.find(std::string(name) + "BEGIN#") != std::string_view::npos
+           && data.find(std::string(name) + "END#") != std::string_view::npos;
+}
+
+std::string TypUtilsUnix::GetNewMessageID(std::string_view envelope) const
+{
+    // The envelope and the local time as six plain numbers: equal envelopes within one second give
+    // equal identifiers, and peers compute them the same way.
+    const std::tm now = m_now();
+    char time[80];
+    const int timeLength = std::snprintf(time, sizeof time, "%d%d%d%d%d%d", now.tm_year, now.tm_mon, now.tm_mday,
+                                         now.tm_hour, now.tm_min, now.tm_sec);
+    mbedtls_sha1_context sha;
+    unsigned char digest[20];
+    mbedtls_sha1_init(&sha);
+    mbedtls_sha1_starts_ret(&sha);
+    mbedtls_sha1_update_ret(&sha, reinterpret_cast<const unsigned char *>(envelope.data()), envelope.size());
+    mbedtls_sha1_update_ret(&sha, reinterpret_cast<const unsigned char *>(time), static_cast<std::size_t>(timeLength));
+    mbedtls_sha1_finish_ret(&sha, digest);
+    mbedtls_sha1_free(&sha);
+    return Hexadecimalise(std::string_view(reinterpret_cast<const char *>(digest), sizeof digest));
+}
+
+} // namespace zelkit
