@@ -1,0 +1,75 @@
+#include "app/shell/qt_ui_services.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <functional>
+
+namespace {
+
+// Acts on the next modal box once it is up, as the user would.
+void whenBoxShows(std::function<void(QMessageBox *)> act)
+{
+    QTimer::singleShot(0, [act] {
+        auto box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        act(box);
+    });
+}
+
+QAbstractButton *buttonWithText(QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text().remove('&') == text)
+            return button;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(QtUiServices, MessageBoxShowsTheTextModally)
+{
+    QString shown;
+    whenBoxShows([&](QMessageBox *box) {
+        shown = box->text();
+        box->accept();
+    });
+    QtUiServices().messageBox("Base de données non créée !");
+    EXPECT_EQ(shown, "Base de données non créée !");
+}
+
+TEST(QtUiServices, QuestionAnswersWithTheButtonPressed)
+{
+    const Question question{"Quitter quand même ?", "Le texte sera perdu.", "Quitter", "Annuler"};
+    struct Case
+    {
+        const char *press; // nullptr: Escape
+        bool expected;
+    };
+    for (const Case &c : {Case{"Quitter", true}, Case{"Annuler", false}, Case{nullptr, false}}) {
+        SCOPED_TRACE(c.press ? c.press : "Escape");
+        QString explanation;
+        whenBoxShows([&](QMessageBox *box) {
+            explanation = box->informativeText();
+            if (c.press)
+                buttonWithText(box, c.press)->click();
+            else
+                box->reject();
+        });
+        EXPECT_EQ(QtUiServices().question(question), c.expected);
+        EXPECT_EQ(explanation, "Le texte sera perdu.");
+    }
+}
+
+TEST(QtUiServices, QuestionWithoutButtonTextsOffersYesAndNo)
+{
+    whenBoxShows([](QMessageBox *box) { box->button(QMessageBox::Yes)->click(); });
+    EXPECT_TRUE(QtUiServices().question(Question{"Continuer ?", {}, {}, {}}));
+    whenBoxShows([](QMessageBox *box) { box->button(QMessageBox::No)->click(); });
+    EXPECT_FALSE(QtUiServices().question(Question{"Continuer ?", {}, {}, {}}));
+}
