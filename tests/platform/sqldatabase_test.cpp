@@ -2,6 +2,8 @@
 
 #include "temp_dir.h"
 
+#include "platform/testing/qtprinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>

@@ -1,5 +1,7 @@
 #include "platform/textcodec.h"
 
+#include "platform/testing/qtprinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
