@@ -47,11 +47,10 @@ void setThroughput(benchmark::State &state, int64_t bytes)
 void BM_ArmourEncode(benchmark::State &state)
 {
     const std::string &text = sampleText(state.range(0));
-    const auto *bytes = reinterpret_cast<const unsigned char *>(text.data());
     std::string armour;
     for (auto _ : state) {
         armour.clear();
-        zelkit::BinToASCII(bytes, text.size(), armour);
+        zelkit::BinToASCII(text, armour);
         benchmark::DoNotOptimize(armour.data());
     }
     setThroughput(state, state.range(0));
@@ -61,8 +60,8 @@ void BM_ArmourDecode(benchmark::State &state)
 {
     const std::string &text = sampleText(state.range(0));
     std::string armour;
-    zelkit::BinToASCII(reinterpret_cast<const unsigned char *>(text.data()), text.size(), armour);
-    std::vector<unsigned char> data;
+    zelkit::BinToASCII(text, armour);
+    std::string data;
     for (auto _ : state) {
         if (zelkit::ASCIIToBin(armour, data) != 0)
             state.SkipWithError("armour does not decode");

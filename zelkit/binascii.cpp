@@ -116,8 +116,10 @@ private:
 
 } // namespace
 
-void BinToASCII(const unsigned char *data, size_t n, std::string &out)
+void BinToASCII(std::string_view bytes, std::string &out)
 {
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
+    const size_t n = bytes.size();
     const size_t groups = (n + 2) / 3;
     const size_t bodyLength = 4 * groups + 2 * kFieldChars;
     const size_t blockLength = kBeginMarker.size() + 1 + bodyLength + bodyLength / kLine + 1
@@ -240,7 +242,7 @@ private:
 
 } // namespace
 
-int ASCIIToBin(std::string_view text, std::vector<unsigned char> &data)
+int ASCIIToBin(std::string_view text, std::string &data)
 {
     data.clear();
     const size_t begin = text.find(kBeginMarker);
@@ -262,7 +264,7 @@ int ASCIIToBin(std::string_view text, std::vector<unsigned char> &data)
     if (groups > reader.left() / 4)
         return kNoArmour;
     data.resize(3 * groups);
-    unsigned char *out = data.data();
+    auto *out = reinterpret_cast<unsigned char *>(data.data());
     for (size_t g = 0; g < groups; ++g, out += 3) {
         uint32_t v;
         if (!reader.takeGroup(v)) {
@@ -280,7 +282,7 @@ int ASCIIToBin(std::string_view text, std::vector<unsigned char> &data)
     data.resize(n);
 
     uint32_t check = 0;
-    if (!readHexField(field, check) || check != checkWord(data.data(), n))
+    if (!readHexField(field, check) || check != checkWord(reinterpret_cast<const unsigned char *>(data.data()), n))
         return kBadCheckWord;
     return kOk;
 }

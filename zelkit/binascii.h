@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace zelkit {
 
@@ -11,12 +10,12 @@ namespace zelkit {
 // groups of four characters of the network's 64-character alphabet and a check word, in lines of 60
 // and then 61 characters.
 
-// Appends the armour block of the n bytes, ending with its line end, to out.
-void BinToASCII(const unsigned char *data, size_t n, std::string &out);
+// Appends the armour block of the bytes, ending with its line end, to out.
+void BinToASCII(std::string_view data, std::string &out);
 
 // Decodes the first armour block found in text into data. 0 on success; -4 when there is no block or
 // it is malformed (data left empty); -3 when the check word does not match (data holds the decoded
 // bytes, which the caller discards).
-int ASCIIToBin(std::string_view text, std::vector<unsigned char> &data);
+int ASCIIToBin(std::string_view text, std::string &data);
 
 } // namespace zelkit

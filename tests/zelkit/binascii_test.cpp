@@ -12,21 +12,21 @@ using zelkit::BinToASCII;
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using Bytes = std::string;
 
 Bytes randomBytes(size_t n, unsigned seed)
 {
     std::mt19937 rng(seed);
-    Bytes bytes(n);
+    Bytes bytes(n, '\0');
     for (auto &b : bytes)
-        b = static_cast<unsigned char>(rng());
+        b = static_cast<char>(rng());
     return bytes;
 }
 
 std::string armour(const Bytes &bytes)
 {
     std::string text;
-    BinToASCII(bytes.data(), bytes.size(), text);
+    BinToASCII(bytes, text);
     return text;
 }
 
@@ -48,14 +48,14 @@ std::vector<std::string> bodyLines(const std::string &text)
 
 TEST(Armour, EmptyDataIsLengthAndCheckOnOneLine)
 {
-    EXPECT_EQ(armour({}), "#BINASCII1#\n00000000FFFFFFFF\n#ENDBINASCII1#\n");
+    EXPECT_EQ(armour(""), "#BINASCII1#\n00000000FFFFFFFF\n#ENDBINASCII1#\n");
 }
 
 TEST(Armour, KnownBlocksPinTheAlphabet)
 {
     // Least significant six bits first; a short last group is completed with zero bytes.
-    EXPECT_EQ(armour({'M', 'a', 'n'}), "#BINASCII1#\n00000003k5MJFFFFFFBD\n#ENDBINASCII1#\n");
-    EXPECT_EQ(armour({0xFF, 0xFF, 0xFF, 0x01}),
+    EXPECT_EQ(armour("Man"), "#BINASCII1#\n00000003k5MJFFFFFFBD\n#ENDBINASCII1#\n");
+    EXPECT_EQ(armour("\xFF\xFF\xFF\x01"),
               "#BINASCII1#\n00000004////00G0FFFFFF01\n#ENDBINASCII1#\n");
 }
 
@@ -86,8 +86,9 @@ TEST(Armour, AlphabetIsSixtyFourPrintableCharacters)
     Bytes bytes;
     for (unsigned v = 0; v < 64; ++v) {
         const uint32_t group = v | v << 6 | v << 12 | v << 18;
-        bytes.insert(bytes.end(), {static_cast<unsigned char>(group >> 16),
-                                   static_cast<unsigned char>(group >> 8), static_cast<unsigned char>(group)});
+        bytes += static_cast<char>(group >> 16);
+        bytes += static_cast<char>(group >> 8);
+        bytes += static_cast<char>(group);
     }
     std::set<char> used;
     for (const auto &line : bodyLines(armour(bytes)))
@@ -104,7 +105,7 @@ TEST(Armour, RoundTripsEveryShortLengthAndALargeOne)
 {
     for (size_t n : {0, 1, 2, 3, 4, 5, 59, 60, 61, 62, 183, 184, 1000, 3071, 3072, 3073, 1 << 20}) {
         const auto bytes = randomBytes(n, static_cast<unsigned>(n));
-        Bytes decoded{1, 2, 3};
+        Bytes decoded = "old";
         ASSERT_EQ(ASCIIToBin(armour(bytes), decoded), 0) << "n = " << n;
         EXPECT_EQ(decoded, bytes) << "n = " << n;
     }
@@ -135,9 +136,9 @@ TEST(Armour, DecoderKeepsOnlyAlphabetCharacters)
 
 TEST(Armour, CheckWordSeesChangedBytesButNotSwappedOnes)
 {
-    Bytes bytes = {'a', 'b', 'c', 'd', 'e', 'f'};
+    const Bytes bytes = "abcdef";
     Bytes decoded;
-    Bytes swapped = {'b', 'a', 'c', 'd', 'e', 'f'};
+    const Bytes swapped = "bacdef";
     std::string text = armour(bytes);
     const std::string other = armour(swapped);
     // Same XOR of all bytes: the armour of the swapped bytes carries the same check word.
@@ -177,7 +178,7 @@ TEST(Armour, MalformedBlocksAreRejected)
         {"length field not hexadecimal", notHex},
     };
     for (const auto &[what, text] : cases) {
-        Bytes decoded{9};
+        Bytes decoded = "old";
         EXPECT_EQ(ASCIIToBin(text, decoded), -4) << what;
         EXPECT_TRUE(decoded.empty()) << what;
     }
