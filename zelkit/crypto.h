@@ -1,0 +1,51 @@
+#pragma once
+
+#include "keyheader.h"
+#include "typfileref.h"
+#include "typutils.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace zelkit {
+
+// One layer of the network cipher: data XORed with a key file's key stream, behind a copy of the key file's header
+// that names the key file and where in its stream the block starts. Encryption advances the key file's position and
+// message counter; decryption never writes a key file.
+class TypCrypto
+{
+public:
+    explicit TypCrypto(const TypUtils &utils) : m_utils(utils) {}
+
+    // Fills buffer with the key header (file byte order) followed by buffer.size() - 224 key-stream bytes. With
+    // advance the stream starts at the key file's offset, and the key file's offset and nummessage are moved on and
+    // rewritten; the header in the buffer keeps the old offset and the new nummessage. Without advance the stream
+    // starts at startOffset and nothing is written. -8 when the key cannot give a stream from that position.
+    int GetLinearKey(std::span<char> buffer, TypFileRef &keyFile, int32_t startOffset, bool advance) const;
+
+    // block := the key header and the data encrypted with the key file; data.size() + 224 bytes.
+    int Crypt(std::string_view data, std::string &block, TypFileRef &keyFile) const;
+    // data := the block decrypted with the key file its header names in the utilities' key folder. On failure data
+    // holds blanks, which the caller discards.
+    int UnCrypt(std::string_view block, std::string &data) const;
+
+    // The key file's header in host order.
+    int GetKeyKeyHeader(TypKeyHeader &header, TypFileRef &keyFile) const;
+    // The key comment line, "$ZELVARON initial, clef v1 Master.112 MID 57" and a line end, from the header on disk;
+    // "Erreur Clef" and a line end when the header cannot be read or names no key.
+    int GetKeyComment(std::string &text, TypFileRef &keyFile) const;
+    // The Name of the key that encrypted a block; -4 for a block shorter than a header.
+    int GetCryptedFor(std::string_view block, std::string &name) const;
+
+private:
+    // The key stream for GetLinearKey, with the key file's header (host order) it was read under.
+    int readStream(std::span<char> stream, TypFileRef &keyFile, int32_t startOffset, bool advance,
+                   TypKeyHeader &header) const;
+    int advanceKeyFile(TypFileRef &keyFile, TypKeyHeader &header, int32_t nextOffset) const;
+
+    const TypUtils &m_utils;
+};
+
+} // namespace zelkit
