@@ -1,0 +1,31 @@
+#pragma once
+
+#include "cryptounix.h"
+
+#include <string>
+#include <string_view>
+
+namespace zelkit {
+
+// Network encryption of a message text: the text in its envelope (recipients, param, and the message identifier when
+// identifier is given), converted to the network's character set, encrypted with the year's Master key and then with
+// the user's key, armoured behind the two key comment lines and an empty line. Both key files advance.
+// 0, or -43 (a key file of the year missing: then no key file has changed), -1, -7, -8.
+int crypterMem4(std::string_view text, std::string &armoured, std::string_view user, std::string_view keyFolder,
+                std::string_view to, std::string_view cc, std::string_view bcc, std::string_view param,
+                std::string *identifier, const LocalTimeSource &now = systemLocalTime);
+
+// Decrypts an armoured text with the key files its two blocks name in keyFolder: clear is the text before the
+// envelope's recipient marker, tail the envelope from it (empty without one). 0, or -4, -3 (armour), -5, -6, -8,
+// -1, -7 (blocks).
+int decrypterMem3(std::string_view armoured, std::string &clear, std::string_view keyFolder, std::string &tail);
+// The same, handing back the value of the "#ID" parameter instead of the tail.
+int decrypterMem4(std::string_view armoured, std::string &clear, std::string_view keyFolder, std::string &identifier);
+
+// The two layers alone, on raw bytes: block is data.size() + 448 bytes. Codes as crypterMem4's.
+int crypterbinaireMem2(std::string_view data, std::string &block, std::string_view user, std::string_view keyFolder,
+                       bool verbose, const LocalTimeSource &now = systemLocalTime);
+// Removes both layers. Codes as decrypterMem3's for the blocks.
+int decrypterbinaireMem2(std::string_view block, std::string &data, std::string_view keyFolder, bool verbose);
+
+} // namespace zelkit
