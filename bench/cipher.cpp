@@ -43,7 +43,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run &run : runs) {
             const auto rate = run.counters.find("bytes_per_second");
-            if (rate != run.counters.end())
+            const bool measured = run.run_type == Run::RT_Iteration || run.aggregate_name == "mean";
+            if (measured && !run.error_occurred && rate != run.counters.end())
                 GetOutputStream() << "  " << run.benchmark_name() << ": " << std::fixed << std::setprecision(1)
                                   << rate->second.value / 1e6 << " MB/s\n";
         }
