@@ -1,8 +1,8 @@
 #include "platform/files.h"
 
-#include "temp_dir.h"
-
 #include "platform/testing/qtprinters.h"
+#include "platform/testing/testsupport.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -10,14 +10,7 @@
 #include <QFile>
 #include <QStandardPaths>
 
-namespace {
-
-QString qpath(const std::filesystem::path &p)
-{
-    return QString::fromStdString(p.string());
-}
-
-} // namespace
+using qtest::qpath;
 
 TEST(Files, ListingIsSortedByNameAndIncludesFoldersAndHiddenEntries)
 {

@@ -1,30 +1,13 @@
 #include "platform/sqldatabase.h"
 
-#include "temp_dir.h"
-
 #include "platform/testing/qtprinters.h"
+#include "platform/testing/testsupport.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
-
-namespace {
-
-QString qpath(const std::filesystem::path &p)
-{
-    return QString::fromStdString(p.string());
-}
-
-// SQLite's own CLI is the oracle for what the file holds.
-QString sqliteCli(const QString &file, const QString &sql)
-{
-    QProcess cli;
-    cli.start(QStringLiteral("sqlite3"), {file, sql});
-    cli.waitForFinished();
-    return QString::fromUtf8(cli.readAllStandardOutput()).trimmed();
-}
-
-} // namespace
+using qtest::qpath;
+using qtest::sqliteCli;
 
 TEST(SqlDatabase, ConnectingNeverCreatesAFileCreatingDoes)
 {

@@ -1,0 +1,53 @@
+#include "engine/gestionmail.h"
+
+#include "engine/hiddenheaders.h"
+#include "engine/messageid.h"
+#include "engine/userfolder.h"
+#include "platform/clock.h"
+#include "platform/uiservices.h"
+
+#include <QDir>
+
+gestionmail::gestionmail(const Clock &clock, UiServices &ui)
+    : fserialsend(messageid::kFirstComposedCounter), m_clock(clock), m_ui(ui), m_infos(ui)
+{
+}
+
+void gestionmail::initboringheaders()
+{
+    fboringheaders = hiddenHeaderPrefixes();
+}
+
+QString gestionmail::createemptynewmessagefolder()
+{
+    const QString outbox = fclasseurs[userfolder::kOutbox];
+    const QString id = messageid::createDirectory(outbox, m_clock.now(), fserialsend);
+    if (id.isEmpty()) {
+        m_ui.messageBox(QString::fromUtf8(MessageInfos::kNotCreated));
+        return {};
+    }
+    // A database that cannot be made is reported to the user; the composer still opens on the directory,
+    // and opening its database later tries again.
+    Createinfos2Db(QDir(outbox).filePath(id));
+    return id;
+}
+
+int gestionmail::Createinfos2Db(const QString &messageDir)
+{
+    return m_infos.create(messageDir);
+}
+
+std::unique_ptr<SqlDatabase> gestionmail::opendbforwrmessage(const QString &messageDir)
+{
+    return m_infos.open(messageDir);
+}
+
+void gestionmail::getOneInfoDBToken(SqlDatabase &db, const QString &token, QString &value, int &number)
+{
+    MessageInfos::firstValue(db, token, value, number);
+}
+
+void gestionmail::getSummaryInfoDBToken(SqlDatabase &db, const QString &token, QString &value, int &number)
+{
+    MessageInfos::joinedValues(db, token, value, number);
+}
