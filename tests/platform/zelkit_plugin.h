@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/zelvaron.h"
+
+#include <QtGlobal>
+
+// The real plug-in library of this build, loaded once for the whole test program, as the client
+// loads it at start-up.
+inline const ZelvaronPlugin &zelkitPlugin()
+{
+    static const std::unique_ptr<ZelvaronPlugin> plugin = [] {
+        QString error;
+        auto loaded = ZelvaronPlugin::load(QStringLiteral(ZEL_PLUGIN_PATH), error);
+        if (!loaded)
+            qFatal("%s", qPrintable(error));
+        return loaded;
+    }();
+    return *plugin;
+}

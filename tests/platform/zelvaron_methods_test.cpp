@@ -1,0 +1,91 @@
+#include "platform/zelvaron.h"
+#include "zelkit_plugin.h"
+
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+#include <filesystem>
+
+TEST(ZelvaronMethods, Sha1GivesTheStandardDigestsInUpperCaseHexadecimal)
+{
+    const struct
+    {
+        QByteArray data;
+        QByteArray digest;
+    } cases[] = {
+        {"abc", "A9993E364706816ABA3E25717850C26C9CD0D89D"},
+        {"", "DA39A3EE5E6B4B0D3255BFEF95601890AFD80709"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983E441C3BD26EBAAE4AA1F95129E5E54670F1"},
+        {QByteArray(1000000, 'a'), "34AA973CD4C4DAA4F61EEB2BDBAD27316534016F"},
+        // A string ends at its first NUL byte.
+        {QByteArray("abc\0def", 7), "A9993E364706816ABA3E25717850C26C9CD0D89D"},
+    };
+    for (const auto &c : cases) {
+        QByteArray digest = "previous";
+        ZelvaronClass(zelkitPlugin()).RBSha1(c.data, digest);
+        EXPECT_EQ(digest, c.digest) << c.data.left(60).constData();
+    }
+}
+
+TEST(ZelvaronMethods, DecimalFromHexaGivesTheValueAndItsMod97Key)
+{
+    const struct
+    {
+        QByteArray hexa;
+        QByteArray decimal;
+        int32_t key;
+    } cases[] = {
+        {"", "0", 97},
+        {"61", "97", 97},
+        {"ff", "255", 36},
+        {"FF", "374", 14}, // upper-case letters are not read as hexadecimal digits
+        {"123456789abcdef0", "1311768467463790320", 71},
+        {"ffffffffffffffff", "18446744073709551615", 37},
+        {"f123456789abcdef0", "1311768467463790320", 71}, // only the last 16 digits count
+    };
+    for (const auto &c : cases) {
+        int32_t key = -1;
+        EXPECT_EQ(ZelvaronClass(zelkitPlugin()).decimalFromHexa(c.hexa, key), c.decimal) << c.hexa.constData();
+        EXPECT_EQ(key, c.key) << c.hexa.constData();
+    }
+}
+
+TEST(ZelvaronMethods, CheminParDefautGivesTheTwoInstallationFolders)
+{
+    ZelvaronClass zelvaron(zelkitPlugin());
+    QByteArray path = "previous";
+    EXPECT_EQ(zelvaron.RBCheminParDefaut(path), 0);
+    EXPECT_EQ(path, "/Applications/zelvaron service/");
+    EXPECT_EQ(zelvaron.RBCheminParDefaut(path, 2), 0);
+    EXPECT_EQ(path, "/Bibliotheque/Preferences/zelvaron/");
+    EXPECT_EQ(zelvaron.RBCheminParDefaut(path, 3), -1);
+    EXPECT_EQ(path, "");
+}
+
+TEST(ZelvaronMethods, ClefParDefautFindsTheUserKeyOfTheCurrentYear)
+{
+    zeltest::TempDir folder;
+    ZelvaronClass zelvaron(zelkitPlugin());
+    QByteArray keyName = "previous";
+    EXPECT_EQ(zelvaron.RBClefParDefaut(QByteArray::fromStdString(folder.folder()), keyName), -1);
+    EXPECT_EQ(keyName, "");
+
+    const std::string year = std::to_string(QDate::currentDate().year() - 1900);
+    std::filesystem::create_directory(folder.path() / "Clefs");
+    zeltest::writeFile(folder.path() / "Clefs" / ("Master." + year), "");
+    zeltest::writeFile(folder.path() / "Clefs" / "cabinet.111", "");
+    zeltest::writeFile(folder.path() / "Clefs" / ("cabinet." + year), "");
+    EXPECT_EQ(zelvaron.RBClefParDefaut(QByteArray::fromStdString(folder.path().string()), keyName), 0);
+    EXPECT_EQ(keyName, "cabinet");
+}
+
+TEST(ZelvaronMethods, ParserSplitterIsBoundAndAnswersNotHandled)
+{
+    zeltest::TempDir folder;
+    const QByteArray path = QByteArray::fromStdString(folder.path().string());
+    EXPECT_EQ(ZelvaronClass(zelkitPlugin()).RBDEMIMER2("Subject: x\r\n\r\nbody", path, path, path), -4000);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}

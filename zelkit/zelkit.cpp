@@ -1,0 +1,245 @@
+// The plug-in class ZelvaronClass: its registration with the host and its 14 methods. Each method
+// takes its string arguments as NUL-terminated bytes, hands every string result back as a new
+// host string, and keeps nothing between calls.
+
+#include "default_locations.h"
+#include "hexa_check.h"
+#include "plugin_interface.h"
+#include "plugin_services.h"
+#include "tessarin2.h"
+
+#include <mbedtls/sha1.h>
+
+#include <cstring>
+#include <ctime>
+#include <string>
+
+namespace zelkit {
+
+namespace {
+
+// Status of a method whose work this build of the library does not carry.
+constexpr int32_t kStatusNotHandled = -4000;
+
+const char *text(PluginString argument)
+{
+    return REALCString(argument);
+}
+
+int32_t RBCrypterMem4(PluginObject, PluginString, PluginString *rresultat, PluginString, PluginString, PluginString,
+                      PluginString, PluginString *rmessageid)
+{
+    setResult(rresultat, "");
+    setResult(rmessageid, "");
+    return kStatusNotHandled;
+}
+
+int32_t RBDecrypterMem4(PluginObject, PluginString, PluginString *rresultat, PluginString, PluginString *rmessageid)
+{
+    setResult(rresultat, "");
+    setResult(rmessageid, "");
+    return kStatusNotHandled;
+}
+
+int32_t RBCrypterPieceJointe2(PluginObject, PluginString, PluginString, PluginString, PluginString, PluginString,
+                              int32_t)
+{
+    return kStatusNotHandled;
+}
+
+int32_t RBDecrypterPieceJointe2(PluginObject, PluginString, PluginString, PluginString)
+{
+    return kStatusNotHandled;
+}
+
+int32_t RBGetCRC32(PluginObject, PluginString, PluginString, int32_t, int32_t *crcshouldbe, int32_t *rcrcfound)
+{
+    *crcshouldbe = 0;
+    *rcrcfound = 0;
+    return kStatusNotHandled;
+}
+
+using SignFunction = int32_t (*)(const char *, std::string *, const char *, const char *, const char *, int32_t,
+                                 int32_t);
+
+// RBTessarin2 and RBTessarin3 differ only in the key file: with or without the year.
+template <SignFunction signText>
+int32_t signMethod(PluginObject, PluginString rdonnees, PluginString *rresultat, PluginString rusername,
+                   PluginString rkeyfolderpath, PluginString rpassword, int32_t rintelligent, int32_t rnotaire)
+{
+    std::string signedText;
+    const int32_t status = signText(text(rdonnees), &signedText, text(rusername), text(rkeyfolderpath),
+                                    text(rpassword), rintelligent, rnotaire);
+    setResult(rresultat, signedText);
+    return status;
+}
+
+constexpr auto RBTessarin2 = signMethod<Tessarin2>;
+constexpr auto RBTessarin3 = signMethod<Tessarin3>;
+
+int32_t RBDEMIMER(PluginObject, PluginString, PluginString, PluginString, PluginString, int32_t)
+{
+    return kStatusNotHandled;
+}
+
+int32_t RBDEMIMER2(PluginObject, PluginString, PluginString, PluginString, PluginString)
+{
+    return kStatusNotHandled;
+}
+
+void RBSha1(PluginObject, PluginString donnees, PluginString *resultat)
+{
+    const char *bytes = text(donnees);
+    unsigned char digest[20];
+    mbedtls_sha1_ret(reinterpret_cast<const unsigned char *>(bytes), std::strlen(bytes), digest);
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex;
+    for (unsigned char byte : digest) {
+        hex += digits[byte >> 4];
+        hex += digits[byte & 0x0F];
+    }
+    setResult(resultat, hex);
+}
+
+int32_t RBCheminParDefaut(PluginObject, PluginString *chemin, int32_t numero)
+{
+    std::string path;
+    const int32_t status = defaultFolderPath(numero, path);
+    setResult(chemin, path);
+    return status;
+}
+
+int32_t RBClefParDefaut(PluginObject, PluginString chemin, PluginString *nomCle)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::string keyName;
+    const int32_t status = defaultKeyName(text(chemin), std::to_string(local.tm_year), keyName);
+    setResult(nomCle, keyName);
+    return status;
+}
+
+PluginString decimalFromHexa(PluginObject, PluginString hexa, int32_t *cleControle)
+{
+    const std::string decimal = zelkit::decimalFromHexa(text(hexa), *cleControle);
+    return REALBuildString(decimal.data(), decimal.size());
+}
+
+void RBDeISOChaine(PluginObject, PluginString, PluginString *resultat)
+{
+    setResult(resultat, "");
+}
+
+template <typename Function>
+PluginProc method(Function function)
+{
+    return reinterpret_cast<PluginProc>(function);
+}
+
+// Bound by the host by exact text, blanks included: the texts are the interface.
+const PluginMethodEntry methods[] = {
+    {method(RBCrypterMem4), nullptr,
+     "RBCrypterMem4(rdonnees as string, byref rresultat as string, rusername as string, rkeyfolderpath as string, rfieldto as string, rparam as string, byref rmessageid as string) as integer",
+     PLUGIN_METHOD_FLAG_CONSOLE_SAFE},
+    {method(RBDecrypterMem4), nullptr,
+     "RBDecrypterMem4(rdonnees as string, byref rresultat as string, rkeyfolderpath as string,  byref rmessageid as string) as integer",
+     PLUGIN_METHOD_FLAG_CONSOLE_SAFE},
+    {method(RBCrypterPieceJointe2), nullptr,
+     "RBCrypterPieceJointe2(rfileNameSourceFile as string, rfileNameDestFile as string,rusername as string, rkeyfolderpath as string, rfieldto as string, format as integer) as integer",
+     PLUGIN_METHOD_FLAG_CONSOLE_SAFE},
+    {method(RBDecrypterPieceJointe2), nullptr,
+     "RBDecrypterPieceJointe2(rfileNameSourceFile as string, rpathDestFiles as string,rkeyfolderpath as string ) as integer",
+     PLUGIN_METHOD_FLAG_CONSOLE_SAFE},
+    {method(RBGetCRC32), nullptr,
+     "RBGetCRC32(rusername as string, rkeyfolderpath as string, ryearverif as integer ,byref crcshouldbe as integer,byref rcrcfound as integer) as integer",
+     PLUGIN_METHOD_FLAG_CONSOLE_SAFE},
+    {method(RBTessarin2), nullptr,
+     "RBTessarin2(rdonnees as string, byref rresultat as string, rusername as string, rkeyfolderpath as string, rpassword as string, rintelligent as integer,  rnotaire as integer) as integer",
+     PLUGIN_METHOD_FLAG_CONSOLE_SAFE},
+    {method(RBTessarin3), nullptr,
+     "RBTessarin3(rdonnees as string, byref rresultat as string, rusername as string, rkeyfolderpath as string, rpassword as string, rintelligent as integer,  rnotaire as integer) as integer",
+     PLUGIN_METHOD_FLAG_CONSOLE_SAFE},
+    {method(RBDEMIMER), nullptr,
+     "RBDEMIMER (medonnees as string, mailfolder as string, htmlfolder as string, pjfolder as string, foldersarefiles as integer) As integer",
+     PLUGIN_METHOD_FLAG_CONSOLE_SAFE},
+    {method(RBDEMIMER2), nullptr,
+     "RBDEMIMER2 (medonnees as string, mailfolder as string, htmlfolder as string, pjfolder as string) As integer",
+     PLUGIN_METHOD_FLAG_CONSOLE_SAFE},
+    {method(RBSha1), nullptr,
+     "RBSha1 (donnees as String, ByRef resultat as string)",
+     PLUGIN_METHOD_FLAG_CONSOLE_SAFE},
+    {method(RBCheminParDefaut), nullptr,
+     "RBCheminParDefaut (ByRef chemin As String, numero As Integer = 1) As Integer",
+     PLUGIN_METHOD_FLAG_CONSOLE_SAFE},
+    {method(RBClefParDefaut), nullptr,
+     "RBClefParDefaut(chemin As String, ByRef nomCle As String) As Integer",
+     PLUGIN_METHOD_FLAG_CONSOLE_SAFE},
+    {method(decimalFromHexa), nullptr,
+     "decimalFromHexa(hexa As String, ByRef cleControle As Integer) As String",
+     PLUGIN_METHOD_FLAG_CONSOLE_SAFE},
+    {method(RBDeISOChaine), nullptr,
+     "RBDeISOChaine (donnees as string, byref resultat as string) ",
+     PLUGIN_METHOD_FLAG_CONSOLE_SAFE},
+};
+
+void ZelvaronClassInitializer(PluginObject instance);
+void ZelvaronClassFinalizer(PluginObject instance);
+
+PluginClassRecord zelvaronClass = {
+    .version = PLUGIN_INTERFACE_VERSION,
+    .name = "ZelvaronClass",
+    .superName = nullptr,
+    .dataSize = 1,
+    .dataOffset = 0,
+    .initializer = ZelvaronClassInitializer,
+    .finalizer = ZelvaronClassFinalizer,
+    .properties = nullptr,
+    .propertyCount = 0,
+    .methods = methods,
+    .methodCount = sizeof(methods) / sizeof(methods[0]),
+    .events = nullptr,
+    .eventCount = 0,
+    .eventInstances = nullptr,
+    .eventInstanceCount = 0,
+    .interfaces = "",
+    .bindings = nullptr,
+    .bindingCount = 0,
+    .constants = nullptr,
+    .constantCount = 0,
+    .flags = 0,
+    .sharedProperties = nullptr,
+    .sharedPropertyCount = 0,
+    .sharedMethods = nullptr,
+    .sharedMethodCount = 0,
+};
+
+// Objects carry no state; their one byte of instance data is never used.
+void ZelvaronClassInitializer(PluginObject instance)
+{
+    REALGetClassData(instance, &zelvaronClass);
+}
+
+void ZelvaronClassFinalizer(PluginObject instance)
+{
+    REALGetClassData(instance, &zelvaronClass);
+}
+
+void PluginEntry()
+{
+    SetClassConsoleSafe(&zelvaronClass);
+    REALRegisterClass(&zelvaronClass);
+}
+
+} // namespace
+
+} // namespace zelkit
+
+extern "C" __attribute__((visibility("default"))) void REALPluginMain(PluginResolver resolver)
+{
+    // Without every host service the class cannot work: register nothing, and the host says so.
+    if (!zelkit::resolvePluginServices(resolver))
+        return;
+    zelkit::RegisterPluginVersion(PLUGIN_INTERFACE_VERSION);
+    zelkit::PluginEntry();
+}
