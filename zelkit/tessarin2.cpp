@@ -1,5 +1,7 @@
 #include "tessarin2.h"
 
+#include "cryptounix.h"
+
 #include <mbedtls/base64.h>
 #include <mbedtls/ctr_drbg.h>
 #include <mbedtls/entropy.h>
@@ -8,7 +10,6 @@
 #include <mbedtls/sha512.h>
 
 #include <cstring>
-#include <ctime>
 #include <new>
 #include <string_view>
 
@@ -26,15 +27,6 @@ constexpr size_t kMaxFolderAndNameLength = 1000;
 constexpr size_t kDigestLength = 64;
 // The closing marker counts only when it starts within this many bytes of the text's end.
 constexpr size_t kEndMarkerReach = 50;
-
-// The local year minus 1900; clocks before 1990 count as the next century.
-std::string signatureYearText()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return std::to_string(local.tm_year <= 89 ? local.tm_year + 100 : local.tm_year);
-}
 
 bool isMissing(const char *argument)
 {
@@ -231,7 +223,7 @@ int32_t lowTessarin(const char *text, std::string *result, const char *keyName, 
     try {
         std::string keyId = keyName;
         if (withYear)
-            keyId += "." + signatureYearText();
+            keyId += "." + TypUtilsUnix().GetYearAsText();
         if (keyId.size() > kMaxKeyIdLength)
             return kSignPathTooLong;
         return signWithKey(text, *result, keyId, keyFolder, password, intelligent != 0, notary);

@@ -2,17 +2,20 @@
 // takes its string arguments as NUL-terminated bytes, hands every string result back as a new
 // host string, and keeps nothing between calls.
 
+#include "cryptinterface.h"
+#include "cryptounix.h"
 #include "default_locations.h"
 #include "hexa_check.h"
 #include "plugin_interface.h"
 #include "plugin_services.h"
+#include "status.h"
 #include "tessarin2.h"
 
 #include <mbedtls/sha1.h>
 
 #include <cstring>
-#include <ctime>
 #include <string>
+#include <string_view>
 
 namespace zelkit {
 
@@ -26,19 +29,33 @@ const char *text(PluginString argument)
     return REALCString(argument);
 }
 
-int32_t RBCrypterMem4(PluginObject, PluginString, PluginString *rresultat, PluginString, PluginString, PluginString,
-                      PluginString, PluginString *rmessageid)
+// Both results, or both empty when the cipher failed.
+void setTextResults(int32_t status, PluginString *textResult, const std::string &textValue,
+                    PluginString *identifierResult, const std::string &identifierValue)
 {
-    setResult(rresultat, "");
-    setResult(rmessageid, "");
-    return kStatusNotHandled;
+    setResult(textResult, status == kOk ? textValue : std::string());
+    setResult(identifierResult, status == kOk ? identifierValue : std::string());
 }
 
-int32_t RBDecrypterMem4(PluginObject, PluginString, PluginString *rresultat, PluginString, PluginString *rmessageid)
+int32_t RBCrypterMem4(PluginObject, PluginString rdonnees, PluginString *rresultat, PluginString rusername,
+                      PluginString rkeyfolderpath, PluginString rfieldto, PluginString rparam, PluginString *rmessageid)
 {
-    setResult(rresultat, "");
-    setResult(rmessageid, "");
-    return kStatusNotHandled;
+    std::string armoured;
+    std::string identifier;
+    const int32_t status = crypterMem4(text(rdonnees), armoured, text(rusername), text(rkeyfolderpath),
+                                       text(rfieldto), "", "", text(rparam), &identifier);
+    setTextResults(status, rresultat, armoured, rmessageid, identifier);
+    return status;
+}
+
+int32_t RBDecrypterMem4(PluginObject, PluginString rdonnees, PluginString *rresultat, PluginString rkeyfolderpath,
+                        PluginString *rmessageid)
+{
+    std::string clear;
+    std::string identifier;
+    const int32_t status = decrypterMem4(text(rdonnees), clear, text(rkeyfolderpath), identifier);
+    setTextResults(status, rresultat, clear, rmessageid, identifier);
+    return status;
 }
 
 int32_t RBCrypterPieceJointe2(PluginObject, PluginString, PluginString, PluginString, PluginString, PluginString,
@@ -52,11 +69,16 @@ int32_t RBDecrypterPieceJointe2(PluginObject, PluginString, PluginString, Plugin
     return kStatusNotHandled;
 }
 
-int32_t RBGetCRC32(PluginObject, PluginString, PluginString, int32_t, int32_t *crcshouldbe, int32_t *rcrcfound)
+int32_t RBGetCRC32(PluginObject, PluginString rusername, PluginString rkeyfolderpath, int32_t ryearverif,
+                   int32_t *crcshouldbe, int32_t *rcrcfound)
 {
-    *crcshouldbe = 0;
-    *rcrcfound = 0;
-    return kStatusNotHandled;
+    uint32_t stored = 0;
+    uint32_t computed = 0;
+    const int32_t status = TypUtilsUnix().GetCRC32(text(rusername), text(rkeyfolderpath), ryearverif, stored, computed);
+    // The client's integers are signed: a CRC from 2^31 up arrives negative.
+    *crcshouldbe = static_cast<int32_t>(stored);
+    *rcrcfound = static_cast<int32_t>(computed);
+    return status;
 }
 
 using SignFunction = int32_t (*)(const char *, std::string *, const char *, const char *, const char *, int32_t,
@@ -92,13 +114,7 @@ void RBSha1(PluginObject, PluginString donnees, PluginString *resultat)
     const char *bytes = text(donnees);
     unsigned char digest[20];
     mbedtls_sha1_ret(reinterpret_cast<const unsigned char *>(bytes), std::strlen(bytes), digest);
-    static const char digits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (unsigned char byte : digest) {
-        hex += digits[byte >> 4];
-        hex += digits[byte & 0x0F];
-    }
-    setResult(resultat, hex);
+    setResult(resultat, TypUtilsUnix::Hexadecimalise(std::string_view(reinterpret_cast<char *>(digest), sizeof digest)));
 }
 
 int32_t RBCheminParDefaut(PluginObject, PluginString *chemin, int32_t numero)
@@ -111,11 +127,8 @@ int32_t RBCheminParDefaut(PluginObject, PluginString *chemin, int32_t numero)
 
 int32_t RBClefParDefaut(PluginObject, PluginString chemin, PluginString *nomCle)
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
     std::string keyName;
-    const int32_t status = defaultKeyName(text(chemin), std::to_string(local.tm_year), keyName);
+    const int32_t status = defaultKeyName(text(chemin), yearText(systemLocalTime().tm_year + 1900), keyName);
     setResult(nomCle, keyName);
     return status;
 }
