@@ -1,6 +1,8 @@
 // Message text encryption throughput, and coreutils' base64 on the same bytes in the same run:
 // the armour is meant to keep up with a plain Base64 encoder.
 #include "binascii.h"
+#include "cryptinterface.h"
+#include "key_folder.h"
 #include "temp_dir.h"
 
 #include <benchmark/benchmark.h>
@@ -70,6 +72,57 @@ void BM_ArmourDecode(benchmark::State &state)
     setThroughput(state, state.range(0));
 }
 
+// A key folder with the 2012 keys, 8 MiB of key stream each, and a clock in that year.
+struct Keys {
+    static constexpr int32_t kYear = 2012;
+    zeltest::KeyFolder folder;
+    Keys()
+    {
+        folder.add({.name = "Master", .year = kYear, .lenkey = 8 << 20, .seed = 1});
+        folder.add({.name = "drmartin", .year = kYear, .lenkey = 8 << 20, .seed = 2});
+    }
+    static std::tm now()
+    {
+        std::tm when{};
+        when.tm_year = kYear - 1900;
+        when.tm_mday = 1;
+        return when;
+    }
+    int encrypt(const std::string &text, std::string &armoured, std::string &identifier) const
+    {
+        return zelkit::crypterMem4(text, armoured, "drmartin", folder.folder(), "dr.dupont@exemple.fr", "", "", "",
+                                   &identifier, now);
+    }
+};
+
+void BM_EncryptText(benchmark::State &state)
+{
+    const std::string &text = sampleText(state.range(0));
+    const Keys keys;
+    std::string armoured, identifier;
+    for (auto _ : state) {
+        if (keys.encrypt(text, armoured, identifier) != 0)
+            state.SkipWithError("encryption failed");
+        benchmark::DoNotOptimize(armoured.data());
+    }
+    setThroughput(state, state.range(0));
+}
+
+void BM_DecryptText(benchmark::State &state)
+{
+    const std::string &text = sampleText(state.range(0));
+    const Keys keys;
+    std::string armoured, identifier, clear;
+    if (keys.encrypt(text, armoured, identifier) != 0)
+        state.SkipWithError("encryption failed");
+    for (auto _ : state) {
+        if (zelkit::decrypterMem4(armoured, clear, keys.folder.folder(), identifier) != 0)
+            state.SkipWithError("decryption failed");
+        benchmark::DoNotOptimize(clear.data());
+    }
+    setThroughput(state, state.range(0));
+}
+
 // Runs coreutils' base64 on a file, output discarded; the whole process is timed, as a user would.
 bool runBase64(const std::vector<std::string> &args)
 {
@@ -101,6 +154,8 @@ void BM_Base64Encode(benchmark::State &state)
 
 BENCHMARK(BM_ArmourEncode)->Arg(kMiB)->Arg(16 * kMiB)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArmourDecode)->Arg(kMiB)->Arg(16 * kMiB)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncryptText)->Arg(kMiB)->Arg(16 * kMiB)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecryptText)->Arg(kMiB)->Arg(16 * kMiB)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Base64Encode)->Arg(kMiB)->Arg(16 * kMiB)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Prints, after the table, each measurement's ratio against base64 -w 60 on the same size.
@@ -112,8 +167,10 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const auto &run : runs) {
             const auto counter = run.counters.find("MB/s");
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && counter != run.counters.end())
-                m_rates[run.benchmark_name()] = counter->second.value;
+            // With repetitions the median stands for the benchmark.
+            const bool counts = run.run_type == Run::RT_Iteration || run.aggregate_name == "median";
+            if (counts && !run.error_occurred && counter != run.counters.end())
+                m_rates[run.run_name.str()] = counter->second.value;
         }
     }
     void Finalize() override

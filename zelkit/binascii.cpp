@@ -50,22 +50,10 @@ struct PairTable
 };
 constexpr PairTable kPairs;
 
-uint32_t checkWord(const unsigned char *data, size_t n)
+// The check word from the XOR of all groups: FFFFFFFF with every byte XORed into its low eight bits.
+uint32_t checkWord(uint32_t groupsXor)
 {
-    // Only the low byte of FFFFFFFF ever changes: fold the XOR of all bytes eight at a time.
-    uint64_t wide = 0;
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, data + i, 8);
-        wide ^= word;
-    }
-    unsigned char folded = 0;
-    for (unsigned shift = 0; shift < 64; shift += 8)
-        folded ^= static_cast<unsigned char>(wide >> shift);
-    for (; i < n; ++i)
-        folded ^= data[i];
-    return 0xFFFFFFFFu ^ folded;
+    return 0xFFFFFFFFu ^ ((groupsXor ^ groupsXor >> 8 ^ groupsXor >> 16) & 0xFF);
 }
 
 void writeHexField(uint32_t value, char *out)
@@ -76,14 +64,17 @@ void writeHexField(uint32_t value, char *out)
     }
 }
 
-char *encodeGroups(const unsigned char *data, size_t groups, char *out)
+// Encodes whole groups; all receives the XOR of their values, from which the check word comes.
+void encodeGroups(const unsigned char *data, size_t groups, char *out, uint32_t &all)
 {
+    uint32_t x = all;
     for (size_t g = 0; g < groups; ++g, data += 3, out += 4) {
         const uint32_t v = uint32_t(data[0]) << 16 | uint32_t(data[1]) << 8 | data[2];
+        x ^= v;
         std::memcpy(out, kPairs.pairs[v & 0xFFF], 2);
         std::memcpy(out + 2, kPairs.pairs[v >> 12], 2);
     }
-    return out;
+    all = x;
 }
 
 // Writes the body characters with a line end before the 61st and then before every further 61st.
@@ -142,9 +133,10 @@ void BinToASCII(std::string_view bytes, std::string &out)
     char chunk[kChunkGroups * 4];
     size_t whole = n / 3;
     const unsigned char *src = data;
+    uint32_t all = 0;
     while (whole > 0) {
         const size_t g = whole < kChunkGroups ? whole : kChunkGroups;
-        encodeGroups(src, g, chunk);
+        encodeGroups(src, g, chunk, all);
         body.write(chunk, 4 * g);
         src += 3 * g;
         whole -= g;
@@ -152,11 +144,11 @@ void BinToASCII(std::string_view bytes, std::string &out)
     if (const size_t rest = n % 3; rest > 0) {
         unsigned char last[3] = {0, 0, 0};
         std::memcpy(last, src, rest);
-        encodeGroups(last, 1, chunk);
+        encodeGroups(last, 1, chunk, all);
         body.write(chunk, 4);
     }
 
-    writeHexField(checkWord(data, n), field);
+    writeHexField(checkWord(all), field);
     body.write(field, kFieldChars);
 
     p = body.end();
@@ -199,25 +191,38 @@ public:
         return kept;
     }
 
-    // The next group as its 24-bit value; false at the end of the text.
-    bool takeGroup(uint32_t &group)
+    // Decodes count groups into out (3 bytes each); false when the text ends first. groupsXor receives the XOR of
+    // their values.
+    bool takeGroups(size_t count, unsigned char *out, uint32_t &groupsXor)
     {
-        // Fast path: four alphabet characters in a row, as everywhere but around a line end.
-        if (m_end - m_next >= 4) {
-            const uint32_t a = kValues[static_cast<unsigned char>(m_next[0])];
-            const uint32_t b = kValues[static_cast<unsigned char>(m_next[1])];
-            const uint32_t c = kValues[static_cast<unsigned char>(m_next[2])];
-            const uint32_t d = kValues[static_cast<unsigned char>(m_next[3])];
-            if ((a | b | c | d) < 64) {
-                m_next += 4;
+        uint32_t all = 0;
+        // Local cursors keep the loop in registers.
+        const char *next = m_next;
+        const char *const end = m_end;
+        for (; count > 0; --count, out += 3) {
+            uint32_t group;
+            const auto value = [](char c) -> uint32_t { return kValues[static_cast<unsigned char>(c)]; };
+            // Fast path: four alphabet characters in a row, as everywhere but around a line end.
+            uint32_t a, b, c, d;
+            if (end - next >= 4 && ((a = value(next[0])) | (b = value(next[1])) | (c = value(next[2]))
+                                    | (d = value(next[3]))) < 64) {
+                next += 4;
                 group = a | b << 6 | c << 12 | d << 18;
-                return true;
+            } else {
+                m_next = next;
+                unsigned char v[4];
+                if (take(v, 4) < 4)
+                    return false;
+                next = m_next;
+                group = uint32_t(v[0]) | uint32_t(v[1]) << 6 | uint32_t(v[2]) << 12 | uint32_t(v[3]) << 18;
             }
+            all ^= group;
+            out[0] = static_cast<unsigned char>(group >> 16);
+            out[1] = static_cast<unsigned char>(group >> 8);
+            out[2] = static_cast<unsigned char>(group);
         }
-        unsigned char v[4];
-        if (take(v, 4) < 4)
-            return false;
-        group = uint32_t(v[0]) | uint32_t(v[1]) << 6 | uint32_t(v[2]) << 12 | uint32_t(v[3]) << 18;
+        m_next = next;
+        groupsXor = all;
         return true;
     }
 
@@ -264,17 +269,14 @@ int ASCIIToBin(std::string_view text, std::string &data)
     if (groups > reader.left() / 4)
         return kNoArmour;
     data.resize(3 * groups);
-    auto *out = reinterpret_cast<unsigned char *>(data.data());
-    for (size_t g = 0; g < groups; ++g, out += 3) {
-        uint32_t v;
-        if (!reader.takeGroup(v)) {
-            data.clear();
-            return kNoArmour;
-        }
-        out[0] = static_cast<unsigned char>(v >> 16);
-        out[1] = static_cast<unsigned char>(v >> 8);
-        out[2] = static_cast<unsigned char>(v);
+    uint32_t groupsXor = 0;
+    if (!reader.takeGroups(groups, reinterpret_cast<unsigned char *>(data.data()), groupsXor)) {
+        data.clear();
+        return kNoArmour;
     }
+    // The check word covers the n bytes only, not the filling of the last group.
+    for (size_t i = n; i < data.size(); ++i)
+        groupsXor ^= static_cast<unsigned char>(data[i]);
     if (!reader.takeLast(field, kFieldChars)) {
         data.clear();
         return kNoArmour;
@@ -282,7 +284,7 @@ int ASCIIToBin(std::string_view text, std::string &data)
     data.resize(n);
 
     uint32_t check = 0;
-    if (!readHexField(field, check) || check != checkWord(reinterpret_cast<const unsigned char *>(data.data()), n))
+    if (!readHexField(field, check) || check != checkWord(groupsXor))
         return kBadCheckWord;
     return kOk;
 }

@@ -153,6 +153,17 @@ TEST(Armour, CheckWordSeesChangedBytesButNotSwappedOnes)
     EXPECT_EQ(decoded.size(), bytes.size()) << "the decoded bytes are handed back";
 }
 
+TEST(Armour, FillingOfTheLastGroupIsDropped)
+{
+    // For one byte, the first two characters of the group carry only the zero filling.
+    std::string text = armour("A");
+    char &filling = text[text.find('\n') + 1 + 8];
+    filling = filling == 'Z' ? 'Y' : 'Z';
+    Bytes decoded;
+    EXPECT_EQ(ASCIIToBin(text, decoded), 0);
+    EXPECT_EQ(decoded, "A");
+}
+
 TEST(Armour, MalformedBlocksAreRejected)
 {
     const auto bytes = randomBytes(45, 5);
