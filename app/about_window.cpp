@@ -1,0 +1,90 @@
+#include "app/about_window.h"
+
+#include "app/product_info.h"
+
+#include "platform/uiservices.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
+
+AboutWindow::AboutWindow(UiServices &ui)
+    : m_ui(ui)
+{
+    setObjectName("AboutWindow");
+    setWindowTitle("À propos d'Zelmora");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowMaximizeButtonHint);
+    setFixedSize(349, 224);
+
+    auto title = addLabel("StaticText1", {20, 14, 310, 20}, 14, "Zelmora-A pour système 10.7 et +");
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    addLabel("StaticText2", {20, 33, 310, 19}, 12, "© Zelvaron. Tous droits réservés.")->setWordWrap(true);
+    addLabel("StaticText6", {26, 49, 304, 20}, 10, "Conception et réalisation : l'équipe Zelmora-A");
+    m_staticText3 = addLabel("StaticText3", {19, 81, 310, 20}, 12, QString());
+    addLabel("StaticText4", {20, 107, 310, 65}, 12, "Client de messagerie intégrant la sécurisation\nZELVARON")
+        ->setWordWrap(true);
+    m_staticText5 = addLabel("StaticText5", {20, 184, 310, 20}, 12, ProductInfo::webHost());
+    QFont underlined = m_staticText5->font();
+    underlined.setUnderline(true);
+    m_staticText5->setFont(underlined);
+    QPalette linkPalette = m_staticText5->palette();
+    linkPalette.setColor(QPalette::WindowText, QColor(29, 0, 255));
+    m_staticText5->setPalette(linkPalette);
+    m_staticText5->setCursor(Qt::PointingHandCursor);
+    m_staticText5->installEventFilter(this);
+
+    Event_Open();
+}
+
+QLabel *AboutWindow::addLabel(const char *name, const QRect &geometry, int pixelSize, const QString &text)
+{
+    auto label = new QLabel(text, this);
+    label->setObjectName(name);
+    label->setGeometry(geometry);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    label->setAutoFillBackground(true);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize); // sizes are the layout's, in pixels
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(palette);
+    return label;
+}
+
+void AboutWindow::Event_Open()
+{
+    m_staticText3->setText(ProductInfo::longVersion());
+    // Centred on the screen that holds the frontmost window.
+    const QWidget *front = QApplication::activeWindow();
+    const QScreen *screen = front ? front->screen() : QGuiApplication::primaryScreen();
+    if (screen)
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void AboutWindow::StaticText5_MouseDown()
+{
+    m_ui.openUrl(ProductInfo::siteUrl());
+}
+
+bool AboutWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_staticText5 && event->type() == QEvent::MouseButtonPress) {
+        StaticText5_MouseDown();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AboutWindow::closeEvent(QCloseEvent *event)
+{
+    emit closed();
+    QWidget::closeEvent(event);
+}
