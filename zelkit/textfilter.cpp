@@ -1,6 +1,7 @@
 #include "typutils.h"
 
 #include <array>
+#include <cstring>
 
 namespace zelkit {
 
@@ -55,17 +56,21 @@ constexpr ByteTable kFromNetwork = makeTable(kMacToWindows, '\r', '\n');
 
 void TypUtils::FiltrerTexte(std::string &text)
 {
-    // Inside the network a line ends with a single CR: a CR LF pair gives one CR, not two line ends.
-    const auto *in = reinterpret_cast<const unsigned char *>(text.data());
-    const std::size_t n = text.size();
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char c = in[i];
-        if (c == '\r' && i + 1 < n && in[i + 1] == '\n')
-            ++i;
-        text[out++] = static_cast<char>(kToNetwork[c]);
+    // Inside the network a line ends with a single CR: a CR LF pair gives one CR, not two line ends. Stretches
+    // without a CR are mapped in a loop of their own, which is all of a text with LF line ends.
+    char *const base = text.data();
+    const char *in = base;
+    const char *const end = base + text.size();
+    char *out = base;
+    while (in < end) {
+        const auto *cr = static_cast<const char *>(std::memchr(in, '\r', static_cast<std::size_t>(end - in)));
+        const char *const stop = cr ? cr + 1 : end;
+        for (; in < stop; ++in, ++out)
+            *out = static_cast<char>(kToNetwork[static_cast<unsigned char>(*in)]);
+        if (cr && in < end && *in == '\n')
+            ++in;
     }
-    text.resize(out);
+    text.resize(static_cast<std::size_t>(out - base));
 }
 
 void TypUtils::FiltrerTexteInverse(std::string &text)
