@@ -1,0 +1,29 @@
+#include "mime_test_files.h"
+
+#include "mimeBrevanne.h"
+#include "temp_dir.h"
+
+namespace zeltest {
+
+std::map<std::string, std::string> filesUnder(const std::filesystem::path &root)
+{
+    std::map<std::string, std::string> files;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(root))
+        if (entry.is_regular_file())
+            files[std::filesystem::relative(entry.path(), root).string()] = readFile(entry.path());
+    return files;
+}
+
+MessageFolder::MessageFolder(const std::filesystem::path &root)
+    : mailfolder(root.string() + "/")
+    , pjfolder(root.string() + "/PJBrutes/")
+{
+    std::filesystem::create_directories(root / "PJBrutes");
+}
+
+int splitInto(const std::string &message, const MessageFolder &folder)
+{
+    return zelkit::BrevanneDemimer(message, folder.mailfolder, folder.pjfolder, folder.pjfolder, 0);
+}
+
+} // namespace zeltest

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace zelkit::mime {
+
+// Gives the attachments of one split their file names in the attachment folder. A name from the mail keeps only
+// its last path component, loses its control characters and becomes UTF-8 when it is not; "", "." and ".." are
+// refused. A refused or missing name is the unnamed-part counter and ".txt". A name already given in this split,
+// or one of the splitter's own file names, gets a counter before its extension instead of replacing that file.
+class AttachmentNames
+{
+public:
+    // maxBytes: the longest name that fits the folder (names are shortened to it, keeping the extension).
+    explicit AttachmentNames(size_t maxBytes);
+
+    // The name for the next attachment; empty when no name fits.
+    std::string claim(std::string_view fromMail);
+
+private:
+    std::string fitted(std::string_view base, std::string_view extension, std::string_view suffix) const;
+
+    size_t m_maxBytes;
+    int m_unnamedCounter = 1;
+    std::unordered_set<std::string> m_taken;
+};
+
+} // namespace zelkit::mime

@@ -1,0 +1,99 @@
+#include "mimeOutputFiles.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace zelkit::mime {
+
+namespace {
+
+// The longest output path and the longest attachment name.
+constexpr size_t kPathLimit = 499;
+constexpr size_t kNameLimit = 255;
+
+size_t nameRoom(const std::string &folder)
+{
+    return folder.size() >= kPathLimit ? 0 : std::min(kNameLimit, kPathLimit - folder.size());
+}
+
+OutputFiles::Result writeWholeFile(const std::string &path, std::string_view bytes)
+{
+    OutputFiles::Result result;
+    result.length = bytes.size();
+    if (path.empty() || path.size() > kPathLimit)
+        return result;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return result;
+    bool complete = true;
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            complete = false;
+            break;
+        }
+        done += static_cast<size_t>(n);
+    }
+    const bool closed = ::close(fd) == 0;
+    result.closeFailed = complete && !closed;
+    result.fileWritten = complete && closed;
+    result.status = result.fileWritten ? kPartWritten : kPartNotWritten;
+    return result;
+}
+
+} // namespace
+
+OutputFiles::OutputFiles(std::string mailfolder, std::string htmlfolder, std::string pjfolder, bool foldersAreFiles)
+    : m_mailfolder(std::move(mailfolder))
+    , m_htmlfolder(std::move(htmlfolder))
+    , m_pjfolder(std::move(pjfolder))
+    , m_foldersAreFiles(foldersAreFiles)
+    , m_names(nameRoom(m_pjfolder))
+{
+}
+
+PartKind OutputFiles::settle(PartKind wanted)
+{
+    bool *taken = wanted == PartKind::Text ? &m_textTaken
+                : wanted == PartKind::Html ? &m_htmlTaken
+                : wanted == PartKind::Rtf  ? &m_rtfTaken
+                                           : nullptr;
+    if (!taken)
+        return wanted;
+    if (*taken)
+        return PartKind::Attachment;
+    *taken = true;
+    return wanted;
+}
+
+OutputFiles::Result OutputFiles::write(PartKind kind, std::string_view nameFromMail, std::string_view bytes)
+{
+    if (m_foldersAreFiles) {
+        const std::string &target = kind == PartKind::Text ? m_mailfolder
+                                  : kind == PartKind::Html ? m_htmlfolder
+                                                           : m_pjfolder;
+        if (target.empty() && (kind == PartKind::Text || kind == PartKind::Html))
+            return {kPartWritten, false, false, bytes.size()};
+        return writeWholeFile(target, bytes);
+    }
+    switch (kind) {
+    case PartKind::Text:
+        return writeWholeFile(m_mailfolder + "corps.txt", bytes);
+    case PartKind::Html:
+        return writeWholeFile(m_htmlfolder + "corps.html", bytes);
+    case PartKind::Rtf:
+        return writeWholeFile(m_pjfolder + "message.rtf", bytes);
+    case PartKind::SMime:
+        return writeWholeFile(m_pjfolder + "smime.p7m", bytes);
+    case PartKind::Attachment:
+        break;
+    }
+    const std::string name = m_names.claim(nameFromMail);
+    return name.empty() ? Result{kPartNotWritten, false, false, bytes.size()} : writeWholeFile(m_pjfolder + name, bytes);
+}
+
+} // namespace zelkit::mime

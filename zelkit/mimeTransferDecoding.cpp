@@ -1,0 +1,132 @@
+#include "mimeTransferDecoding.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace zelkit::mime {
+
+namespace {
+
+constexpr uint8_t kSkip = 0x80;
+constexpr uint8_t kPad = 0x81;
+
+constexpr std::array<uint8_t, 256> makeBase64Table()
+{
+    std::array<uint8_t, 256> table{};
+    table.fill(kSkip);
+    const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (uint8_t i = 0; i < 64; ++i)
+        table[static_cast<uint8_t>(alphabet[i])] = i;
+    table['='] = kPad;
+    return table;
+}
+
+constexpr std::array<uint8_t, 256> kBase64 = makeBase64Table();
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::string Decode64(std::string_view encoded)
+{
+    std::string out(encoded.size() / 4 * 3 + 3, '\0');
+    auto *o = reinterpret_cast<uint8_t *>(out.data());
+    const auto *p = reinterpret_cast<const uint8_t *>(encoded.data());
+    const auto *end = p + encoded.size();
+    uint32_t bits = 0;
+    int count = 0;
+    while (p < end) {
+        // Fast path: four alphabet characters in a row, at a group boundary (the bulk of any body).
+        if (count == 0 && end - p >= 4) {
+            const uint32_t a = kBase64[p[0]], b = kBase64[p[1]], c = kBase64[p[2]], d = kBase64[p[3]];
+            if (((a | b | c | d) & 0x80) == 0) {
+                const uint32_t v = a << 18 | b << 12 | c << 6 | d;
+                o[0] = static_cast<uint8_t>(v >> 16);
+                o[1] = static_cast<uint8_t>(v >> 8);
+                o[2] = static_cast<uint8_t>(v);
+                o += 3;
+                p += 4;
+                continue;
+            }
+        }
+        const uint8_t v = kBase64[*p++];
+        if (v == kSkip)
+            continue;
+        if (v == kPad) {
+            // Padding closes the group: flush what it holds (handled below) and start afresh.
+            if (count >= 2) {
+                bits <<= 6 * (4 - count);
+                *o++ = static_cast<uint8_t>(bits >> 16);
+                if (count == 3)
+                    *o++ = static_cast<uint8_t>(bits >> 8);
+            }
+            bits = 0;
+            count = 0;
+            continue;
+        }
+        bits = bits << 6 | v;
+        if (++count == 4) {
+            *o++ = static_cast<uint8_t>(bits >> 16);
+            *o++ = static_cast<uint8_t>(bits >> 8);
+            *o++ = static_cast<uint8_t>(bits);
+            bits = 0;
+            count = 0;
+        }
+    }
+    if (count >= 2) {
+        bits <<= 6 * (4 - count);
+        *o++ = static_cast<uint8_t>(bits >> 16);
+        if (count == 3)
+            *o++ = static_cast<uint8_t>(bits >> 8);
+    }
+    out.resize(static_cast<size_t>(o - reinterpret_cast<uint8_t *>(out.data())));
+    return out;
+}
+
+std::string Convert7bitsToWin(std::string_view encoded, bool qWord)
+{
+    std::string out;
+    out.reserve(encoded.size());
+    size_t pos = 0;
+    while (pos < encoded.size()) {
+        const void *eq = std::memchr(encoded.data() + pos, '=', encoded.size() - pos);
+        const size_t stop = eq ? static_cast<size_t>(static_cast<const char *>(eq) - encoded.data()) : encoded.size();
+        const size_t runStart = out.size();
+        out.append(encoded, pos, stop - pos);
+        if (qWord)
+            for (size_t i = runStart; i < out.size(); ++i)
+                if (out[i] == '_')
+                    out[i] = ' ';
+        if (stop == encoded.size())
+            break;
+        pos = stop + 1;
+        if (pos == encoded.size())
+            break; // an escape cut by the end is dropped
+        const char next = encoded[pos];
+        if (next == '\r' || next == '\n') {
+            // Soft line break: "=" CR LF, "=" LF or "=" CR.
+            pos += (next == '\r' && pos + 1 < encoded.size() && encoded[pos + 1] == '\n') ? 2 : 1;
+        } else if (next == '=') {
+            out += '='; // "==" from broken encoders
+            ++pos;
+        } else if (pos + 1 < encoded.size() && hexValue(next) >= 0 && hexValue(encoded[pos + 1]) >= 0) {
+            out += static_cast<char>(hexValue(next) << 4 | hexValue(encoded[pos + 1]));
+            pos += 2;
+        } else {
+            out += '='; // malformed escape: kept as text
+        }
+    }
+    return out;
+}
+
+} // namespace zelkit::mime
