@@ -7,7 +7,7 @@ namespace zelkit::mime {
 namespace {
 
 // The splitter's own outputs, which no attachment may replace.
-constexpr std::string_view kReservedNames[] = {"corps.txt", "corps.html", "message.rtf", "smime.p7m"};
+constexpr std::string_view kReservedNames[] = { "corps.txt", "corps.html", "message.rtf", "smime.p7m" };
 
 // Extensions longer than this are taken as part of the name when a name must be shortened.
 constexpr size_t kLongestExtension = 16;

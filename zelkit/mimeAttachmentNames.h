@@ -11,8 +11,7 @@ namespace zelkit::mime {
 // its last path component, loses its control characters and becomes UTF-8 when it is not; "", "." and ".." are
 // refused. A refused or missing name is the unnamed-part counter and ".txt". A name already given in this split,
 // or one of the splitter's own file names, gets a counter before its extension instead of replacing that file.
-class AttachmentNames
-{
+class AttachmentNames {
 public:
     // maxBytes: the longest name that fits the folder (names are shortened to it, keeping the extension).
     explicit AttachmentNames(size_t maxBytes);

@@ -35,12 +35,17 @@ std::string GetBoundaryValue(const MimeEntity &entity)
     return value.empty() ? std::string() : "--" + value;
 }
 
-// The next delimiter that begins a line, at or after from.
+// The next delimiter line at or after from: the delimiter at the start of a line, followed by the line end,
+// blanks or "--" (the closing delimiter). A boundary that begins a longer one does not cut it.
 size_t findDelimiter(std::string_view text, std::string_view delimiter, size_t from)
 {
-    for (size_t pos = LongPosFrom(delimiter, text, from); pos != npos; pos = LongPosFrom(delimiter, text, pos + 1))
-        if (pos == 0 || text[pos - 1] == '\n' || text[pos - 1] == '\r')
+    for (size_t pos = LongPosFrom(delimiter, text, from); pos != npos; pos = LongPosFrom(delimiter, text, pos + 1)) {
+        if (pos > 0 && text[pos - 1] != '\n' && text[pos - 1] != '\r')
+            continue;
+        const std::string_view rest = text.substr(pos + delimiter.size(), 2);
+        if (rest.empty() || rest == "--" || rest[0] == '\r' || rest[0] == '\n' || rest[0] == ' ' || rest[0] == '\t')
             return pos;
+    }
     return npos;
 }
 
@@ -63,8 +68,7 @@ PartKind classify(const MimeEntity &entity, std::string_view part, bool wholeMes
     if (wholeMessage
         && (entity.has("Content-Type: application/pkcs7-mime") || entity.has("Content-Type: application/x-pkcs7-mime")))
         return PartKind::SMime;
-    if (!wholeMessage
-        && (entity.has("Content-Disposition: attachment") || entity.has("Content-Disposition: inline")))
+    if (!wholeMessage && (entity.has("Content-Disposition: attachment") || entity.has("Content-Disposition: inline")))
         return PartKind::Attachment;
     // A message without a type is plain text.
     const bool plain = entity.has("Content-Type: text/plain") || (wholeMessage && !entity.has("Content-Type:"));
@@ -104,8 +108,7 @@ std::string ExtractFileName(const MimeEntity &entity)
 }
 
 // One call of the splitter: decodes each part and hands it to the output files.
-class SplitRun
-{
+class SplitRun {
 public:
     explicit SplitRun(OutputFiles &outputs)
         : m_outputs(outputs)
@@ -176,7 +179,8 @@ std::optional<int> SplitRun::brevanneTraiterBlock(std::string_view body, std::st
         return std::nullopt;
     std::optional<int> status;
     for (size_t i = 0; i + 1 < cuts.size(); ++i)
-        if (const std::optional<int> partStatus = processPart(partBetween(body, cuts[i] + delimiter.size(), cuts[i + 1]), depth))
+        if (const std::optional<int> partStatus
+            = processPart(partBetween(body, cuts[i] + delimiter.size(), cuts[i + 1]), depth))
             status = partStatus;
     return status;
 }
@@ -184,7 +188,7 @@ std::optional<int> SplitRun::brevanneTraiterBlock(std::string_view body, std::st
 } // namespace
 
 int BrevanneDemimer(std::string_view medonnees, const std::string &mailfolder, const std::string &htmlfolder,
-                    const std::string &pjfolder, int foldersarefiles)
+    const std::string &pjfolder, int foldersarefiles)
 {
     const MimeEntity message = splitEntity(medonnees);
     if (!message.hasBody)

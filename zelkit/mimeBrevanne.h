@@ -17,6 +17,6 @@ constexpr int kDemimeFailed = -3;
 // Returns kDemimeOk, kDemimeFailed (no body, a broken multipart structure, nothing written) or
 // kDemimeCloseFailed.
 int BrevanneDemimer(std::string_view medonnees, const std::string &mailfolder, const std::string &htmlfolder,
-                    const std::string &pjfolder, int foldersarefiles);
+    const std::string &pjfolder, int foldersarefiles);
 
 } // namespace zelkit

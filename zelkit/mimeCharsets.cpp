@@ -8,10 +8,9 @@ namespace zelkit::mime {
 namespace {
 
 // Code points of the bytes 0x80-0x9F in Windows-1252; the unassigned ones keep their ISO-8859-1 value.
-constexpr std::array<char32_t, 32> kHighControls = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr std::array<char32_t, 32> kHighControls = { 0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178 };
 
 constexpr char kReplacement = '?';
 
@@ -30,8 +29,7 @@ bool isContinuation(uint8_t b)
     return (b & 0xC0) == 0x80;
 }
 
-struct Decoded
-{
+struct Decoded {
     char32_t cp;
     size_t length;
     bool valid;
@@ -45,7 +43,7 @@ Decoded decodeOne(std::string_view s, size_t pos)
     char32_t cp;
     uint8_t low = 0x80, high = 0xBF; // allowed range of the second byte
     if (lead < 0x80) {
-        return {lead, 1, true};
+        return { lead, 1, true };
     } else if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2;
         cp = lead & 0x1F;
@@ -64,17 +62,17 @@ Decoded decodeOne(std::string_view s, size_t pos)
         else if (lead == 0xF4)
             high = 0x8F;
     } else {
-        return {0xFFFD, 1, false};
+        return { 0xFFFD, 1, false };
     }
     for (size_t i = 1; i < length; ++i) {
         if (pos + i >= s.size())
-            return {0xFFFD, i, false};
+            return { 0xFFFD, i, false };
         const auto b = static_cast<uint8_t>(s[pos + i]);
         if (i == 1 ? (b < low || b > high) : !isContinuation(b))
-            return {0xFFFD, i, false};
+            return { 0xFFFD, i, false };
         cp = cp << 6 | (b & 0x3F);
     }
-    return {cp, length, true};
+    return { cp, length, true };
 }
 
 void appendUtf8(std::string &out, char32_t cp)
@@ -128,7 +126,7 @@ std::string windows1252ToUtf8(std::string_view bytes)
     out.reserve(bytes.size() * 2);
     for (const char c : bytes) {
         const auto b = static_cast<uint8_t>(c);
-        appendUtf8(out, b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : char32_t{b});
+        appendUtf8(out, b >= 0x80 && b < 0xA0 ? kHighControls[b - 0x80] : char32_t { b });
     }
     return out;
 }

@@ -67,8 +67,8 @@ int LowDeISOChaine(std::string_view text, std::string &result)
         if (!(afterWord && allBlank(between)))
             result.append(between);
         const std::string_view encoded = text.substr(encodingEnd + 1, wordEnd - encodingEnd - 1);
-        std::string decoded = (encoding == "B" || encoding == "b") ? mime::Decode64(encoded)
-                                                                    : mime::Convert7bitsToWin(encoded, true);
+        std::string decoded
+            = (encoding == "B" || encoding == "b") ? mime::Decode64(encoded) : mime::Convert7bitsToWin(encoded, true);
         result.append(decoded, 0, decoded.find('\0'));
         code = charsetCode(charset, code);
         pos = wordEnd + 2;

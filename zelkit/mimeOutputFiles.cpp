@@ -59,8 +59,8 @@ OutputFiles::OutputFiles(std::string mailfolder, std::string htmlfolder, std::st
 PartKind OutputFiles::settle(PartKind wanted)
 {
     bool *taken = wanted == PartKind::Text ? &m_textTaken
-                : wanted == PartKind::Html ? &m_htmlTaken
-                : wanted == PartKind::Rtf  ? &m_rtfTaken
+        : wanted == PartKind::Html         ? &m_htmlTaken
+        : wanted == PartKind::Rtf          ? &m_rtfTaken
                                            : nullptr;
     if (!taken)
         return wanted;
@@ -74,10 +74,10 @@ OutputFiles::Result OutputFiles::write(PartKind kind, std::string_view nameFromM
 {
     if (m_foldersAreFiles) {
         const std::string &target = kind == PartKind::Text ? m_mailfolder
-                                  : kind == PartKind::Html ? m_htmlfolder
+            : kind == PartKind::Html                       ? m_htmlfolder
                                                            : m_pjfolder;
         if (target.empty() && (kind == PartKind::Text || kind == PartKind::Html))
-            return {kPartWritten, false, false, bytes.size()};
+            return { kPartWritten, false, false, bytes.size() };
         return writeWholeFile(target, bytes);
     }
     switch (kind) {
@@ -93,7 +93,8 @@ OutputFiles::Result OutputFiles::write(PartKind kind, std::string_view nameFromM
         break;
     }
     const std::string name = m_names.claim(nameFromMail);
-    return name.empty() ? Result{kPartNotWritten, false, false, bytes.size()} : writeWholeFile(m_pjfolder + name, bytes);
+    return name.empty() ? Result { kPartNotWritten, false, false, bytes.size() }
+                        : writeWholeFile(m_pjfolder + name, bytes);
 }
 
 } // namespace zelkit::mime

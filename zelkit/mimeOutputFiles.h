@@ -18,20 +18,18 @@ constexpr int kPartNotWritten = -1;
 // the HTML body as "corps.html" in the HTML folder, the RTF body as "message.rtf", each attachment under its own
 // name and an S/MIME body as "smime.p7m" in the attachment folder. A folder argument ends with "/". When folders
 // are files, each argument is the one file for its kind, and an empty text or HTML argument writes nothing.
-class OutputFiles
-{
+class OutputFiles {
 public:
     OutputFiles(std::string mailfolder, std::string htmlfolder, std::string pjfolder, bool foldersAreFiles);
 
     // The first text, HTML and RTF part of a message fill their file; a later one is kept as an attachment.
     PartKind settle(PartKind wanted);
 
-    struct Result
-    {
+    struct Result {
         int status = kPartNotWritten;
         bool fileWritten = false; // false also when nothing was to be written
         bool closeFailed = false; // created and filled, but closing failed
-        size_t length = 0;        // bytes to write
+        size_t length = 0; // bytes to write
     };
 
     Result write(PartKind kind, std::string_view nameFromMail, std::string_view bytes);

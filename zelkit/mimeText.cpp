@@ -73,12 +73,12 @@ MimeEntity splitEntity(std::string_view text)
     size_t pos = 0;
     while (pos < text.size()) {
         if (const size_t end = lineEndAt(text, pos))
-            return {text.substr(0, pos), text.substr(pos + end), true};
+            return { text.substr(0, pos), text.substr(pos + end), true };
         while (pos < text.size() && !isLineEnd(text[pos]))
             ++pos;
         pos += lineEndAt(text, pos);
     }
-    return {text, {}, false};
+    return { text, {}, false };
 }
 
 std::string ExtractGuillementToken(std::string_view header, size_t keyEnd, size_t limit)

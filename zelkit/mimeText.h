@@ -15,8 +15,7 @@ size_t LongPosFrom(std::string_view needle, std::string_view text, size_t from =
 
 // One entity of a message (the message itself or one part): the header is what precedes the first empty line,
 // the body what follows it. Without an empty line the whole text counts as header and there is no body.
-struct MimeEntity
-{
+struct MimeEntity {
     std::string_view header;
     std::string_view body;
     bool hasBody = false;

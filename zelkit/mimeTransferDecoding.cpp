@@ -13,7 +13,7 @@ constexpr uint8_t kPad = 0x81;
 
 constexpr std::array<uint8_t, 256> makeBase64Table()
 {
-    std::array<uint8_t, 256> table{};
+    std::array<uint8_t, 256> table {};
     table.fill(kSkip);
     const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     for (uint8_t i = 0; i < 64; ++i)

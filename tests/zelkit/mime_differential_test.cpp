@@ -39,27 +39,25 @@ void expectSameSplit(const fs::path &expectedRoot, const std::string &message, c
     EXPECT_EQ(actual, expected) << where;
 }
 
-class MimeDifferential : public ::testing::TestWithParam<std::string>
-{
-};
+class MimeDifferential : public ::testing::TestWithParam<std::string> { };
 
 TEST_P(MimeDifferential, SplitsLikePythonEmail)
 {
     const fs::path message = kFixtures / (GetParam() + ".eml");
     zeltest::TempDir expectedDir;
     const std::string command = "/usr/bin/python3 '" + kOracle.string() + "' '" + message.string() + "' '"
-                              + expectedDir.path().string() + "'";
+        + expectedDir.path().string() + "'";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     expectSameSplit(expectedDir.path(), zeltest::readFile(message), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, MimeDifferential,
-                         ::testing::Values("plain", "qp-latin1", "utf8-base64", "alternative", "mixed-pdf-image",
-                                           "nested", "forwarded", "smime", "malformed-boundaries"),
-                         [](const auto &info) {
-                             std::string name = info.param;
-                             std::erase(name, '-');
-                             return name;
-                         });
+    ::testing::Values("plain", "qp-latin1", "utf8-base64", "alternative", "mixed-pdf-image", "nested", "forwarded",
+        "smime", "malformed-boundaries"),
+    [](const auto &info) {
+        std::string name = info.param;
+        std::erase(name, '-');
+        return name;
+    });
 
 } // namespace

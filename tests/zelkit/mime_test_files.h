@@ -10,8 +10,7 @@ namespace zeltest {
 std::map<std::string, std::string> filesUnder(const std::filesystem::path &root);
 
 // A message folder as the client lays it out: root/ for "corps.txt", root/PJBrutes/ for the rest.
-struct MessageFolder
-{
+struct MessageFolder {
     explicit MessageFolder(const std::filesystem::path &root);
     std::string mailfolder;
     std::string pjfolder;
