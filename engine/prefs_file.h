@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/mail_settings.h"
+
+#include <QByteArray>
+#include <QString>
+
+// What the preferences file "ZelmoraAPrefs.prf" holds: 23 fields in a fixed order, without header or separator.
+// Text is a length byte and at most 255 bytes, Boolean one byte, Int32 four bytes big-endian, Bytes a 32-bit
+// length and the bytes.
+struct PrefsFileContent
+{
+    MailSettings settings;
+    QString clearPassword; // read from older files, which kept the password in clear; never written
+    QString keyFolderPath;
+};
+
+namespace PrefsFile {
+
+inline constexpr int kMaxTextBytes = 255;
+
+// Fields past the end of the bytes, or past a damaged length, read as "", False and 0; the fields before keep
+// what was read.
+PrefsFileContent parse(const QByteArray &bytes);
+
+// Texts too long for their length byte are cut at a character boundary so that no later field shifts; a
+// password is cut so that its Base64 form fits.
+QByteArray serialize(const PrefsFileContent &content);
+
+} // namespace PrefsFile
