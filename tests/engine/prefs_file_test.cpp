@@ -1,5 +1,7 @@
 #include "engine/prefs_file.h"
 
+#include "platform/testing/qtprinters.h"
+
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
