@@ -1,17 +1,31 @@
 #include "engine/gestionmail.h"
 
+#include "addressbook/gestionphone.h"
 #include "engine/hiddenheaders.h"
 #include "engine/messageid.h"
 #include "engine/userfolder.h"
 #include "platform/clock.h"
+#include "platform/typage.h"
 #include "platform/uiservices.h"
+#include "transfer/check_timer.h"
+#include "transfer/pop.h"
+#include "transfer/smtp.h"
 
 #include <QDir>
 
-gestionmail::gestionmail(const Clock &clock, UiServices &ui)
-    : fserialsend(messageid::kFirstComposedCounter), m_clock(clock), m_ui(ui), m_infos(ui)
+gestionmail::gestionmail(const EngineServices &services)
+    : fserialsend(messageid::kFirstComposedCounter),
+      m_clock(services.clock),
+      m_ui(services.ui),
+      m_app(services.app),
+      m_keys(services.keys),
+      m_passwords(services.passwords),
+      m_applicationFolder(services.applicationFolder),
+      m_infos(services.ui)
 {
 }
+
+gestionmail::~gestionmail() = default;
 
 void gestionmail::initboringheaders()
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/mail_settings.h"
 #include "engine/messageinfos.h"
 #include "platform/sqldatabase.h"
 
@@ -9,24 +10,90 @@
 #include <array>
 #include <memory>
 
+class AppServices;
+class CheckTimer;
 class Clock;
+class KeyFolderSettings;
+class PasswordStore;
+class Typage;
 class UiServices;
+class gestionphone;
+class pop;
+class smtp;
+
+// What the engine works with, all owned by the application object and living longer than the engine.
+struct EngineServices
+{
+    const Clock &clock;
+    UiServices &ui;
+    AppServices &app;
+    KeyFolderSettings &keys;  // the application's key-folder path and default key
+    PasswordStore &passwords; // the desktop keyring, when there is one
+    QString applicationFolder; // where the pilot switch file "invita.txt" is looked for
+};
 
 // The mail engine: the single object that keeps the message store, the index, the settings and the
-// registry of open windows. Windows and the transfer reach it and call its operations directly.
-class gestionmail
+// registry of open windows. Windows and the transfer reach it and call its operations directly. The settings
+// of the preferences file are its MailSettings properties.
+class gestionmail : public MailSettings
 {
 public:
-    gestionmail(const Clock &clock, UiServices &ui);
+    static constexpr int kFolderSlots = 30;
+
+    explicit gestionmail(const EngineServices &services);
+    ~gestionmail();
     gestionmail(const gestionmail &) = delete;
     gestionmail &operator=(const gestionmail &) = delete;
 
-    // Folder directories (absolute paths) by folder number, 1 "Entree" to 4 "Corbeille"; entry 0 unused.
-    std::array<QString, 31> fclasseurs;
-    // Counter of the ids of composed messages: from 10000 at every start, one more per message.
-    int fserialsend;
+    // The user folder: the folder directories, the index, the address book and the preferences file.
+    QString fuserfolder;
+    // Folder directories (absolute paths) by folder number, 1 "Entree" to 4 "Corbeille"; entry 0 unused. A
+    // number keeps its directory whatever else is missing: the entry of a directory that could not be made
+    // stays empty, and nothing may be stored through an empty entry.
+    std::array<QString, kFolderSlots + 1> fclasseurs;
+    // Folder numbers in use (4 after start-up); entries within it may be empty, see fclasseurs.
+    int fnbclasseurs = 0;
+    int fnbMaxClasseur = 0;
+    // The index "toc2.rdb"; not connected when it could be neither opened nor created.
+    SqlDatabase fdb;
+    int fnbmaxmessagewindow = 0;
+    int fnbmaxmessageWRwindow = 0;
+
+    std::unique_ptr<pop> fpop;
+    std::unique_ptr<smtp> fsmtp;
+    std::unique_ptr<CheckTimer> fchecktimer;
+    std::unique_ptr<gestionphone> fgestionphonebook;
+    std::unique_ptr<Typage> fTypage;
     // Header-name prefixes the reading window hides.
     QStringList fboringheaders;
+
+    // Counter of the ids of composed messages: from 10000 at every start, one more per message.
+    int fserialsend;
+    QString fcurrenttxmessage;
+    qint32 fserialexportnumber = 0;
+    QString fserialnumberfilename;
+    QString fpreffilename;
+    // 1 turns on the composer's DMP fields (pilot sites only).
+    qint32 fDMP = 0;
+
+    // Starts the engine on the user folder: settings, default key, address book, mail clients, the four
+    // folders and the index. 0, or -1 when the user folder or the index is unusable (the user has been told).
+    int initcreate(const QString &folder);
+    // Registers the folder directories of `folder` under their fixed numbers. Returns 0.
+    int LoadClasseurs(const QString &folder);
+
+    // Reads the preferences file of `folder` into the settings; without one, the Preferences window opens.
+    void LoadSMTPPOPPrefs(const QString &folder);
+    // Writes every setting to the preferences file of the user folder, then re-arms the check timer.
+    void SaveSMTPPOPPrefs();
+    void settimer();
+
+    void Deletesemaphore();
+    void writesemaphore(int n);
+
+    // Why a collection cannot run now, in words for the user; empty when it can. Mail must never be taken
+    // off the server while there is no inbox to store it in or no index to list it.
+    QString receiveRefusal() const;
 
     void initboringheaders();
 
@@ -41,7 +108,21 @@ public:
     static void getSummaryInfoDBToken(SqlDatabase &db, const QString &token, QString &value, int &number);
 
 private:
+    bool prepareUserFolder(const QString &folder);
+    void setPrefsReaderDefaults();
+    void setPilotSwitch();
+    void createFolderDirectories(const QString &folder);
+    void reportMissingFolders(const QString &folder);
+    int openIndex(const QString &folder);
+    QString preferencesFile() const;
+    QString keyringAccount() const;
+
     const Clock &m_clock;
     UiServices &m_ui;
+    AppServices &m_app;
+    KeyFolderSettings &m_keys;
+    PasswordStore &m_passwords;
+    QString m_applicationFolder;
     MessageInfos m_infos;
+    bool m_userFolderReady = false;
 };

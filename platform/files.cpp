@@ -41,11 +41,15 @@ std::optional<QByteArray> readAll(const QString &path)
     return bytes;
 }
 
-bool replaceWhole(const QString &path, const QByteArray &bytes)
+bool replaceWhole(const QString &path, const QByteArray &bytes, std::optional<QFileDevice::Permissions> permissions)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    if (permissions && !file.setPermissions(*permissions)) {
+        file.cancelWriting();
+        return false;
+    }
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFileDevice>
 #include <QString>
 #include <QStringList>
 
@@ -24,7 +25,9 @@ QStringList entriesSortedByName(const QString &folder);
 std::optional<QByteArray> readAll(const QString &path);
 
 // Replaces a file whole: the bytes go to a temporary file in the same folder that is then renamed over the
-// target, so a failure never leaves a half-written file. False when anything failed.
-bool replaceWhole(const QString &path, const QByteArray &bytes);
+// target, so a failure never leaves a half-written file. False when anything failed. With permissions, the
+// file has them from the moment it appears under its name (a file only its owner may read, for instance).
+bool replaceWhole(const QString &path, const QByteArray &bytes,
+                  std::optional<QFileDevice::Permissions> permissions = std::nullopt);
 
 } // namespace files

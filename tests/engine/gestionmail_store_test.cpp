@@ -1,9 +1,8 @@
 #include "engine/gestionmail.h"
 
+#include "engine/testing/engine_doubles.h"
 #include "engine/userfolder.h"
-#include "platform/testing/fakeclock.h"
 #include "platform/testing/qtprinters.h"
-#include "platform/testing/recordinguiservices.h"
 #include "platform/testing/testsupport.h"
 #include "temp_dir.h"
 
@@ -19,7 +18,7 @@ using qtest::sqliteCli;
 class EngineStore : public ::testing::Test
 {
 protected:
-    EngineStore() : clock(QDateTime(QDate(2012, 2, 3), QTime(9, 5, 7))), engine(clock, ui)
+    EngineStore() : world(QDateTime(QDate(2012, 2, 3), QTime(9, 5, 7))), engine(world.services())
     {
         outbox = dir.path() / userfolder::folderName(userfolder::kOutbox).toStdString();
         std::filesystem::create_directories(outbox);
@@ -30,8 +29,9 @@ protected:
 
     zeltest::TempDir dir;
     std::filesystem::path outbox;
-    FakeClock clock;
-    RecordingUiServices ui;
+    EngineWorld world;
+    FakeClock &clock = world.clock;
+    RecordingUiServices &ui = world.ui;
     gestionmail engine;
 };
 
@@ -60,7 +60,7 @@ TEST_F(EngineStore, NewComposedMessagesGetOutboxDirectoriesWithAnEmptyDatabase)
 TEST_F(EngineStore, ARestartCountsFrom10000AgainWithoutTakingAnExistingDirectory)
 {
     const QString first = engine.createemptynewmessagefolder();
-    gestionmail restarted(clock, ui);
+    gestionmail restarted(world.services());
     restarted.fclasseurs[userfolder::kOutbox] = qpath(outbox);
     EXPECT_EQ(restarted.fserialsend, 10000);
     EXPECT_EQ(restarted.createemptynewmessagefolder(), "20120203-090507-10001");
@@ -130,8 +130,9 @@ TEST_F(EngineStore, UnusableDatabasesAreReportedAndReadAsEmpty)
         {"no directory", [](const std::filesystem::path &d) { std::filesystem::remove_all(d); }},
     };
     for (const auto &c : cases) {
-        RecordingUiServices freshUi;
-        gestionmail freshEngine(clock, freshUi);
+        EngineWorld fresh(clock.now());
+        RecordingUiServices &freshUi = fresh.ui;
+        gestionmail freshEngine(fresh.services());
         const std::filesystem::path messageDir = outbox / c.name;
         std::filesystem::create_directory(messageDir);
         c.spoil(messageDir);

@@ -1,0 +1,107 @@
+// The engine's settings on disk: the preferences file of the user folder, the keyring, the check timer.
+#include "engine/gestionmail.h"
+
+#include "engine/app_services.h"
+#include "engine/key_folder_settings.h"
+#include "engine/password_store.h"
+#include "engine/prefs_file.h"
+#include "platform/files.h"
+#include "transfer/check_timer.h"
+
+#include <QDir>
+
+namespace {
+
+// Field 8: a path that names no folder keeps the current export folder, unless that one is gone too.
+QString exportFolderFrom(const QString &stored, const QString &current)
+{
+    if (!stored.isEmpty() && QDir::isAbsolutePath(stored))
+        return stored;
+    if (!current.isEmpty() && QDir(current).exists())
+        return current;
+    return files::documentsFolder();
+}
+
+} // namespace
+
+void gestionmail::setPrefsReaderDefaults()
+{
+    fPrefSMTPserveur.clear();
+    fPrefPOPserveur.clear();
+    fPrefPOPuser.clear();
+    fPrefemail.clear();
+    fPrefPOPpassword.clear();
+    fadeli.clear();
+    fx509Auth.clear();
+    finterfacepasswordmd5.clear();
+    fPrefEncryptedPassword = false;
+    fPrefAuthSMTP = false;
+    fPrefsubmit = false;
+    fmax8 = false;
+    fcrhprim = false;
+    fformatnomfichier = 1;
+    fCheckInterv = 0;
+    fdefaultsignchecked = true;
+    fextension = QStringLiteral("txt");
+    m_keys.fKeyFolderPath = QStringLiteral("-");
+}
+
+void gestionmail::LoadSMTPPOPPrefs(const QString &folder)
+{
+    setPrefsReaderDefaults();
+    const auto bytes = files::readAll(QDir(folder).filePath(fpreffilename));
+    if (!bytes) {
+        m_app.openprefdialog(0);
+        return;
+    }
+
+    const PrefsFileContent content = PrefsFile::parse(*bytes);
+    const QString currentExportFolder = fuserexportfolder;
+    static_cast<MailSettings &>(*this) = content.settings;
+    fuserexportfolder = exportFolderFrom(content.settings.fuserexportfolder, currentExportFolder);
+    m_keys.fKeyFolderPath = content.keyFolderPath;
+    if (fformatnomfichier == 0)
+        fformatnomfichier = fmax8 ? 2 : 1;
+
+    // An older file keeps the password in clear, and a file written without a keyring keeps it in Base64:
+    // either moves to its proper place at once.
+    if (!fPrefPOPpassword.isEmpty()) {
+        if (m_passwords.available())
+            SaveSMTPPOPPrefs();
+    } else if (!content.clearPassword.isEmpty()) {
+        fPrefPOPpassword = content.clearPassword;
+        SaveSMTPPOPPrefs();
+    } else if (m_passwords.available()) {
+        fPrefPOPpassword = m_passwords.read(keyringAccount()).value_or(QString());
+    }
+}
+
+void gestionmail::SaveSMTPPOPPrefs()
+{
+    if (!fuserfolder.isEmpty() && QDir(fuserfolder).exists()) {
+        PrefsFileContent content{*this, {}, m_keys.fKeyFolderPath};
+        if (m_passwords.available() && m_passwords.write(keyringAccount(), fPrefPOPpassword))
+            content.settings.fPrefPOPpassword.clear();
+        // Only the owner may read the file: without a keyring it holds the password.
+        files::replaceWhole(preferencesFile(), PrefsFile::serialize(content),
+                            QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    settimer();
+}
+
+void gestionmail::settimer()
+{
+    if (fchecktimer)
+        fchecktimer->setIntervalMinutes(fCheckInterv);
+}
+
+QString gestionmail::preferencesFile() const
+{
+    return QDir(fuserfolder).absoluteFilePath(fpreffilename);
+}
+
+// One password per user folder, as the preferences file keeps one.
+QString gestionmail::keyringAccount() const
+{
+    return QDir(fuserfolder).absolutePath();
+}
