@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QTest>
 
 #include <filesystem>
 
@@ -138,6 +139,20 @@ TEST_F(EngineStartup, ASecondStartReadsWhatTheFirstWrote)
     EXPECT_EQ(world.keys.fKeyFolderPath, keyFolder());
     EXPECT_EQ(world.keys.fdefaultKey, "cabinet1");
     EXPECT_EQ(world.ui.count(Kind::MessageBox), 0);
+}
+
+TEST_F(EngineStartup, TheCheckTimerAsksTheApplicationForACollectionUnlessOneIsRunning)
+{
+    EngineWorld world;
+    gestionmail engine(world.services());
+    engine.initcreate(userFolder());
+    engine.fchecktimer->start(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return world.app.collections > 0; }, 1000));
+
+    engine.fpop->fReceiveInProgress = true;
+    world.app.collections = 0;
+    QTest::qWait(30);
+    EXPECT_EQ(world.app.collections, 0);
 }
 
 TEST_F(EngineStartup, AnExistingIndexIsKeptAsItIs)
