@@ -24,6 +24,23 @@ constexpr std::array<uint8_t, 256> makeBase64Table()
 
 constexpr std::array<uint8_t, 256> kBase64 = makeBase64Table();
 
+// The same values placed at their bit position in a group of four characters, so that a group is the sum of four
+// lookups; a character outside the alphabet sets a bit that no sum of valid ones reaches.
+constexpr uint32_t kNotInGroup = 1u << 24;
+
+constexpr std::array<uint32_t, 256> makeGroupTable(int shift)
+{
+    std::array<uint32_t, 256> table {};
+    for (int c = 0; c < 256; ++c)
+        table[c] = kBase64[c] < 64 ? uint32_t { kBase64[c] } << shift : kNotInGroup;
+    return table;
+}
+
+constexpr std::array<uint32_t, 256> kGroup0 = makeGroupTable(18);
+constexpr std::array<uint32_t, 256> kGroup1 = makeGroupTable(12);
+constexpr std::array<uint32_t, 256> kGroup2 = makeGroupTable(6);
+constexpr std::array<uint32_t, 256> kGroup3 = makeGroupTable(0);
+
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9')
@@ -46,18 +63,20 @@ std::string Decode64(std::string_view encoded)
     uint32_t bits = 0;
     int count = 0;
     while (p < end) {
-        // Fast path: four alphabet characters in a row, at a group boundary (the bulk of any body).
-        if (count == 0 && end - p >= 4) {
-            const uint32_t a = kBase64[p[0]], b = kBase64[p[1]], c = kBase64[p[2]], d = kBase64[p[3]];
-            if (((a | b | c | d) & 0x80) == 0) {
-                const uint32_t v = a << 18 | b << 12 | c << 6 | d;
-                o[0] = static_cast<uint8_t>(v >> 16);
-                o[1] = static_cast<uint8_t>(v >> 8);
-                o[2] = static_cast<uint8_t>(v);
+        // Fast path: whole groups of four alphabet characters (the bulk of any body, up to each line end).
+        if (count == 0) {
+            while (end - p >= 4) {
+                const uint32_t v = kGroup0[p[0]] | kGroup1[p[1]] | kGroup2[p[2]] | kGroup3[p[3]];
+                if (v >= kNotInGroup)
+                    break;
+                // Four bytes stored, three kept: the output has room for the extra one.
+                const uint32_t bigEndian = __builtin_bswap32(v << 8);
+                std::memcpy(o, &bigEndian, 4);
                 o += 3;
                 p += 4;
-                continue;
             }
+            if (p == end)
+                break;
         }
         const uint8_t v = kBase64[*p++];
         if (v == kSkip)

@@ -1,0 +1,216 @@
+// Splitting throughput of received clear mail, and GMime 3.2 parsing and decoding the same corpus in the same run:
+// the splitter is meant to keep up with it. GMime decodes each leaf part into memory; the splitter also writes
+// its files (into a temp folder, one per mail).
+#include "mimeBrevanne.h"
+#include "temp_dir.h"
+
+#include <benchmark/benchmark.h>
+#include <gmime/gmime.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t kMiB = 1 << 20;
+
+// Every LF becomes CR LF, as POP3 delivers mail.
+std::string crlf(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + text.size() / 32);
+    for (const char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string base64Lines(const std::string &bytes)
+{
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve(bytes.size() / 3 * 4 + bytes.size() / 57 * 2 + 8);
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        const size_t n = std::min<size_t>(3, bytes.size() - i);
+        uint32_t v = static_cast<uint8_t>(bytes[i]) << 16;
+        if (n > 1)
+            v |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+        if (n > 2)
+            v |= static_cast<uint8_t>(bytes[i + 2]);
+        out += alphabet[v >> 18 & 63];
+        out += alphabet[v >> 12 & 63];
+        out += n > 1 ? alphabet[v >> 6 & 63] : '=';
+        out += n > 2 ? alphabet[v & 63] : '=';
+        if ((i / 3 + 1) % 19 == 0)
+            out += "\r\n";
+    }
+    return out + "\r\n";
+}
+
+std::string header(int number, std::string_view contentType)
+{
+    return crlf("Return-Path: <dr.morel@cabinet-morel.fr>\n"
+                "Received: from smtp.cabinet-morel.fr by mx.example.fr with ESMTP; Tue, 3 Mar 2009 14:05:06 +0100\n"
+                "Date: Tue, 3 Mar 2009 14:05:06 +0100\nFrom: Dr Morel <dr.morel@cabinet-morel.fr>\n"
+                "To: Dr Lefevre <dr.lefevre@example.fr>\nSubject: =?iso-8859-1?Q?Compte_rendu_n=B0?= "
+               + std::to_string(number) + "\nMessage-ID: <" + std::to_string(number)
+               + "@cabinet-morel.fr>\nMIME-Version: 1.0\nContent-Type: ")
+        + std::string(contentType) + "\r\n";
+}
+
+std::string letter(size_t size)
+{
+    const std::string paragraph = "Cher confr=E8re,\nJe vous adresse le compte rendu de l'examen pratiqu=E9 le 12 "
+                                  "mars. R=E9sultats : h=e9moglobine 13,2 g/dl ; plaquettes 245 000/mm3, =\n"
+                                  "cr=E9atinine 9 mg/l.\nBien confraternellement.\n\n";
+    std::string text;
+    while (text.size() < size)
+        text += paragraph;
+    return crlf(text);
+}
+
+// Small text mails: plain quoted-printable, and text with its HTML form.
+std::string smallMail(int number)
+{
+    const std::string text = letter(2000 + 300 * (number % 7));
+    if (number % 2 == 0)
+        return header(number, "text/plain; charset=iso-8859-1") + "Content-Transfer-Encoding: quoted-printable\r\n\r\n"
+            + text;
+    const std::string html = "<html><body><p>" + std::string(text) + "</p></body></html>\r\n";
+    return header(number, "multipart/alternative; boundary=\"----=_Part_1_" + std::to_string(number) + "\"")
+        + "\r\n------=_Part_1_" + std::to_string(number)
+        + "\r\nContent-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+        + text + "\r\n------=_Part_1_" + std::to_string(number)
+        + "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n\r\n" + base64Lines(html)
+        + "------=_Part_1_" + std::to_string(number) + "--\r\n";
+}
+
+// A mail with a Base64 attachment of the given size.
+std::string largeMail(int number, size_t attachmentSize)
+{
+    std::mt19937 random(number);
+    std::string bytes(attachmentSize, '\0');
+    for (char &b : bytes)
+        b = static_cast<char>(random());
+    const std::string boundary = "=_mixed " + std::to_string(number) + "_=";
+    return header(number, "multipart/mixed; boundary=\"" + boundary + "\"") + "\r\n--" + boundary
+        + "\r\nContent-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+        + letter(1500) + "\r\n--" + boundary + "\r\nContent-Type: application/pdf; name=\"examen-"
+        + std::to_string(number) + ".pdf\"\r\nContent-Disposition: attachment; filename=\"examen-"
+        + std::to_string(number) + ".pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" + base64Lines(bytes) + "--"
+        + boundary + "--\r\n";
+}
+
+enum Corpus { kSmall, kLarge, kBoth };
+
+const std::vector<std::string> &corpus(int which)
+{
+    static const std::vector<std::string> small = [] {
+        std::vector<std::string> mails;
+        for (int i = 0; i < 500; ++i)
+            mails.push_back(smallMail(i));
+        return mails;
+    }();
+    static const std::vector<std::string> large = [] {
+        std::vector<std::string> mails;
+        for (int i = 0; i < 10; ++i)
+            mails.push_back(largeMail(i, (1 + i % 5) * kMiB));
+        return mails;
+    }();
+    static const std::vector<std::string> both = [] {
+        std::vector<std::string> mails = small;
+        mails.insert(mails.end(), large.begin(), large.end());
+        return mails;
+    }();
+    return which == kSmall ? small : which == kLarge ? large : both;
+}
+
+void setThroughput(benchmark::State &state, const std::vector<std::string> &mails)
+{
+    size_t bytes = 0;
+    for (const std::string &mail : mails)
+        bytes += mail.size();
+    state.counters["MB/s"]
+        = benchmark::Counter(static_cast<double>(bytes) / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["mails"] = static_cast<double>(mails.size());
+}
+
+// Mail arrives in new message folders: each round splits into empty folders (made outside the timing), so that
+// no file is truncated and rewritten.
+void BM_Split(benchmark::State &state)
+{
+    const auto &mails = corpus(static_cast<int>(state.range(0)));
+    zeltest::TempDir dir;
+    std::vector<std::string> folders;
+    for (size_t i = 0; i < mails.size(); ++i)
+        folders.push_back(dir.folder() + std::to_string(i) + "/");
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const std::string &folder : folders) {
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directory(folder);
+        }
+        state.ResumeTiming();
+        for (size_t i = 0; i < mails.size(); ++i)
+            if (zelkit::BrevanneDemimer(mails[i], folders[i], folders[i], folders[i], 0) != zelkit::kDemimeOk)
+                state.SkipWithError("split failed");
+    }
+    setThroughput(state, mails);
+}
+
+void decodePart(GMimeObject *, GMimeObject *part, gpointer decoded)
+{
+    if (!GMIME_IS_PART(part))
+        return;
+    GMimeStream *out = g_mime_stream_mem_new();
+    g_mime_data_wrapper_write_to_stream(g_mime_part_get_content(GMIME_PART(part)), out);
+    *static_cast<size_t *>(decoded) += g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out))->len;
+    g_object_unref(out);
+}
+
+void BM_GMime(benchmark::State &state)
+{
+    const auto &mails = corpus(static_cast<int>(state.range(0)));
+    g_mime_init();
+    std::vector<GMimeStream *> streams;
+    for (const std::string &mail : mails) {
+        GByteArray *bytes = g_byte_array_sized_new(static_cast<guint>(mail.size()));
+        g_byte_array_append(bytes, reinterpret_cast<const guint8 *>(mail.data()), static_cast<guint>(mail.size()));
+        streams.push_back(g_mime_stream_mem_new_with_byte_array(bytes));
+    }
+    size_t decoded = 0;
+    for (auto _ : state) {
+        for (GMimeStream *stream : streams) {
+            g_mime_stream_reset(stream);
+            GMimeParser *parser = g_mime_parser_new_with_stream(stream);
+            GMimeMessage *message = g_mime_parser_construct_message(parser, nullptr);
+            if (!message) {
+                state.SkipWithError("GMime parse failed");
+                break;
+            }
+            g_mime_message_foreach(message, decodePart, &decoded);
+            g_object_unref(message);
+            g_object_unref(parser);
+        }
+    }
+    benchmark::DoNotOptimize(decoded);
+    for (GMimeStream *stream : streams)
+        g_object_unref(stream);
+    setThroughput(state, mails);
+}
+
+void corpora(benchmark::internal::Benchmark *b)
+{
+    b->ArgName("corpus")->Arg(kSmall)->Arg(kLarge)->Arg(kBoth)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Split)->Apply(corpora);
+BENCHMARK(BM_GMime)->Apply(corpora);
+
+} // namespace
+
+BENCHMARK_MAIN();
