@@ -91,13 +91,13 @@ INSTANTIATE_TEST_SUITE_P(Utf8ToWindows1252, Decoders,
 TEST(Utf8ToWindows1252, AgreesWithPythonOnRandomBytes)
 {
     std::mt19937 random(20090303);
-    const std::string pieces[] = { "a", " ", "\xC3", "\xA9", "\x89", "\xC5", "\x93", "\xE2", "\x82", "\xAC", "\xF0",
+    const std::string fragments[] = { "a", " ", "\xC3", "\xA9", "\x89", "\xC5", "\x93", "\xE2", "\x82", "\xAC", "\xF0",
         "\x9F", "\xED", "\xA0", "\xC0", "\xFF", "\xE0", "\xF4", "\x90" };
     std::vector<std::string> samples;
     for (int i = 0; i < 300; ++i) {
         std::string sample;
         for (int n = random() % 12; n >= 0; --n)
-            sample += pieces[random() % std::size(pieces)];
+            sample += fragments[random() % std::size(fragments)];
         samples.push_back(sample);
     }
     zeltest::TempDir dir;

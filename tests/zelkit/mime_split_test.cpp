@@ -42,6 +42,13 @@ std::string multipart(
     return out + "--" + std::string(boundary) + "--\r\n";
 }
 
+std::string attachment(std::string_view name, std::string_view body)
+{
+    return part("Content-Type: application/octet-stream\nContent-Disposition: attachment; filename=\""
+            + std::string(name) + "\"\n",
+        body);
+}
+
 class Splitter : public ::testing::Test {
 protected:
     Splitter()
@@ -128,6 +135,28 @@ TEST_F(Splitter, EachPartIsDecodedByItsOwnEncodingAndCharset)
             { "msg/PJBrutes/n.txt", "a = bc" } }));
 }
 
+TEST_F(Splitter, TheSubjectDoesNotChooseTheCharsetOfTheText)
+{
+    const std::string message
+        = crlf("Subject: =?utf-8?B?w4l0w6k=?=\nContent-Type: multipart/mixed; boundary=b1\n\n--b1\n")
+        + part("Content-Type: text/plain; charset=iso-8859-1\nContent-Transfer-Encoding: quoted-printable\n", "caf=E9")
+        + "\r\n--b1--\r\n";
+    EXPECT_EQ(split(message), zelkit::kDemimeOk);
+    EXPECT_EQ(written(), (Files { { "msg/corps.txt", "caf\xE9" } }));
+}
+
+TEST_F(Splitter, SplittingAgainReplacesItsOwnFiles)
+{
+    // Reprocessing a message gives the same files, not numbered copies of its attachments.
+    const std::string message = multipart({ part("Content-Type: text/plain\n", "body"), attachment("doc.pdf", "doc"),
+        part("Content-Type: image/png\n", "png") });
+    EXPECT_EQ(split(message), zelkit::kDemimeOk);
+    const Files first = written();
+    EXPECT_EQ(split(message), zelkit::kDemimeOk);
+    EXPECT_EQ(written(), first);
+    EXPECT_EQ(first.size(), 3u);
+}
+
 TEST_F(Splitter, OnlyTheFirstPlainTextIsTheBody)
 {
     const std::string message = multipart({
@@ -140,6 +169,7 @@ TEST_F(Splitter, OnlyTheFirstPlainTextIsTheBody)
         // Inline parts are attachments, text or not.
         part("Content-Type: text/plain\nContent-Disposition: inline\n", "inline"),
         part("X-No-Type: skipped\n", "skipped"),
+        crlf("Content-Type: text/plain\nno blank line, so no body: skipped"),
     });
     EXPECT_EQ(split(message), zelkit::kDemimeOk);
     EXPECT_EQ(written(),
@@ -147,13 +177,6 @@ TEST_F(Splitter, OnlyTheFirstPlainTextIsTheBody)
             { "msg/PJBrutes/message.rtf", "{\\rtf1" }, { "msg/PJBrutes/1.txt", "\x89PNG" },
             { "msg/PJBrutes/2.txt", "second" }, { "msg/PJBrutes/3.txt", "<p>2</p>" },
             { "msg/PJBrutes/4.txt", "inline" } }));
-}
-
-std::string attachment(std::string_view name, std::string_view body)
-{
-    return part("Content-Type: application/octet-stream\nContent-Disposition: attachment; filename=\""
-            + std::string(name) + "\"\n",
-        body);
 }
 
 TEST_F(Splitter, AttachmentNamesStayInTheFolderAndNeverReplaceAFile)
