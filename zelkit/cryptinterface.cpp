@@ -6,7 +6,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <new>
 
 namespace zelkit {
 
@@ -21,17 +20,6 @@ __attribute__((format(printf, 2, 3))) void say(bool verbose, const char *format,
     va_start(args, format);
     std::vprintf(format, args);
     va_end(args);
-}
-
-// Every entry point builds its objects per call; running out of memory on the way is a status, not an exception.
-template <typename Work>
-int guarded(Work work)
-{
-    try {
-        return work();
-    } catch (const std::bad_alloc &) {
-        return kNoMemory;
-    }
 }
 
 // Encrypts data with the year's Master key and then with the user's key. comments, when given, receives the two key

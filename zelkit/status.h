@@ -1,5 +1,7 @@
 #pragma once
 
+#include <new>
+
 namespace zelkit {
 
 // Results of the library's operations: 0 success, a negative code for each failure. The values are part of the
@@ -16,9 +18,28 @@ enum Status : int {
     kKeyFileTooShort = -6,    // a key file shorter than its header, when its CRC is written
     kNoMemory = -7,           // also: a key file whose length is unreadable or below a header
     kBadKeyStream = -8,       // a key that cannot give a stream, or a stream position beyond the key
+    kCannotCreate = -13,      // an attachment container, or a file extracted from one, cannot be created
+    kContainerVersion2 = -16, // an attachment container of version 2, which nothing writes
+    kCannotReadWhole = -23,   // a file to pack, or an attachment container, cannot be read whole
+    kCannotWrite = -24,       // an attachment container, or a file extracted from one, cannot be written
+    kTooManyFiles = -33,      // more files than an attachment container holds
     kFileNotFound = -43,
+    kTextTooLong = -50,       // a sender or recipient text longer than its container field
+    kContainerTooLong = -53,  // an attachment container longer than a receiver accepts
+    kNoFileInContainer = -73, // decrypted bytes that hold no file, or no attachment container at all
     kKeyLengthMismatch = -2000,
     kKeyYearTooOld = -2009,
 };
+
+// Every entry point builds its objects per call; running out of memory on the way is a status, not an exception.
+template <typename Work>
+int guarded(Work work)
+{
+    try {
+        return work();
+    } catch (const std::bad_alloc &) {
+        return kNoMemory;
+    }
+}
 
 } // namespace zelkit

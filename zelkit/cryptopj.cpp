@@ -1,0 +1,159 @@
+#include "cryptopj.h"
+
+#include "cryptinterface.h"
+#include "keyheader.h"
+#include "safe_file_name.h"
+#include "status.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace zelkit {
+
+namespace {
+
+// What the two key-stream layers add to a container.
+constexpr int64_t kLayersLength = 2 * static_cast<int64_t>(kKeyHeaderSize);
+constexpr int64_t kMaxFlatLength = kMaxContainerFileLength - kLayersLength;
+
+// Reads a whole file, opened read-only: attachments may well be read-only on disk. The length is tested before
+// anything is read.
+int readWholeFile(const std::string &path, int64_t maxLength, std::string &bytes)
+{
+    TypFileRefUnix file(path);
+    if (file.OpenDF(TypFileRef::ReadOnly) != kOk)
+        return kFileNotFound;
+    int64_t length = 0;
+    if (file.GetLength(length) != kOk || file.SetFilePos(0) != kOk)
+        return kCannotReadWhole;
+    if (length > maxLength)
+        return kContainerTooLong;
+    bytes = TypUtils::MyNewPtr(static_cast<std::size_t>(length));
+    return file.Read(bytes.data(), bytes.size()) == kOk ? kOk : kCannotReadWhole;
+}
+
+// Creates (or empties) path and writes bytes. A file that cannot be written whole is removed again, so that no
+// truncated container or document is left looking complete.
+int writeWholeFile(const std::string &path, std::string_view bytes)
+{
+    TypFileRefUnix file(path);
+    if (file.OpenDF(TypFileRef::Create) != kOk)
+        return kCannotCreate;
+    const int written = file.Write(bytes.data(), bytes.size());
+    if (file.CloseDF() != kOk || written != kOk) {
+        file.Delete();
+        return kCannotWrite;
+    }
+    return kOk;
+}
+
+// The pieces of a path list; an empty list has none, an empty piece is kept (and fails as a path).
+std::vector<std::string_view> splitPathList(std::string_view list)
+{
+    std::vector<std::string_view> pieces;
+    if (list.empty())
+        return pieces;
+    for (std::size_t start = 0;;) {
+        const std::size_t bar = list.find('|', start);
+        pieces.push_back(list.substr(start, bar - start));
+        if (bar == std::string_view::npos)
+            return pieces;
+        start = bar + 1;
+    }
+}
+
+int packFiles(std::string_view paths, TypPieceJointe &container)
+{
+    for (const std::string_view path : splitPathList(paths)) {
+        // The client hands absolute paths. A "|" inside one of them splits it into pieces, and the pieces after the
+        // first are relative: they are refused rather than looked for in whatever the current folder is.
+        if (path.empty() || path.front() != '/')
+            return kFileNotFound;
+        std::string bytes;
+        if (const int result = readWholeFile(std::string(path), kMaxFlatLength, bytes); result != kOk)
+            return result;
+        if (const int result = container.AddBlock(TypInfo{}, std::move(bytes), ZELGetFichierNameFromFullPath(path));
+            result != kOk)
+            return result;
+    }
+    return kOk;
+}
+
+// The clear flat form of the container of the files of paths.
+int buildFlatContainer(std::string_view paths, std::string_view user, std::string_view recipients, std::string &flat)
+{
+    TypPieceJointe container;
+    if (const int result = container.SetExpediteur(user); result != kOk)
+        return result;
+    if (const int result = container.SetDestinataire(recipients); result != kOk)
+        return result;
+    if (const int result = packFiles(paths, container); result != kOk)
+        return result;
+    container.GetStruct(flat);
+    return static_cast<int64_t>(flat.size()) > kMaxFlatLength ? kContainerTooLong : kOk;
+}
+
+} // namespace
+
+int ZELCrypterPieceJointe2(std::string_view paths, const std::string &destination, std::string_view user,
+                           std::string_view keyFolder, std::string_view recipients, bool trace,
+                           const LocalTimeSource &now)
+{
+    return guarded([&] {
+        std::string flat;
+        if (const int result = buildFlatContainer(paths, user, recipients, flat); result != kOk)
+            return result;
+        std::string block;
+        if (const int result = crypterbinaireMem2(flat, block, user, keyFolder, trace, now); result != kOk)
+            return result;
+        return writeWholeFile(destination, block);
+    });
+}
+
+int ZELDecrypterPJ(const std::string &source, std::string_view destFolder, std::string_view keyFolder, bool trace)
+{
+    return guarded([&] {
+        std::string flat;
+        {
+            std::string block;
+            if (const int result = readWholeFile(source, kMaxContainerFileLength, block); result != kOk)
+                return result;
+            if (const int result = decrypterbinaireMem2(block, flat, keyFolder, trace); result != kOk)
+                return result;
+        }
+        TypPieceJointe container;
+        if (const int result = container.LoadStruct(flat); result != kOk)
+            return result;
+        flat = std::string();
+        return ZELExtractFiles(container, destFolder);
+    });
+}
+
+int ZELExtractFiles(const TypPieceJointe &container, std::string_view destFolder)
+{
+    if (container.GetNbFiles() == 0)
+        return static_cast<int>(kNoFileInContainer);
+    const std::string folder(destFolder);
+    for (std::size_t i = 0; i < container.GetNbFiles(); ++i) {
+        std::string_view name, data;
+        container.GetDataN(i, name, data);
+        std::string leaf = safeLeafName(name);
+        leaf.resize(std::min(leaf.size(), kMaxExtractedNameLength));
+        const std::string target = leaf.empty() ? std::string() : unusedPathInFolder(folder, leaf);
+        if (target.empty())
+            return static_cast<int>(kCannotCreate);
+        if (const int result = writeWholeFile(target, data); result != kOk)
+            return result;
+    }
+    return static_cast<int>(kOk);
+}
+
+std::string ZELGetFichierNameFromFullPath(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos || slash == 0 || slash + 1 == path.size())
+        return std::string(path);
+    return std::string(path.substr(slash + 1));
+}
+
+} // namespace zelkit
