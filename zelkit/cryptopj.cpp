@@ -6,6 +6,8 @@
 #include "status.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace zelkit {
@@ -17,11 +19,13 @@ constexpr int64_t kLayersLength = 2 * static_cast<int64_t>(kKeyHeaderSize);
 constexpr int64_t kMaxFlatLength = kMaxContainerFileLength - kLayersLength;
 
 // Reads a whole file, opened read-only: attachments may well be read-only on disk. The length is tested before
-// anything is read.
+// anything is read. Only regular files are read: a folder has no length to speak of, and opening a pipe waits for
+// a writer.
 int readWholeFile(const std::string &path, int64_t maxLength, std::string &bytes)
 {
+    std::error_code ec;
     TypFileRefUnix file(path);
-    if (file.OpenDF(TypFileRef::ReadOnly) != kOk)
+    if (!std::filesystem::is_regular_file(path, ec) || file.OpenDF(TypFileRef::ReadOnly) != kOk)
         return kFileNotFound;
     int64_t length = 0;
     if (file.GetLength(length) != kOk || file.SetFilePos(0) != kOk)
