@@ -1,6 +1,7 @@
 // Throughput of the attachment container: packing and encrypting 10 files of 1 MiB into one container file, and
 // decrypting it and extracting the 10 files, with real files in a temp folder and a key folder of 1 MiB keys.
 #include "cryptopj.h"
+#include "fixed_clock.h"
 #include "key_folder.h"
 
 #include <benchmark/benchmark.h>
@@ -16,14 +17,7 @@ constexpr std::size_t kFileSize = 1 << 20;
 constexpr int32_t kYear = 2012;
 const std::string kUser = "drmartin";
 
-std::tm inMarch2012()
-{
-    std::tm when{};
-    when.tm_year = kYear - 1900;
-    when.tm_mon = 2;
-    when.tm_mday = 4;
-    return when;
-}
+const zelkit::LocalTimeSource inMarch2012 = zeltest::clockAt(kYear);
 
 struct Setup {
     Setup()

@@ -1,6 +1,7 @@
 #include "container_bytes.h"
 #include "cryptinterface.h"
 #include "cryptopj.h"
+#include "fixed_clock.h"
 #include "key_folder.h"
 
 #include <gtest/gtest.h>
@@ -35,14 +36,7 @@ constexpr int32_t kYear = 2012;
 const std::string kUser = "drmartin";
 const std::string kRecipients = "dupont,durand";
 
-std::tm inMarch2012()
-{
-    std::tm when{};
-    when.tm_year = kYear - 1900;
-    when.tm_mon = 2;
-    when.tm_mday = 4;
-    return when;
-}
+const zelkit::LocalTimeSource inMarch2012 = zeltest::clockAt(kYear);
 
 std::string randomBytes(std::size_t size, unsigned seed)
 {

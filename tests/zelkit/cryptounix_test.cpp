@@ -1,4 +1,5 @@
 #include "cryptounix.h"
+#include "fixed_clock.h"
 #include "key_folder.h"
 
 #include <gtest/gtest.h>
@@ -13,22 +14,9 @@ using zelkit::TypFileRefUnix;
 using zelkit::TypUtilsUnix;
 using zeltest::KeyDefect;
 using zeltest::KeySpec;
+using zeltest::clockAt;
 
 namespace {
-
-zelkit::LocalTimeSource clockAt(int year, int month = 3, int day = 4, int hour = 5, int minute = 6, int second = 7)
-{
-    return [=] {
-        std::tm tm{};
-        tm.tm_year = year - 1900;
-        tm.tm_mon = month - 1;
-        tm.tm_mday = day;
-        tm.tm_hour = hour;
-        tm.tm_min = minute;
-        tm.tm_sec = second;
-        return tm;
-    };
-}
 
 std::string pathOf(const std::unique_ptr<TypFileRef> &file)
 {
