@@ -137,13 +137,13 @@ int ZELExtractFiles(const TypPieceJointe &container, std::string_view destFolder
 {
     if (container.GetNbFiles() == 0)
         return static_cast<int>(kNoFileInContainer);
-    const std::string folder(destFolder);
+    FolderFileNames names{std::string(destFolder)};
     for (std::size_t i = 0; i < container.GetNbFiles(); ++i) {
         std::string_view name, data;
         container.GetDataN(i, name, data);
         std::string leaf = safeLeafName(name);
         leaf.resize(std::min(leaf.size(), kMaxExtractedNameLength));
-        const std::string target = leaf.empty() ? std::string() : unusedPathInFolder(folder, leaf);
+        const std::string target = leaf.empty() ? std::string() : names.claim(leaf);
         if (target.empty())
             return static_cast<int>(kCannotCreate);
         if (const int result = writeWholeFile(target, data); result != kOk)

@@ -10,13 +10,6 @@ namespace {
 // Enough for any real folder; keeps a folder that cannot be searched from looping for ever.
 constexpr int kMaxCounter = 9999;
 
-bool pathIsFree(const std::string &path)
-{
-    // symlink_status, not status: a dangling link is taken too, since writing through it would leave the folder.
-    std::error_code ec;
-    return std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::not_found;
-}
-
 } // namespace
 
 std::string safeLeafName(std::string_view received)
@@ -36,22 +29,32 @@ std::string safeLeafName(std::string_view received)
     return leaf;
 }
 
-std::string unusedPathInFolder(const std::string &folder, const std::string &name)
+bool FolderFileNames::isFree(const std::string &name) const
 {
-    std::string path = folder + name;
-    if (pathIsFree(path))
-        return path;
-    // A leading point starts a hidden name, not an extension.
-    const size_t dot = name.rfind('.');
-    const size_t stemLength = (dot == std::string::npos || dot == 0) ? name.size() : dot;
-    const std::string stem = folder + name.substr(0, stemLength);
-    const std::string extension = name.substr(stemLength);
-    for (int counter = 1; counter <= kMaxCounter; ++counter) {
-        path = stem + "-" + std::to_string(counter) + extension;
-        if (pathIsFree(path))
-            return path;
+    if (m_claimed.count(name))
+        return false;
+    // symlink_status, not status: writing through a link, even a dangling one, could leave the folder.
+    std::error_code ec;
+    const auto type = std::filesystem::symlink_status(m_folder + name, ec).type();
+    return type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::regular;
+}
+
+std::string FolderFileNames::claim(const std::string &name)
+{
+    std::string candidate = name;
+    if (!isFree(candidate)) {
+        // A leading point starts a hidden name, not an extension.
+        const size_t dot = name.rfind('.');
+        const size_t stemLength = (dot == std::string::npos || dot == 0) ? name.size() : dot;
+        int counter = 1;
+        do {
+            if (counter > kMaxCounter)
+                return {};
+            candidate = name.substr(0, stemLength) + "-" + std::to_string(counter++) + name.substr(stemLength);
+        } while (!isFree(candidate));
     }
-    return {};
+    m_claimed.insert(candidate);
+    return m_folder + candidate;
 }
 
 } // namespace zelkit

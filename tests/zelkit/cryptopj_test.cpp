@@ -338,13 +338,24 @@ TEST_F(AttachmentTest, ReceivedNamesStayInTheDestinationFolder)
     EXPECT_FALSE(fs::exists(outside));
 }
 
-TEST_F(AttachmentTest, ExistingFilesAreNotReplaced)
+TEST_F(AttachmentTest, ExtractingAgainRefreshesTheFiles)
 {
-    zeltest::writeFile(outFolder + "lettre.pdf", "déjà là");
+    zeltest::writeFile(outFolder + "lettre.pdf", "ancienne version");
     ASSERT_EQ(pack(source("lettre.pdf", "nouvelle"), container), 0);
     ASSERT_EQ(extract(container), 0);
-    EXPECT_EQ(filesIn(outFolder),
-              (std::map<std::string, std::string>{{"lettre.pdf", "déjà là"}, {"lettre-1.pdf", "nouvelle"}}));
+    ASSERT_EQ(extract(container), 0);
+    EXPECT_EQ(filesIn(outFolder), (std::map<std::string, std::string>{{"lettre.pdf", "nouvelle"}}));
+}
+
+TEST_F(AttachmentTest, ALinkInTheDestinationIsNotFollowed)
+{
+    const fs::path outside = sources.path() / "dehors.txt";
+    zeltest::writeFile(outside, "intact");
+    fs::create_symlink(outside, outFolder + "lettre.pdf");
+    ASSERT_EQ(pack(source("lettre.pdf", "nouvelle"), container), 0);
+    ASSERT_EQ(extract(container), 0);
+    EXPECT_EQ(zeltest::readFile(outside), "intact");
+    EXPECT_EQ(zeltest::readFile(outFolder + "lettre-1.pdf"), "nouvelle");
 }
 
 struct ExtractFailure

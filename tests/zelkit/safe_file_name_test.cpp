@@ -45,33 +45,37 @@ INSTANTIATE_TEST_SUITE_P(
                     LeafCase{"BackslashIsAnOrdinaryCharacter", "a\\b", "a\\b"}),
     [](const testing::TestParamInfo<LeafCase> &info) { return std::string(info.param.label); });
 
-TEST(UnusedPathInFolder, CountsBeforeTheExtensionOnAClash)
+TEST(FolderFileNames, NamesOfOneOperationNeverMeet)
 {
     zeltest::TempDir dir;
     const std::string folder = dir.folder();
-    EXPECT_EQ(zelkit::unusedPathInFolder(folder, "a.pdf"), folder + "a.pdf");
-
-    zeltest::writeFile(folder + "a.pdf", "1");
-    EXPECT_EQ(zelkit::unusedPathInFolder(folder, "a.pdf"), folder + "a-1.pdf");
-    zeltest::writeFile(folder + "a-1.pdf", "2");
-    EXPECT_EQ(zelkit::unusedPathInFolder(folder, "a.pdf"), folder + "a-2.pdf");
-
-    zeltest::writeFile(folder + "notes", "3");
-    EXPECT_EQ(zelkit::unusedPathInFolder(folder, "notes"), folder + "notes-1");
-    zeltest::writeFile(folder + ".profil", "4");
-    EXPECT_EQ(zelkit::unusedPathInFolder(folder, ".profil"), folder + ".profil-1");
-    zeltest::writeFile(folder + "x.tar.gz", "5");
-    EXPECT_EQ(zelkit::unusedPathInFolder(folder, "x.tar.gz"), folder + "x.tar-1.gz");
+    zelkit::FolderFileNames names(folder);
+    EXPECT_EQ(names.claim("a.pdf"), folder + "a.pdf");
+    EXPECT_EQ(names.claim("a.pdf"), folder + "a-1.pdf");
+    EXPECT_EQ(names.claim("a-1.pdf"), folder + "a-1-1.pdf");
+    EXPECT_EQ(names.claim("a.pdf"), folder + "a-2.pdf");
+    EXPECT_EQ(names.claim("notes"), folder + "notes");
+    EXPECT_EQ(names.claim("notes"), folder + "notes-1");
+    EXPECT_EQ(names.claim(".profil"), folder + ".profil");
+    EXPECT_EQ(names.claim(".profil"), folder + ".profil-1");
+    EXPECT_EQ(names.claim("x.tar.gz"), folder + "x.tar.gz");
+    EXPECT_EQ(names.claim("x.tar.gz"), folder + "x.tar-1.gz");
 }
 
-TEST(UnusedPathInFolder, ADanglingLinkOrAFolderIsAClashToo)
+TEST(FolderFileNames, APlainFileFromBeforeIsReplacedALinkOrFolderIsNot)
 {
     zeltest::TempDir dir;
     const std::string folder = dir.folder();
-    std::filesystem::create_symlink(dir.path() / "nowhere" / "cible", dir.path() / "lien.txt");
-    EXPECT_EQ(zelkit::unusedPathInFolder(folder, "lien.txt"), folder + "lien-1.txt");
+    zeltest::writeFile(folder + "ancien.pdf", "1");
+    std::filesystem::create_symlink(dir.path() / "ancien.pdf", dir.path() / "lien.txt");
+    std::filesystem::create_symlink(dir.path() / "nowhere" / "cible", dir.path() / "perdu.txt");
     std::filesystem::create_directory(dir.path() / "PJ");
-    EXPECT_EQ(zelkit::unusedPathInFolder(folder, "PJ"), folder + "PJ-1");
+
+    zelkit::FolderFileNames names(folder);
+    EXPECT_EQ(names.claim("ancien.pdf"), folder + "ancien.pdf");
+    EXPECT_EQ(names.claim("lien.txt"), folder + "lien-1.txt");
+    EXPECT_EQ(names.claim("perdu.txt"), folder + "perdu-1.txt");
+    EXPECT_EQ(names.claim("PJ"), folder + "PJ-1");
 }
 
 } // namespace
