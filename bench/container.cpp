@@ -1,5 +1,6 @@
 // Throughput of the attachment container: packing and encrypting 10 files of 1 MiB into one container file, and
-// decrypting it and extracting the 10 files, with real files in a temp folder and a key folder of 1 MiB keys.
+// decrypting it and extracting the 10 files, with real files in a temp folder and a key folder of 1 MiB keys. The
+// rates are in wall-clock time: file writes are part of the work.
 #include "cryptopj.h"
 #include "fixed_clock.h"
 #include "key_folder.h"
@@ -82,7 +83,7 @@ void BM_DecryptAndExtract(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_PackAndEncrypt)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecryptAndExtract)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackAndEncrypt)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecryptAndExtract)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();
