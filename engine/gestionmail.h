@@ -88,6 +88,9 @@ public:
     void SaveSMTPPOPPrefs();
     void settimer();
 
+    // At quit: outbox directories without "corps.txt", opened in a composer and never sent, go to the Trash.
+    void cleanoutbasket();
+
     void Deletesemaphore();
     void writesemaphore(int n);
 

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -19,7 +20,13 @@ QString desktopFolder()
 
 bool moveToTrash(const QString &path)
 {
-    return QFile::moveToTrash(path);
+    // Without the data folder that holds the home Trash, Qt files the item under the working folder and
+    // reports success: make sure the folder is there, and accept only a place in a Trash.
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (dataFolder.isEmpty() || !QDir().mkpath(dataFolder))
+        return false;
+    QString pathInTrash;
+    return QFile::moveToTrash(path, &pathInTrash) && QFileInfo(pathInTrash).isAbsolute();
 }
 
 QStringList entriesSortedByName(const QString &folder)

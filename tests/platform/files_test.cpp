@@ -46,6 +46,10 @@ TEST(Files, MoveToTrashTakesAWholeFolderAway)
     zeltest::writeFile(message / "infos2.rdb", "");
     EXPECT_TRUE(files::moveToTrash(qpath(message)));
     EXPECT_FALSE(std::filesystem::exists(message));
+    // The data folder did not exist: the Trash is made in it, never under the working folder.
+    const std::filesystem::path trashed = dir.path() / "data" / "Trash" / "files" / "20120305-143501-10000";
+    EXPECT_TRUE(std::filesystem::exists(trashed / "infos2.rdb"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "files" / "20120305-143501-10000"));
     EXPECT_FALSE(files::moveToTrash(qpath(message)));
     if (savedDataHome.isNull())
         qunsetenv("XDG_DATA_HOME");

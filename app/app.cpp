@@ -1,0 +1,334 @@
+#include "app/app.h"
+
+#include "app/about_window.h"
+#include "app/file_types.h"
+#include "app/product_info.h"
+#include "app/window1.h"
+#include "app/shell/menu_bar.h"
+#include "app/shell/qt_ui_services.h"
+#include "app/shell/unsent_text.h"
+
+#include "engine/gestionmail.h"
+#include "engine/key_folder_settings.h"
+#include "engine/password_store.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/zelvaron.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPageSetupDialog>
+#include <QPrinter>
+
+namespace {
+
+const QString kUsersFolderName = QStringLiteral("Zelmora");
+const QString kUserFolderName = QStringLiteral("Utilisateur1");
+
+// Creates the user folder when missing, private to its owner: it keeps the mail and the preferences.
+bool ensurePrivateFolder(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return true;
+    return !info.exists()
+           && QDir().mkdir(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+} // namespace
+
+App::App(int &argc, char **argv)
+    : QApplication(argc, argv)
+    , m_desktopUi(std::make_unique<QtUiServices>())
+    , m_ui(m_desktopUi.get())
+    , m_clock(std::make_unique<SystemClock>())
+    , m_passwords(std::make_unique<KeyringPasswordStore>())
+{
+    setApplicationName("Zelmora-A");
+    setApplicationVersion(ProductInfo::shortVersion());
+    // Quitting goes through requestQuit only, whatever windows remain.
+    setQuitOnLastWindowClosed(false);
+    connect(this, &QCoreApplication::aboutToQuit, this, &App::Event_Close);
+}
+
+App::~App()
+{
+    delete fAboutWindow;
+    delete Window1::existing();
+}
+
+App *App::instance()
+{
+    return static_cast<App *>(QCoreApplication::instance());
+}
+
+void App::setUiServices(UiServices *ui)
+{
+    m_ui = ui ? ui : m_desktopUi.get();
+}
+
+UiServices &App::ui() const
+{
+    return *m_ui;
+}
+
+bool App::launch(const QString &pluginPath)
+{
+    QString error;
+    m_plugin = ZelvaronPlugin::load(pluginPath, error);
+    if (!m_plugin) {
+        ui().messageBox("Zelmora-A ne peut pas démarrer : son module de cryptographie n'a pas pu être chargé.\n\n"
+                        + error);
+        return false;
+    }
+    FileTypes::Initialize();
+    MenuBar1::shared().setApplicationTarget(this);
+    bindMenuHandlers();
+    // The main window shows the busy wheel until the engine has started.
+    Window1 *window = Window1::shared();
+    window->setBusy(true);
+    connect(window, &Window1::BevelButton1_Action, this, &App::lancerreleve, Qt::UniqueConnection);
+    connect(window, &Window1::BevelButton2_Action, this, &App::lanceremission, Qt::UniqueConnection);
+    connect(window, &Window1::BevelNouveau_Action, this, &App::nouveauMessage, Qt::UniqueConnection);
+    connect(window, &Window1::quitRequested, this, &App::requestQuit, Qt::UniqueConnection);
+    m_quitting = false;
+    return true;
+}
+
+void App::bindMenuHandlers()
+{
+    MenuBar1 &bar = MenuBar1::shared();
+    bar.bind(this, "preferences", [this] { return preferences_Action(); });
+    bar.bind(this, "AppleAproposdZelmora…", [this] { return AppleAproposdZelmora_Action(); });
+    bar.bind(this, "ClasseursEntrée", [this] { return ClasseursEntree_Action(); });
+    bar.bind(this, "ClasseursSortie", [this] { return ClasseursSortie_Action(); });
+    bar.bind(this, "ClasseursEnvoyés", [this] { return ClasseursEnvoyes_Action(); });
+    bar.bind(this, "ClasseursCorbeille", [this] { return ClasseursCorbeille_Action(); });
+    bar.bind(this, "CheckMail", [this] { return CheckMail_Action(); });
+    bar.bind(this, "SendMail", [this] { return SendMail_Action(); });
+    bar.bind(this, "AideManuel", [this] { return AideManuel_Action(); });
+    bar.bind(this, "NouveauMessage", [this] { return NouveauMessage_Action(); });
+    bar.bind(this, "FichierFormatdImpression", [this] { return FichierFormatdImpression_Action(); });
+    bar.bind(this, "lastversion", [this] { return lastversion_Action(); });
+}
+
+bool App::Event_Open()
+{
+    fpagesetup = std::make_unique<QPrinter>();
+    fpagesetupdone = false;
+    faboutopened = false;
+    if (!prepareUserFolder())
+        return false;
+    initgestionmail();
+    return true;
+}
+
+bool App::prepareUserFolder()
+{
+    const QString documents = files::documentsFolder();
+    fusersfolder = documents + "/" + kUsersFolderName;
+    fuserfolder = fusersfolder + "/" + kUserFolderName;
+    const bool created = !documents.isEmpty() && QDir().mkpath(fusersfolder) && ensurePrivateFolder(fuserfolder);
+    if (!created || !QFileInfo(fuserfolder).isWritable()) {
+        ui().messageBox(QString("Zelmora-A ne peut pas ranger vos messages dans le dossier « %1 » : ce dossier ne "
+                                "peut pas être créé ou n'est pas accessible en écriture.\n\nVérifiez les droits "
+                                "de votre dossier Documents, puis relancez Zelmora-A.")
+                            .arg(QDir::toNativeSeparators(fuserfolder)));
+        return false;
+    }
+    // Two copies working on the same messages would overwrite each other's files.
+    m_userFolderLock = std::make_unique<QLockFile>(fusersfolder + "/." + kUserFolderName + ".lock");
+    m_userFolderLock->setStaleLockTime(0);
+    if (!m_userFolderLock->tryLock(0)) {
+        const bool otherCopy = m_userFolderLock->error() == QLockFile::LockFailedError;
+        m_userFolderLock.reset();
+        ui().messageBox(otherCopy ? QString("Zelmora-A est déjà ouvert. Utilisez la fenêtre de la copie déjà "
+                                            "lancée : deux copies ne peuvent pas travailler sur les mêmes "
+                                            "messages.")
+                                  : QString("Zelmora-A ne peut pas écrire dans le dossier « %1 ». Vérifiez les "
+                                            "droits de votre dossier Documents, puis relancez Zelmora-A.")
+                                        .arg(QDir::toNativeSeparators(fusersfolder)));
+        return false;
+    }
+    return true;
+}
+
+int App::initgestionmail()
+{
+    m_keyFolder = std::make_unique<KeyFolderSettings>(*m_clock, ui(), applicationDirPath());
+    fgestion = std::make_unique<gestionmail>(
+        EngineServices{*m_clock, ui(), *this, *m_keyFolder, *m_passwords, applicationDirPath()});
+    const int result = fgestion->initcreate(fuserfolder);
+    statusball(false);
+    return result;
+}
+
+void App::Event_Close()
+{
+    if (!fgestion)
+        return;
+    fgestion->cleanoutbasket();
+    fgestion->Deletesemaphore();
+    m_userFolderLock.reset(); // another copy may start from here on
+}
+
+bool App::requestQuit()
+{
+    if (m_quitting)
+        return true;
+    if (!mayLoseUnsentText())
+        return false;
+    m_quitting = true;
+    QCoreApplication::exit(0);
+    return true;
+}
+
+bool App::mayLoseUnsentText()
+{
+    const QWidgetList windows = topLevelWidgets();
+    const bool typed = std::any_of(windows.begin(), windows.end(), [](QWidget *window) {
+        auto holder = dynamic_cast<UnsentText *>(window);
+        return holder && holder->hasUnsentText();
+    });
+    // Quitting sends the unsent messages' folders to the Trash.
+    return !typed
+           || ui().question({"Des messages en cours de rédaction n'ont pas été envoyés.",
+                             "Si vous quittez maintenant, le texte que vous y avez tapé sera perdu.",
+                             "Quitter sans envoyer", "Annuler"});
+}
+
+bool App::event(QEvent *event)
+{
+    // The platform's quit command ("Quitter", the session ending) takes the same road as the main window.
+    if (event->type() == QEvent::Quit) {
+        event->setAccepted(requestQuit());
+        return true;
+    }
+    return QApplication::event(event);
+}
+
+void App::lancerreleve()
+{
+    // The engine's collection run (LancerRX) starts here once mail transfer is built.
+}
+
+void App::lanceremission()
+{
+    // The engine's send run (LancerTX) starts here once mail transfer is built.
+}
+
+void App::statusmessage(const QString &text)
+{
+    Window1::shared()->setStatus(text);
+}
+
+void App::statusball(bool on)
+{
+    Window1::shared()->setBusy(on);
+}
+
+void App::openprefdialog(int tab)
+{
+    // The Preferences window opens here on `tab`, modally, once it is built.
+    Q_UNUSED(tab);
+}
+
+void App::DoPageSetup()
+{
+    QPageSetupDialog dialog(fpagesetup.get(), nullptr);
+    if (dialog.exec() == QDialog::Accepted)
+        fpagesetupdone = true;
+}
+
+void App::nouveauMessage()
+{
+    // The engine opens a composer on a new outbox message here (openNewMessageWindowWR with folder 2)
+    // once composers are built.
+}
+
+bool App::preferences_Action()
+{
+    openprefdialog(0);
+    return true;
+}
+
+bool App::AppleAproposdZelmora_Action()
+{
+    if (faboutopened && fAboutWindow) {
+        fAboutWindow->show();
+        fAboutWindow->raise();
+        fAboutWindow->activateWindow();
+        return true;
+    }
+    fAboutWindow = new AboutWindow(ui());
+    connect(fAboutWindow, &AboutWindow::closed, this, [this] { faboutopened = false; });
+    fAboutWindow->show();
+    faboutopened = true;
+    return true;
+}
+
+bool App::ClasseursEntree_Action()
+{
+    showFolderWindow(1);
+    return true;
+}
+
+bool App::ClasseursSortie_Action()
+{
+    showFolderWindow(2);
+    return true;
+}
+
+bool App::ClasseursEnvoyes_Action()
+{
+    showFolderWindow(3);
+    return true;
+}
+
+bool App::ClasseursCorbeille_Action()
+{
+    showFolderWindow(4);
+    return true;
+}
+
+void App::showFolderWindow(int folder)
+{
+    // The engine shows the folder window of `folder` here (ShowClasseurWindow) once folder windows are built.
+    Q_UNUSED(folder);
+}
+
+bool App::CheckMail_Action()
+{
+    lancerreleve();
+    return true;
+}
+
+bool App::SendMail_Action()
+{
+    lanceremission();
+    return true;
+}
+
+bool App::AideManuel_Action()
+{
+    ui().openUrl(ProductInfo::manualUrl(ProductInfo::shortVersion()));
+    return true;
+}
+
+bool App::NouveauMessage_Action()
+{
+    nouveauMessage();
+    return true;
+}
+
+bool App::FichierFormatdImpression_Action()
+{
+    DoPageSetup();
+    return true;
+}
+
+bool App::lastversion_Action()
+{
+    ui().openUrl(ProductInfo::updatePageUrl());
+    return true;
+}

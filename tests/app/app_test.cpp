@@ -1,0 +1,225 @@
+#include "app_fixture.h"
+
+#include "app/about_window.h"
+#include "app/file_types.h"
+#include "app/product_info.h"
+#include "app/shell/menu_bar.h"
+#include "app/shell/unsent_text.h"
+#include "app/window1.h"
+#include "engine/gestionmail.h"
+#include "engine/key_folder_settings.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLockFile>
+#include <QPushButton>
+#include <QTimer>
+
+using Kind = RecordingUiServices::Kind;
+
+namespace {
+
+const QStringList kApplicationItems = {
+    "preferences", "AppleAproposdZelmora…", "ClasseursEntrée", "ClasseursSortie",
+    "ClasseursEnvoyés", "ClasseursCorbeille", "CheckMail", "SendMail",
+    "AideManuel", "NouveauMessage", "FichierFormatdImpression", "lastversion"};
+
+bool wheelVisible()
+{
+    return Window1::existing()->findChild<QWidget *>("ChasingArrows1")->isVisible();
+}
+
+void touch(const QString &path, const QByteArray &bytes = {})
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(bytes);
+}
+
+// A composer with a typed text that was not sent.
+struct ComposerWithText : QWidget, UnsentText
+{
+    bool hasUnsentText() const override { return true; }
+};
+
+} // namespace
+
+TEST_F(AppTest, FirstStartCreatesTheUserFolderAndStartsTheEngine)
+{
+    ASSERT_TRUE(app.launch(ZEL_PLUGIN_PATH));
+    EXPECT_TRUE(Window1::existing()->isVisible());
+    EXPECT_TRUE(wheelVisible()) << "busy until the engine has started";
+    ASSERT_NE(FileTypes::pText(), nullptr);
+    EXPECT_EQ(FileTypes::pText()->macType, "TEXT");
+    for (const QString &name : MenuBar1::shared().itemNames())
+        EXPECT_EQ(MenuBar1::shared().isBound(&app, name), kApplicationItems.contains(name)) << name.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home() + "/Documents/Zelmora"));
+
+    ASSERT_TRUE(app.Event_Open());
+    EXPECT_FALSE(wheelVisible());
+
+    const QFileInfo folder(userFolder());
+    EXPECT_TRUE(folder.isDir());
+    EXPECT_EQ(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0) << "private";
+    const auto ownerAll = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    EXPECT_EQ(QFileInfo(home() + "/Documents/Zelmora").permissions() & ownerAll, ownerAll);
+    EXPECT_EQ(folder.permissions() & ownerAll, ownerAll);
+    ASSERT_NE(app.fgestion, nullptr);
+    EXPECT_EQ(app.fuserfolder, folder.filePath());
+    EXPECT_EQ(app.fgestion->fuserfolder, folder.filePath());
+    for (const char *name : {"Entree", "Sortie", "Envoye", "Corbeille", "toc2.rdb"})
+        EXPECT_TRUE(QFileInfo::exists(userFolder() + "/" + name)) << name;
+}
+
+TEST_F(AppTest, StatusLineAndBusyWheelFollowTheApplication)
+{
+    start();
+    auto status = Window1::existing()->findChild<QLabel *>("status");
+    app.statusmessage("Envoi des messages en attente");
+    app.statusball(true);
+    EXPECT_EQ(status->text(), "Envoi des messages en attente");
+    EXPECT_TRUE(wheelVisible());
+    app.statusmessage("");
+    app.statusball(false);
+    EXPECT_TRUE(status->text().isEmpty());
+    EXPECT_FALSE(wheelVisible());
+}
+
+TEST_F(AppTest, WebPagesOpenOnTheProductServer)
+{
+    start();
+    MenuBar1::shared().dispatch("AideManuel");
+    MenuBar1::shared().dispatch("lastversion");
+    EXPECT_EQ(ui.texts(Kind::OpenUrl),
+              QStringList({ProductInfo::manualUrl(ProductInfo::shortVersion()).toString(),
+                           "http://" + ProductInfo::webHost() + "/page5/zelmora-a.html"}));
+    EXPECT_TRUE(ui.texts(Kind::OpenUrl).first().endsWith("/page5/files/zelmora-a/doc/index.php?version="
+                                                         + ProductInfo::shortVersion() + "&mac=1"));
+}
+
+TEST_F(AppTest, QuittingTrashesAbandonedDraftsAndDeletesTheStatusFile)
+{
+    struct Road
+    {
+        const char *name;
+        std::function<void()> quit;
+    };
+    const Road roads[] = {
+        {"close box", [] { Window1::existing()->close(); }},
+        {"Quitter", [] { MenuBar1::shared().item("FileQuit")->trigger(); }},
+    };
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.name);
+        start();
+        const QString outbox = userFolder() + "/Sortie/";
+        const QString draft = QString("20240105-0930%1-10000").arg(road.name[0] == 'c' ? 10 : 20);
+        QDir().mkpath(outbox + draft); // opened in a composer, never sent
+        QDir().mkpath(outbox + "20240105-093100-10001");
+        touch(outbox + "20240105-093100-10001/corps.txt", "Bonjour");
+        touch(outbox + "notes.txt");
+        ASSERT_EQ(app.keyFolder().fKeyFolderPath, keyFolder());
+        touch(keyFolder() + "zelmora-a.txt", "NbMessage=3");
+
+        QTimer::singleShot(0, road.quit);
+        EXPECT_EQ(App::exec(), 0);
+
+        EXPECT_FALSE(QFileInfo::exists(outbox + draft));
+        EXPECT_TRUE(QFileInfo(trashFiles() + "/" + draft).isDir());
+        EXPECT_TRUE(QFileInfo::exists(outbox + "20240105-093100-10001/corps.txt")) << "queued mail stays";
+        EXPECT_TRUE(QFileInfo::exists(outbox + "notes.txt"));
+        EXPECT_FALSE(QFileInfo::exists(keyFolder() + "zelmora-a.txt"));
+    }
+}
+
+TEST_F(AppTest, QuittingAsksBeforeLosingTypedText)
+{
+    start();
+    {
+        ComposerWithText composer;
+        composer.show();
+        ui.questionAnswers = {false, true};
+        QTimer::singleShot(0, [this] {
+            EXPECT_FALSE(app.requestQuit()) << "the user keeps the text";
+            EXPECT_TRUE(QFileInfo(userFolder() + "/Sortie").isDir());
+            EXPECT_TRUE(app.requestQuit());
+        });
+        EXPECT_EQ(App::exec(), 0);
+        EXPECT_EQ(ui.count(Kind::Question), 2);
+    }
+    start();
+    QTimer::singleShot(0, [this] { app.requestQuit(); });
+    EXPECT_EQ(App::exec(), 0);
+    EXPECT_EQ(ui.count(Kind::Question), 2) << "nothing typed: no question";
+}
+
+TEST_F(AppTest, AboutWindowOneAtATime)
+{
+    start();
+    auto aboutWindows = [] {
+        int n = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            n += w->objectName() == "AboutWindow" && w->isVisible();
+        return n;
+    };
+    MenuBar1::shared().dispatch("AppleAproposdZelmora…");
+    AboutWindow *first = app.fAboutWindow;
+    MenuBar1::shared().dispatch("AppleAproposdZelmora…");
+    EXPECT_EQ(aboutWindows(), 1);
+    EXPECT_EQ(app.fAboutWindow, first);
+    EXPECT_TRUE(app.faboutopened);
+
+    first->close();
+    EXPECT_FALSE(app.faboutopened);
+    EXPECT_EQ(aboutWindows(), 0);
+    MenuBar1::shared().dispatch("AppleAproposdZelmora…");
+    EXPECT_EQ(aboutWindows(), 1);
+    EXPECT_TRUE(app.faboutopened);
+    app.fAboutWindow->close();
+}
+
+TEST_F(AppTest, PageSetupCountsOnlyWhenConfirmed)
+{
+    start();
+    EXPECT_FALSE(app.fpagesetupdone);
+    for (const bool confirm : {false, true}) {
+        whenDialogShows([confirm](QDialog *dialog) { confirm ? dialog->accept() : dialog->reject(); });
+        MenuBar1::shared().dispatch("FichierFormatdImpression");
+        EXPECT_EQ(app.fpagesetupdone, confirm);
+    }
+}
+
+TEST_F(AppTest, MissingPlugInStopsTheStartWithAMessage)
+{
+    EXPECT_FALSE(app.launch(home() + "/absent/libzelkit.so"));
+    ASSERT_EQ(ui.count(Kind::MessageBox), 1);
+    EXPECT_TRUE(ui.texts(Kind::MessageBox).first().startsWith("Zelmora-A ne peut pas démarrer"));
+}
+
+TEST_F(AppTest, UnusableDocumentsFolderStopsBeforeTheEngine)
+{
+    ASSERT_TRUE(app.launch(ZEL_PLUGIN_PATH));
+    app.fgestion.reset();
+    QDir().mkpath(home() + "/Documents");
+    touch(home() + "/Documents/Zelmora"); // a file where the folder should be
+    EXPECT_FALSE(app.Event_Open());
+    EXPECT_EQ(app.fgestion, nullptr);
+    ASSERT_EQ(ui.count(Kind::MessageBox), 1);
+    EXPECT_TRUE(ui.texts(Kind::MessageBox).first().contains("Documents"));
+}
+
+TEST_F(AppTest, SecondCopyIsRefused)
+{
+    QDir().mkpath(home() + "/Documents/Zelmora");
+    QLockFile otherCopy(home() + "/Documents/Zelmora/.Utilisateur1.lock");
+    ASSERT_TRUE(otherCopy.tryLock(0));
+    ASSERT_TRUE(app.launch(ZEL_PLUGIN_PATH));
+    app.fgestion.reset();
+    EXPECT_FALSE(app.Event_Open());
+    EXPECT_EQ(app.fgestion, nullptr);
+    ASSERT_EQ(ui.count(Kind::MessageBox), 1);
+    EXPECT_TRUE(ui.texts(Kind::MessageBox).first().startsWith("Zelmora-A est déjà ouvert"));
+}
