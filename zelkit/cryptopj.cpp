@@ -136,7 +136,7 @@ int ZELDecrypterPJ(const std::string &source, std::string_view destFolder, std::
 int ZELExtractFiles(const TypPieceJointe &container, std::string_view destFolder)
 {
     if (container.GetNbFiles() == 0)
-        return static_cast<int>(kNoFileInContainer);
+        return kNoFileInContainer;
     FolderFileNames names{std::string(destFolder)};
     for (std::size_t i = 0; i < container.GetNbFiles(); ++i) {
         std::string_view name, data;
@@ -145,11 +145,11 @@ int ZELExtractFiles(const TypPieceJointe &container, std::string_view destFolder
         leaf.resize(std::min(leaf.size(), kMaxExtractedNameLength));
         const std::string target = leaf.empty() ? std::string() : names.claim(leaf);
         if (target.empty())
-            return static_cast<int>(kCannotCreate);
+            return kCannotCreate;
         if (const int result = writeWholeFile(target, data); result != kOk)
             return result;
     }
-    return static_cast<int>(kOk);
+    return kOk;
 }
 
 std::string ZELGetFichierNameFromFullPath(std::string_view path)
