@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/zelvaron.h"
+#include "prefs/preferences.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -229,8 +230,9 @@ void App::statusball(bool on)
 
 void App::openprefdialog(int tab)
 {
-    // The Preferences window opens here on `tab`, modally, once it is built.
-    Q_UNUSED(tab);
+    Preferences dialog(ui());
+    dialog.initcreate(tab);
+    dialog.exec();
 }
 
 void App::DoPageSetup()

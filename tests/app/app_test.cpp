@@ -8,6 +8,7 @@
 #include "app/window1.h"
 #include "engine/gestionmail.h"
 #include "engine/key_folder_settings.h"
+#include "prefs/preferences.h"
 
 #include <QAction>
 #include <QDialog>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLockFile>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 
 using Kind = RecordingUiServices::Kind;
@@ -59,7 +61,16 @@ TEST_F(AppTest, FirstStartCreatesTheUserFolderAndStartsTheEngine)
         EXPECT_EQ(MenuBar1::shared().isBound(&app, name), kApplicationItems.contains(name)) << name.toStdString();
     EXPECT_FALSE(QFileInfo::exists(home() + "/Documents/Zelmora"));
 
+    // A first run asks for the account settings, on the first tab.
+    int tab = -1;
+    whenDialogShows([&](QDialog *dialog) {
+        auto preferences = qobject_cast<Preferences *>(dialog);
+        ASSERT_NE(preferences, nullptr);
+        tab = preferences->TabPanel1()->currentIndex();
+        dialog->accept();
+    });
     ASSERT_TRUE(app.Event_Open());
+    EXPECT_EQ(tab, 0);
     EXPECT_FALSE(wheelVisible());
 
     const QFileInfo folder(userFolder());
@@ -181,9 +192,17 @@ TEST_F(AppTest, AboutWindowOneAtATime)
     app.fAboutWindow->close();
 }
 
-TEST_F(AppTest, PageSetupCountsOnlyWhenConfirmed)
+TEST_F(AppTest, PreferencesAndPageSetupFromTheMenus)
 {
     start();
+    bool shown = false;
+    whenDialogShows([&](QDialog *dialog) {
+        shown = qobject_cast<Preferences *>(dialog) != nullptr;
+        dialog->accept();
+    });
+    MenuBar1::shared().dispatch("preferences");
+    EXPECT_TRUE(shown);
+
     EXPECT_FALSE(app.fpagesetupdone);
     for (const bool confirm : {false, true}) {
         whenDialogShows([confirm](QDialog *dialog) { confirm ? dialog->accept() : dialog->reject(); });
