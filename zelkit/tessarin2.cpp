@@ -34,7 +34,7 @@ bool isMissing(const char *argument)
 }
 
 // Accented letters of Mac OS Roman that the signature keeps (à, ç, é, è, ù); every other high
-// byte is signed as 0xFF, so that a text recoded on its way still verifies.
+// byte is signed as 0xFF, as the reading side computes it.
 bool keepsHighByte(unsigned char byte)
 {
     return byte == 0x88 || byte == 0x8D || byte == 0x8E || byte == 0x8F || byte == 0x9D;

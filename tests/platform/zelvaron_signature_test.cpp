@@ -195,6 +195,7 @@ TEST_F(ZelvaronSignature, FailuresGiveTheirCodeAndAnEmptyResult)
         {"no password", kKeyName, folder(), "", -39},
         {"no key name", "", folder(), kPassword, -39},
         {"path too long", QByteArray(990, 'k'), folder(), kPassword, -200},
+        {"key id too long", QByteArray(101, 'k'), folder(), kPassword, -200},
     };
     for (const auto &c : cases) {
         QByteArray result = "previous";
