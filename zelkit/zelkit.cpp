@@ -3,9 +3,12 @@
 // host string, and keeps nothing between calls.
 
 #include "cryptinterface.h"
+#include "cryptopj.h"
 #include "cryptounix.h"
 #include "default_locations.h"
 #include "hexa_check.h"
+#include "mimeBrevanne.h"
+#include "mimeHeaderWords.h"
 #include "plugin_interface.h"
 #include "plugin_services.h"
 #include "status.h"
@@ -21,7 +24,7 @@ namespace zelkit {
 
 namespace {
 
-// Status of a method whose work this build of the library does not carry.
+// Status of RBDEMIMER2, whose parser-based splitting this build of the library does not carry.
 constexpr int32_t kStatusNotHandled = -4000;
 
 const char *text(PluginString argument)
@@ -58,15 +61,18 @@ int32_t RBDecrypterMem4(PluginObject, PluginString rdonnees, PluginString *rresu
     return status;
 }
 
-int32_t RBCrypterPieceJointe2(PluginObject, PluginString, PluginString, PluginString, PluginString, PluginString,
-                              int32_t)
+// The container has one format; the format argument changes nothing.
+int32_t RBCrypterPieceJointe2(PluginObject, PluginString rfileNameSourceFile, PluginString rfileNameDestFile,
+                              PluginString rusername, PluginString rkeyfolderpath, PluginString rfieldto, int32_t)
 {
-    return kStatusNotHandled;
+    return ZELCrypterPieceJointe2(text(rfileNameSourceFile), text(rfileNameDestFile), text(rusername),
+                                  text(rkeyfolderpath), text(rfieldto), false);
 }
 
-int32_t RBDecrypterPieceJointe2(PluginObject, PluginString, PluginString, PluginString)
+int32_t RBDecrypterPieceJointe2(PluginObject, PluginString rfileNameSourceFile, PluginString rpathDestFiles,
+                                PluginString rkeyfolderpath)
 {
-    return kStatusNotHandled;
+    return ZELDecrypterPJ(text(rfileNameSourceFile), text(rpathDestFiles), text(rkeyfolderpath), false);
 }
 
 int32_t RBGetCRC32(PluginObject, PluginString rusername, PluginString rkeyfolderpath, int32_t ryearverif,
@@ -99,9 +105,10 @@ int32_t signMethod(PluginObject, PluginString rdonnees, PluginString *rresultat,
 constexpr auto RBTessarin2 = signMethod<Tessarin2>;
 constexpr auto RBTessarin3 = signMethod<Tessarin3>;
 
-int32_t RBDEMIMER(PluginObject, PluginString, PluginString, PluginString, PluginString, int32_t)
+int32_t RBDEMIMER(PluginObject, PluginString medonnees, PluginString mailfolder, PluginString htmlfolder,
+                  PluginString pjfolder, int32_t foldersarefiles)
 {
-    return kStatusNotHandled;
+    return BrevanneDemimer(text(medonnees), text(mailfolder), text(htmlfolder), text(pjfolder), foldersarefiles);
 }
 
 int32_t RBDEMIMER2(PluginObject, PluginString, PluginString, PluginString, PluginString)
@@ -139,9 +146,12 @@ PluginString decimalFromHexa(PluginObject, PluginString hexa, int32_t *cleContro
     return REALBuildString(decimal.data(), decimal.size());
 }
 
-void RBDeISOChaine(PluginObject, PluginString, PluginString *resultat)
+void RBDeISOChaine(PluginObject, PluginString donnees, PluginString *resultat)
 {
-    setResult(resultat, "");
+    std::string decoded;
+    LowDeISOChaine(text(donnees), decoded);
+    // Handed back as a C string, like every text of the library.
+    setResult(resultat, decoded.c_str());
 }
 
 template <typename Function>

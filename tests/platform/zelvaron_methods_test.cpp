@@ -89,3 +89,24 @@ TEST(ZelvaronMethods, ParserSplitterIsBoundAndAnswersNotHandled)
     EXPECT_EQ(ZelvaronClass(zelkitPlugin()).RBDEMIMER2("Subject: x\r\n\r\nbody", path, path, path), -4000);
     EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
+
+TEST(ZelvaronMethods, DemimerSplitsAClearMessageIntoTheMessageFolder)
+{
+    zeltest::TempDir folder;
+    std::filesystem::create_directory(folder.path() / "PJBrutes");
+    const QByteArray mail = QByteArray::fromStdString(folder.folder());
+    const QByteArray pj = mail + "PJBrutes/";
+    EXPECT_EQ(ZelvaronClass(zelkitPlugin()).RBDEMIMER("Subject: x\r\nContent-Type: text/plain\r\n\r\nBonjour\r\n", mail,
+                                                      pj, pj, 0),
+              0);
+    EXPECT_EQ(zeltest::readFile(folder.path() / "corps.txt"), "Bonjour\r\n");
+}
+
+TEST(ZelvaronMethods, DeISOChaineDecodesEncodedWords)
+{
+    QByteArray decoded = "previous";
+    ZelvaronClass(zelkitPlugin()).RBDeISOChaine("Fwd: =?ISO-8859-1?Q?R=E9sultat?= IRM", decoded);
+    EXPECT_EQ(decoded, "Fwd: R\xE9sultat IRM");
+    ZelvaronClass(zelkitPlugin()).RBDeISOChaine("", decoded);
+    EXPECT_EQ(decoded, "");
+}
