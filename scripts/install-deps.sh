@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   openssl python3 python3-aiosmtpd dovecot-core dovecot-pop3d
   libgmime-3.0-dev xvfb xauth
-  dbus-daemon gnome-keyring libsecret-1-0
+  dbus-daemon dbus-bin gnome-keyring libsecret-1-0
 )
 
 missing=()
