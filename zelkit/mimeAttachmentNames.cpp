@@ -1,6 +1,7 @@
 #include "mimeAttachmentNames.h"
 
 #include "mimeCharsets.h"
+#include "safe_file_name.h"
 
 namespace zelkit::mime {
 
@@ -12,16 +13,12 @@ constexpr std::string_view kReservedNames[] = { "corps.txt", "corps.html", "mess
 // Extensions longer than this are taken as part of the name when a name must be shortened.
 constexpr size_t kLongestExtension = 16;
 
+// The safe leaf name of a name from the mail, as UTF-8 so that the client finds the file.
 std::string cleaned(std::string_view fromMail)
 {
-    std::string name;
-    for (const char c : fromMail.substr(fromMail.find_last_of('/') + 1))
-        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F)
-            name += c;
+    std::string name = safeLeafName(fromMail);
     if (!isValidUtf8(name))
         name = windows1252ToUtf8(name);
-    if (name == "." || name == "..")
-        name.clear();
     return name;
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-using Item = MenuBar1::ItemSpec;
+using Item = MenuBar1::ItemEntry;
 using Class = MenuBar1::ItemClass;
 
 // "Cmd" is the command modifier of the Mac; Qt maps Ctrl to it there and uses Ctrl elsewhere.
@@ -39,9 +39,9 @@ QAction::MenuRole roleOf(Class itemClass)
 
 } // namespace
 
-const QList<MenuBar1::MenuSpec> &MenuBar1::layout()
+const QList<MenuBar1::MenuEntry> &MenuBar1::layout()
 {
-    static const QList<MenuSpec> menus = {
+    static const QList<MenuEntry> menus = {
         {"FileMenu", "Fichier",
          {
              Item{"saveasitem", "Enregistrer Sous...", "Cmd+S"},
@@ -125,25 +125,25 @@ void MenuBar1::Untitled3() { buildMenu(layout().at(2)); }
 void MenuBar1::Untitled4() { buildMenu(layout().at(3)); }
 void MenuBar1::Untitled5() { buildMenu(layout().at(4)); }
 
-void MenuBar1::buildMenu(const MenuSpec &spec)
+void MenuBar1::buildMenu(const MenuEntry &menuEntry)
 {
-    auto menu = new QMenu(spec.caption);
-    menu->setObjectName(spec.name);
+    auto menu = new QMenu(menuEntry.caption);
+    menu->setObjectName(menuEntry.name);
     connect(menu, &QMenu::aboutToShow, this, &MenuBar1::refreshEnabled);
-    for (const ItemSpec &itemSpec : spec.items) {
-        auto action = new QAction(itemSpec.caption, this);
-        action->setObjectName(itemSpec.name);
-        action->setMenuRole(roleOf(itemSpec.itemClass));
-        if (itemSpec.caption == "-") {
+    for (const ItemEntry &entry : menuEntry.items) {
+        auto action = new QAction(entry.caption, this);
+        action->setObjectName(entry.name);
+        action->setMenuRole(roleOf(entry.itemClass));
+        if (entry.caption == "-") {
             action->setSeparator(true);
         } else {
-            if (!itemSpec.shortcut.isEmpty())
-                action->setShortcut(shortcutOf(itemSpec.shortcut));
-            const QString name = itemSpec.name;
+            if (!entry.shortcut.isEmpty())
+                action->setShortcut(shortcutOf(entry.shortcut));
+            const QString name = entry.name;
             connect(action, &QAction::triggered, this, [this, name] { dispatch(name); });
         }
         menu->addAction(action);
-        m_items.insert(itemSpec.name, action);
+        m_items.insert(entry.name, action);
     }
     m_menus.append(menu);
 }
@@ -165,9 +165,9 @@ QMenu *MenuBar1::menu(const QString &name) const
 QStringList MenuBar1::itemNames() const
 {
     QStringList names;
-    for (const MenuSpec &spec : layout()) {
-        for (const ItemSpec &itemSpec : spec.items)
-            names.append(itemSpec.name);
+    for (const MenuEntry &menuEntry : layout()) {
+        for (const ItemEntry &entry : menuEntry.items)
+            names.append(entry.name);
     }
     return names;
 }

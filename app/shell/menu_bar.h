@@ -29,7 +29,7 @@ public:
 
     enum class ItemClass { MenuItem, QuitMenuItem, PrefsMenuItem, AppleMenuItem };
 
-    struct ItemSpec
+    struct ItemEntry
     {
         QString name;
         QString caption; // "-" makes a separator
@@ -37,11 +37,11 @@ public:
         ItemClass itemClass = ItemClass::MenuItem;
     };
 
-    struct MenuSpec
+    struct MenuEntry
     {
         QString name;
         QString caption;
-        QList<ItemSpec> items;
+        QList<ItemEntry> items;
     };
 
     ~MenuBar1() override;
@@ -50,7 +50,7 @@ public:
     static MenuBar1 &shared();
 
     // The menus and items, left to right and top to bottom.
-    static const QList<MenuSpec> &layout();
+    static const QList<MenuEntry> &layout();
 
     QAction *item(const QString &name) const;
     QMenu *menu(const QString &name) const;
@@ -80,7 +80,7 @@ private:
     void Untitled3();
     void Untitled4();
     void Untitled5();
-    void buildMenu(const MenuSpec &spec);
+    void buildMenu(const MenuEntry &menuEntry);
 
     QList<QObject *> dispatchLine() const;
     const Handler *handlerFor(const QObject *target, const QString &itemName) const;
