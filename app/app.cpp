@@ -158,7 +158,7 @@ int App::initgestionmail()
 {
     m_keyFolder = std::make_unique<KeyFolderSettings>(*m_clock, ui(), applicationDirPath());
     fgestion = std::make_unique<gestionmail>(
-        EngineServices{*m_clock, ui(), *this, *m_keyFolder, *m_passwords, applicationDirPath()});
+        EngineServices{*m_clock, ui(), *this, *m_keyFolder, *m_passwords, *m_plugin, applicationDirPath()});
     const int result = fgestion->initcreate(fuserfolder);
     statusball(false);
     return result;

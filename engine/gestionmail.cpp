@@ -20,6 +20,7 @@ gestionmail::gestionmail(const EngineServices &services)
       m_app(services.app),
       m_keys(services.keys),
       m_passwords(services.passwords),
+      m_plugin(services.plugin),
       m_applicationFolder(services.applicationFolder),
       m_infos(services.ui)
 {

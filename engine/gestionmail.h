@@ -17,6 +17,7 @@ class KeyFolderSettings;
 class PasswordStore;
 class Typage;
 class UiServices;
+class ZelvaronPlugin;
 class gestionphone;
 class pop;
 class smtp;
@@ -29,6 +30,7 @@ struct EngineServices
     AppServices &app;
     KeyFolderSettings &keys;  // the application's key-folder path and default key
     PasswordStore &passwords; // the desktop keyring, when there is one
+    const ZelvaronPlugin &plugin; // the cryptography and MIME library, loaded at start
     QString applicationFolder; // where the pilot switch file "invita.txt" is looked for
 };
 
@@ -125,6 +127,7 @@ private:
     AppServices &m_app;
     KeyFolderSettings &m_keys;
     PasswordStore &m_passwords;
+    const ZelvaronPlugin &m_plugin;
     QString m_applicationFolder;
     MessageInfos m_infos;
     bool m_userFolderReady = false;

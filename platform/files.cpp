@@ -64,4 +64,26 @@ bool replaceWhole(const QString &path, const QByteArray &bytes, std::optional<QF
     return file.commit();
 }
 
+bool copyWhole(const QString &source, const QString &target)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    // Attachments may be large: copy in pieces rather than reading the source whole.
+    QByteArray buffer(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 count = in.read(buffer.data(), buffer.size());
+        if (count < 0 || (count > 0 && out.write(buffer.constData(), count) != count)) {
+            out.cancelWriting();
+            return false;
+        }
+        if (count == 0)
+            break;
+    }
+    return out.commit();
+}
+
 } // namespace files

@@ -30,4 +30,8 @@ std::optional<QByteArray> readAll(const QString &path);
 bool replaceWhole(const QString &path, const QByteArray &bytes,
                   std::optional<QFileDevice::Permissions> permissions = std::nullopt);
 
+// Replaces a file whole with a copy of another, through a temporary file as replaceWhole does. False when
+// the source cannot be read or anything failed on the way.
+bool copyWhole(const QString &source, const QString &target);
+
 } // namespace files

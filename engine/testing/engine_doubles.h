@@ -6,6 +6,7 @@
 #include "engine/password_store.h"
 #include "platform/testing/fakeclock.h"
 #include "platform/testing/recordinguiservices.h"
+#include "platform/testing/zelkit_plugin.h"
 
 #include <QList>
 #include <QMap>
@@ -59,7 +60,8 @@ public:
 };
 
 // Everything around an engine, faked: the clock, the desktop, the application object, the key settings
-// and the keyring. The program's folder is where the pilot switch file would lie.
+// and the keyring; the plug-in is this build's real library. The program's folder is where the pilot
+// switch file would lie.
 struct EngineWorld
 {
     explicit EngineWorld(const QDateTime &now = QDateTime(QDate(2012, 3, 5), QTime(10, 0)),
@@ -68,7 +70,7 @@ struct EngineWorld
     {
     }
 
-    EngineServices services() { return {clock, ui, app, keys, passwords, applicationFolder}; }
+    EngineServices services() { return {clock, ui, app, keys, passwords, zelkitPlugin(), applicationFolder}; }
 
     FakeClock clock;
     RecordingUiServices ui;

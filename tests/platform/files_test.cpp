@@ -35,6 +35,25 @@ TEST(Files, ReplaceWholeWritesAndReadAllReads)
     EXPECT_FALSE(files::replaceWhole(qpath(dir.path() / "no" / "such" / "folder"), "x"));
 }
 
+TEST(Files, CopyWholeReplacesTheTargetAndLeavesItWhenTheSourceFails)
+{
+    zeltest::TempDir dir;
+    std::string content(200000, '\0'); // several copy buffers, NUL bytes included
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 7);
+    zeltest::writeFile(dir.path() / "source.pdf", content);
+    zeltest::writeFile(dir.path() / "copy.pdf", "older and longer than nothing");
+    const QString target = qpath(dir.path() / "copy.pdf");
+
+    ASSERT_TRUE(files::copyWhole(qpath(dir.path() / "source.pdf"), target));
+    EXPECT_EQ(zeltest::readFile(dir.path() / "copy.pdf"), content);
+
+    EXPECT_FALSE(files::copyWhole(qpath(dir.path() / "missing"), target));
+    EXPECT_FALSE(files::copyWhole(qpath(dir.path() / "source.pdf"), qpath(dir.path() / "no" / "copy.pdf")));
+    EXPECT_EQ(zeltest::readFile(dir.path() / "copy.pdf"), content);
+    EXPECT_EQ(QDir(qpath(dir.path())).entryList(QDir::Files | QDir::Hidden), (QStringList{"copy.pdf", "source.pdf"}));
+}
+
 TEST(Files, MoveToTrashTakesAWholeFolderAway)
 {
     zeltest::TempDir dir;

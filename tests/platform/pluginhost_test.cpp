@@ -1,6 +1,6 @@
 #include "platform/pluginhost.h"
 #include "platform/zelvaron.h"
-#include "zelkit_plugin.h"
+#include "platform/testing/zelkit_plugin.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "platform/zelvaron.h"
-#include "zelkit_plugin.h"
+#include "platform/testing/zelkit_plugin.h"
 
 #include "key_folder.h"
 

@@ -4,8 +4,10 @@
 
 #include <QtGlobal>
 
-// The real plug-in library of this build, loaded once for the whole test program, as the client
-// loads it at start-up.
+#include <memory>
+
+// The real plug-in library of this build (ZEL_PLUGIN_PATH, given to every test suite), loaded once for
+// the whole test program, as the client loads it at start-up.
 inline const ZelvaronPlugin &zelkitPlugin()
 {
     static const std::unique_ptr<ZelvaronPlugin> plugin = [] {
