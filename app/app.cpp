@@ -230,7 +230,11 @@ void App::statusball(bool on)
 
 void App::openprefdialog(int tab)
 {
-    Preferences dialog(ui());
+    // Without a running engine there are no settings to edit.
+    if (!fgestion)
+        return;
+    Preferences dialog(
+        {*fgestion, *m_keyFolder, ui(), {AutoConfigSettings::deployedService(), ProductInfo::shortVersion()}});
     dialog.initcreate(tab);
     dialog.exec();
 }

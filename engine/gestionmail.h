@@ -86,7 +86,8 @@ public:
 
     // Reads the preferences file of `folder` into the settings; without one, the Preferences window opens.
     void LoadSMTPPOPPrefs(const QString &folder);
-    // Writes every setting to the preferences file of the user folder, then re-arms the check timer.
+    // Writes every setting to the preferences file of the user folder (the user is told when it cannot be
+    // written), then re-arms the check timer.
     void SaveSMTPPOPPrefs();
     void settimer();
 

@@ -6,6 +6,7 @@
 #include "engine/password_store.h"
 #include "engine/prefs_file.h"
 #include "platform/files.h"
+#include "platform/uiservices.h"
 #include "transfer/check_timer.h"
 
 #include <QDir>
@@ -78,14 +79,21 @@ void gestionmail::LoadSMTPPOPPrefs(const QString &folder)
 
 void gestionmail::SaveSMTPPOPPrefs()
 {
+    bool written = false;
     if (!fuserfolder.isEmpty() && QDir(fuserfolder).exists()) {
         PrefsFileContent content{*this, {}, m_keys.fKeyFolderPath};
         if (m_passwords.available() && m_passwords.write(keyringAccount(), fPrefPOPpassword))
             content.settings.fPrefPOPpassword.clear();
         // Only the owner may read the file: without a keyring it holds the password.
-        files::replaceWhole(preferencesFile(), PrefsFile::serialize(content),
-                            QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        written = files::replaceWhole(preferencesFile(), PrefsFile::serialize(content),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     }
+    // The settings stay in force until the program quits; the user must know they will be gone after that.
+    if (!written)
+        m_ui.messageBox(QString::fromUtf8("Les préférences n'ont pas pu être enregistrées dans le fichier « %1 » "
+                                          "du dossier « %2 ». Elles restent en vigueur jusqu'à la fermeture de "
+                                          "Zelmora-A.")
+                            .arg(fpreffilename, QDir::toNativeSeparators(fuserfolder)));
     settimer();
 }
 

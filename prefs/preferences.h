@@ -1,8 +1,11 @@
 #pragma once
 
+#include "prefs/autoconfig.h"
+
 #include <QDialog>
 
 #include <array>
+#include <optional>
 
 class EditFieldSelectAll;
 class QCheckBox;
@@ -13,15 +16,28 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class KeyFolderSettings;
 class UiServices;
+class gestionmail;
 
-// The settings dialog: account, export and key-folder settings on four pages. It is left only through "OK".
+// What the dialog edits and whom it asks.
+struct PreferencesServices
+{
+    gestionmail &engine;     // the settings, and their saving
+    KeyFolderSettings &keys; // the key-folder path and the user's key name
+    UiServices &ui;
+    AutoConfigSettings autoConfig;
+};
+
+// The settings dialog: account, export and key-folder settings on four pages, loaded from the engine when it
+// opens. The folder choices apply at once, "OK" applies the rest, and closing saves them all. It is left only
+// through "OK".
 class Preferences : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit Preferences(UiServices &ui, QWidget *parent = nullptr);
+    explicit Preferences(const PreferencesServices &services, QWidget *parent = nullptr);
     ~Preferences() override;
 
     static constexpr int kPageCount = 4;
@@ -74,23 +90,47 @@ public:
     QCheckBox *CheckBoxsubmit() const { return m_CheckBoxsubmit; }
     QPushButton *PushButton1() const { return m_PushButton1; }
 
+    void OKButton1_Action();
+    void PushButton1choisir_Action();
+    void PushButton2choisircheminclefs_Action();
+    void PushButton2_Action();
     void EditFieldExtension_TextChange();
     void PopupMenu1_Change();
+    // "Préconfigurer": fills the account controls from the configuration service.
+    void PushButton1_Action();
 
+    void Event_Close();
+    void Event_Open();
+
+    void updateMessagerieField();
+    void updateexportfolder();
     // Selects the page shown first: 0 "Messagerie" to 3 "Divers".
     void initcreate(int tab);
+    void UpdateDivers();
 
     // The dialog has no cancel: Escape does nothing.
     void reject() override;
 
+protected:
+    void UpdateZelvaron();
+
 private:
+    // The wait for the configuration service, with a busy cursor and a way to give up. Nothing when the
+    // service gave no answer; cancelled tells whether the user gave up.
+    std::optional<AutoConfigReply> askConfigService(bool &cancelled);
+    void applyAutoConfig(const AutoConfigReply &reply);
+    void showExportFolder();
+    void showKeyFolder();
     template <class Control>
     Control *place(Control *control, const char *name, int page, int left, int top, int width, int height,
                    int textPixels);
     void showPage(int page);
     void setTabOrders();
 
+    gestionmail &m_engine;
+    KeyFolderSettings &m_keys;
     UiServices &m_ui;
+    AutoConfigSettings m_autoConfig;
     // The controls of each page sit on the window at window coordinates and show with their page.
     std::array<QList<QWidget *>, kPageCount> m_pageControls;
 

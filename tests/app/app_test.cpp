@@ -3,6 +3,7 @@
 #include "app/about_window.h"
 #include "app/file_types.h"
 #include "app/product_info.h"
+#include "app/shell/edit_field_select_all.h"
 #include "app/shell/menu_bar.h"
 #include "app/shell/unsent_text.h"
 #include "app/window1.h"
@@ -48,6 +49,19 @@ struct ComposerWithText : QWidget, UnsentText
     bool hasUnsentText() const override { return true; }
 };
 
+// Presses "OK" in the Preferences window; the page it showed, or -1 when the dialog was another one.
+int confirmPreferences(QDialog *dialog)
+{
+    auto *prefs = qobject_cast<Preferences *>(dialog);
+    if (!prefs) {
+        dialog->accept();
+        return -1;
+    }
+    const int page = prefs->TabPanel1()->currentIndex();
+    prefs->OKButton1()->click();
+    return page;
+}
+
 } // namespace
 
 TEST_F(AppTest, FirstStartCreatesTheUserFolderAndStartsTheEngine)
@@ -61,16 +75,12 @@ TEST_F(AppTest, FirstStartCreatesTheUserFolderAndStartsTheEngine)
         EXPECT_EQ(MenuBar1::shared().isBound(&app, name), kApplicationItems.contains(name)) << name.toStdString();
     EXPECT_FALSE(QFileInfo::exists(home() + "/Documents/Zelmora"));
 
-    // A first run asks for the account settings, on the first tab.
-    int tab = -1;
-    whenDialogShows([&](QDialog *dialog) {
-        auto preferences = qobject_cast<Preferences *>(dialog);
-        ASSERT_NE(preferences, nullptr);
-        tab = preferences->TabPanel1()->currentIndex();
-        dialog->accept();
-    });
+    // Without a preferences file, the Preferences window comes first, on its first page.
+    int prefsPage = -1;
+    whenDialogShows([&](QDialog *dialog) { prefsPage = confirmPreferences(dialog); });
     ASSERT_TRUE(app.Event_Open());
-    EXPECT_EQ(tab, 0);
+    EXPECT_EQ(prefsPage, 0);
+    EXPECT_TRUE(QFileInfo::exists(userFolder() + "/ZelmoraAPrefs.prf"));
     EXPECT_FALSE(wheelVisible());
 
     const QFileInfo folder(userFolder());
@@ -84,6 +94,22 @@ TEST_F(AppTest, FirstStartCreatesTheUserFolderAndStartsTheEngine)
     EXPECT_EQ(app.fgestion->fuserfolder, folder.filePath());
     for (const char *name : {"Entree", "Sortie", "Envoye", "Corbeille", "toc2.rdb"})
         EXPECT_TRUE(QFileInfo::exists(userFolder() + "/" + name)) << name;
+}
+
+TEST_F(AppTest, PreferencesCommandEditsAndSavesTheSettings)
+{
+    start();
+    QFile::remove(userFolder() + "/ZelmoraAPrefs.prf");
+    int page = -1;
+    whenDialogShows([&](QDialog *dialog) {
+        if (auto *prefs = qobject_cast<Preferences *>(dialog))
+            prefs->EditFieldsmtp()->setText("smtp.exemple.fr");
+        page = confirmPreferences(dialog);
+    });
+    EXPECT_TRUE(MenuBar1::shared().dispatch("preferences"));
+    EXPECT_EQ(page, 0);
+    EXPECT_EQ(app.fgestion->fPrefSMTPserveur, "smtp.exemple.fr");
+    EXPECT_TRUE(QFileInfo::exists(userFolder() + "/ZelmoraAPrefs.prf"));
 }
 
 TEST_F(AppTest, StatusLineAndBusyWheelFollowTheApplication)

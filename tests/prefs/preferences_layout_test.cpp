@@ -1,7 +1,7 @@
-#include "prefs/preferences.h"
+#include "prefs_world.h"
 
 #include "app/shell/edit_field_select_all.h"
-#include "platform/testing/recordinguiservices.h"
+#include "app/shell/menu_bar.h"
 
 #include <gtest/gtest.h>
 
@@ -125,8 +125,10 @@ protected:
         return names;
     }
 
-    RecordingUiServices ui;
-    Preferences dialog{ui};
+    PrefsWorld prefs;
+    RecordingUiServices &ui = prefs.world.ui;
+    std::unique_ptr<Preferences> opened = prefs.open();
+    Preferences &dialog = *opened;
 };
 
 TEST_F(PreferencesLayout, IsAFixedModalDialogWithoutCloseBox)
@@ -165,27 +167,23 @@ TEST_F(PreferencesLayout, HasEveryControlInPlaceWithItsCaption)
     EXPECT_EQ(dialog.EditFieldsmtp()->font().pixelSize(), 12);
 }
 
-TEST_F(PreferencesLayout, StartsEmptyOnTheFirstPage)
+TEST_F(PreferencesLayout, OpensOnTheFirstPageWithItsLists)
 {
     EXPECT_EQ(dialog.TabPanel1()->currentIndex(), 0);
     QStringList tabs;
     for (int i = 0; i < dialog.TabPanel1()->count(); ++i)
         tabs << dialog.TabPanel1()->tabText(i);
     EXPECT_EQ(tabs, (QStringList{"Messagerie", "Liaison Dossier patient", "Zelvaron", "Divers"}));
-    for (auto *box : dialog.findChildren<QCheckBox *>())
-        EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
-    for (auto *radio : dialog.findChildren<QRadioButton *>())
-        EXPECT_FALSE(radio->isChecked()) << radio->objectName().toStdString();
-    for (auto *field : dialog.findChildren<QLineEdit *>())
-        EXPECT_TRUE(field->text().isEmpty()) << field->objectName().toStdString();
-    EXPECT_TRUE(dialog.StaticText11exportpath()->text().isEmpty());
-    EXPECT_TRUE(dialog.StaticText13cheminclefs()->text().isEmpty());
     QStringList extensions;
     for (int i = 0; i < dialog.PopupMenu1()->count(); ++i)
         extensions << dialog.PopupMenu1()->itemText(i);
     EXPECT_EQ(extensions, (QStringList{"", "dat", "hpm", "hpr", "lab", "txt"}));
-    EXPECT_EQ(dialog.PopupMenu2()->count(), 5);
-    EXPECT_EQ(dialog.PopupMenu2()->itemText(4), QStringLiteral("toutes les heures"));
+    EXPECT_EQ(dialog.PopupMenu1()->currentIndex(), 0);
+    QStringList intervals;
+    for (int i = 0; i < dialog.PopupMenu2()->count(); ++i)
+        intervals << dialog.PopupMenu2()->itemText(i);
+    EXPECT_EQ(intervals, (QStringList{"Manuellement", "toutes les 5 minutes", "toutes les 15 minutes",
+                                      "toutes les 30 minutes", "toutes les heures"}));
 }
 
 TEST_F(PreferencesLayout, ShowsTheControlsOfTheSelectedPageOnly)
@@ -217,7 +215,8 @@ TEST_F(PreferencesLayout, TabVisitsThePageInItsOrder)
         {0, "OKButton1 TabPanel1 EditFieldsmtp EditFieldpop3 EditFieldcomptepop EditFieldpassword EditFieldemail "
             "CheckBoxCrypted CheckBoxAuth CheckBox1expeimmediate PopupMenu2 CheckBoxsubmit PushButton1"},
         // The radio group is one stop; the arrow keys move inside it.
-        {1, "OKButton1 TabPanel1 PushButton1choisir CheckBoxcrhprim EditFieldExtension PopupMenu1 "
+        // The HPRIM box is always disabled, so Tab passes it by.
+        {1, "OKButton1 TabPanel1 PushButton1choisir EditFieldExtension PopupMenu1 "
             "CheckBox1exportauto RadioButtonformat1 PushButton1"},
         {2, "OKButton1 TabPanel1 PushButton2choisircheminclefs PushButton2 CheckBoxLZOOK PushButton1"},
         {3, "OKButton1 TabPanel1 EditFieldADELI PushButton1"},
@@ -240,6 +239,20 @@ TEST_F(PreferencesLayout, RadioButtonsAreOneExclusiveGroup)
     EXPECT_TRUE(dialog.RadioButtonformat1()->isChecked());
     QTest::keyClick(dialog.RadioButtonformat1(), Qt::Key_Down);
     EXPECT_TRUE(dialog.RadioButtonformat2()->isChecked());
+}
+
+TEST_F(PreferencesLayout, SelectAllWorksInTheMaskedPasswordField)
+{
+    dialog.EditFieldpassword()->setText("s3cret");
+    showActive();
+    dialog.EditFieldpassword()->setFocus();
+    dialog.EditFieldpassword()->deselect();
+    EXPECT_TRUE(MenuBar1::shared().isBound(dialog.EditFieldpassword(), "EditSelectAll"));
+    EXPECT_FALSE(MenuBar1::shared().isBound(dialog.EditFieldExtension(), "EditSelectAll"));
+    MenuBar1::shared().dispatch("EditSelectAll");
+    EXPECT_EQ(dialog.EditFieldpassword()->selectionLength(), 6);
+    EXPECT_EQ(dialog.EditFieldpassword()->displayText(), QString(6, dialog.EditFieldpassword()->displayText().at(0)));
+    EXPECT_NE(dialog.EditFieldpassword()->displayText().at(0), u's');
 }
 
 TEST_F(PreferencesLayout, EscapeDoesNotCloseIt)
