@@ -65,6 +65,7 @@ std::optional<AutoConfigReply> Preferences::askConfigService(bool &cancelled)
         answer = reply;
         loop.quit();
     });
+    // "Annuler" or Escape.
     connect(&wait, &QProgressDialog::canceled, &loop, [&] {
         cancelled = true;
         query.abort();

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -171,35 +172,43 @@ INSTANTIATE_TEST_SUITE_P(
                     BadService{"Slow", {{200, "", true}}}),
     [](const testing::TestParamInfo<BadService> &info) { return info.param.name; });
 
+// The user gives up with "Annuler" or with Escape.
 TEST_F(PreferencesAutoConfig, TheWaitShowsABusyCursorAndCanBeCancelled)
 {
-    server.queue({200, "", true}); // never answers
-    // The service's own time-out would take a while; the user gives up first.
-    const auto patient = std::make_unique<Preferences>(PreferencesServices{
-        prefs.engine, prefs.world.keys, prefs.world.ui, {server.baseUrl(), QStringLiteral("1.0.0"), 60000}});
-    const QStringList before = controlValues(*patient);
-    bool busy = false;
-    bool waitShown = false;
-    QTimer::singleShot(200, [&] {
-        busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
-        auto *wait = patient->findChild<QProgressDialog *>();
-        ASSERT_NE(wait, nullptr);
-        waitShown = wait->isVisible();
-        auto *cancel = wait->findChild<QPushButton *>();
-        ASSERT_NE(cancel, nullptr);
-        EXPECT_EQ(cancel->text(), "Annuler");
-        cancel->click();
-    });
-    QElapsedTimer clock;
-    clock.start();
-    patient->PushButton1_Action();
-    EXPECT_LT(clock.elapsed(), 5000);
-    EXPECT_TRUE(busy);
-    EXPECT_TRUE(waitShown);
-    EXPECT_FALSE(QApplication::overrideCursor());
-    EXPECT_TRUE(messages().isEmpty()) << "the user gave up and knows it";
-    EXPECT_EQ(controlValues(*patient), before);
-    EXPECT_EQ(server.targets().size(), 1);
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Annuler");
+        LoopbackHttpServer silent;
+        silent.queue({200, "", true}); // never answers
+        // The service's own time-out would take a while; the user gives up first.
+        const auto patient = std::make_unique<Preferences>(PreferencesServices{
+            prefs.engine, prefs.world.keys, prefs.world.ui, {silent.baseUrl(), QStringLiteral("1.0.0"), 60000}});
+        const QStringList before = controlValues(*patient);
+        bool busy = false;
+        bool waitShown = false;
+        QTimer::singleShot(200, [&] {
+            busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+            auto *wait = patient->findChild<QProgressDialog *>();
+            ASSERT_NE(wait, nullptr);
+            waitShown = wait->isVisible();
+            auto *cancel = wait->findChild<QPushButton *>();
+            ASSERT_NE(cancel, nullptr);
+            EXPECT_EQ(cancel->text(), "Annuler");
+            if (escape)
+                QTest::keyClick(wait, Qt::Key_Escape);
+            else
+                cancel->click();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        patient->PushButton1_Action();
+        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_TRUE(busy);
+        EXPECT_TRUE(waitShown);
+        EXPECT_FALSE(QApplication::overrideCursor());
+        EXPECT_TRUE(messages().isEmpty()) << "the user gave up and knows it";
+        EXPECT_EQ(controlValues(*patient), before);
+        EXPECT_EQ(silent.targets().size(), 1);
+    }
 }
 
 } // namespace

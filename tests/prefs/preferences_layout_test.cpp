@@ -255,10 +255,12 @@ TEST_F(PreferencesLayout, SelectAllWorksInTheMaskedPasswordField)
     EXPECT_NE(dialog.EditFieldpassword()->displayText().at(0), u's');
 }
 
-TEST_F(PreferencesLayout, EscapeDoesNotCloseIt)
+TEST_F(PreferencesLayout, EscapeAndCloseDoNotCloseIt)
 {
     dialog.show();
     QTest::keyClick(dialog.EditFieldsmtp(), Qt::Key_Escape);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(dialog.close()) << "no way out but OK";
     EXPECT_TRUE(dialog.isVisible());
 }
 
