@@ -29,15 +29,19 @@ bool isLineEnd(char c)
     return c == '\r' || c == '\n';
 }
 
-// Length of the line end at pos (CR LF, LF or CR), 0 when there is none.
+} // namespace
+
+bool beginsNoCase(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && equalNoCase(text.data(), prefix.data(), prefix.size());
+}
+
 size_t lineEndAt(std::string_view text, size_t pos)
 {
     if (pos >= text.size() || !isLineEnd(text[pos]))
         return 0;
     return (text[pos] == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n') ? 2 : 1;
 }
-
-} // namespace
 
 size_t LongPosFrom(std::string_view needle, std::string_view text, size_t from)
 {

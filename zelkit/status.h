@@ -33,12 +33,12 @@ enum Status : int {
 
 // Every entry point builds its objects per call; running out of memory on the way is a status, not an exception.
 template <typename Work>
-int guarded(Work work)
+int guarded(Work work, int noMemory = kNoMemory)
 {
     try {
         return work();
     } catch (const std::bad_alloc &) {
-        return kNoMemory;
+        return noMemory;
     }
 }
 

@@ -1,9 +1,8 @@
 #include "mailDecoders.h"
 
 #include "CharsetConverter.h"
+#include "mimeText.h"
 #include "mimeTransferDecoding.h"
-
-#include <strings.h>
 
 namespace zelkit::parser {
 
@@ -12,7 +11,7 @@ namespace {
 // Whether charset, compared without case, is the beginning of name (the empty text is the beginning of any).
 bool beginsName(std::string_view charset, std::string_view name)
 {
-    return charset.size() <= name.size() && strncasecmp(charset.data(), name.data(), charset.size()) == 0;
+    return mime::beginsNoCase(name, charset);
 }
 
 } // namespace

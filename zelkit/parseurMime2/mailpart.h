@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelkit::parser {
+
+// Results of MailPart.
+constexpr int kPartNoMemory = -201;
+constexpr int kPartNoBuffer = -202;
+constexpr int kPartNothing = -203; // no content to decode, or no such header line
+constexpr int kCharsetNoMemory = -9;
+
+// One MIME part of a parsed message: its raw text, its header lines, the values of its four MIME headers with
+// their parameters, its body as transferred and as decoded. The first part of a multipart/alternative group owns
+// the other alternatives of the group as its views.
+class MailPart
+{
+public:
+    // The raw text is text, parsed at once. 0 or -201.
+    int initFromMultiPartContent(std::string_view text);
+    // The body of a single-part message, whose MIME headers are the message's: the fields are set from the
+    // three values, and the part has no header lines of its own.
+    int initFromSinglePartContent(std::string_view text, std::string_view contentType,
+                                  std::string_view transferEncoding, std::string_view disposition);
+    // Reads text into header lines, MIME fields and encoded content.
+    int parseContent(std::string_view text);
+
+    // Values as their headers give them; an empty value changes nothing.
+    int setContentType(std::string_view value);
+    int setContentDisposition(std::string_view value);
+    int setContentID(std::string_view value);
+    int setContentEncoding(std::string_view value);
+    int setFileName(std::string_view value);
+    int setCharset(std::string_view value);
+    void setEncodedContent(std::string_view bytes);
+    // Makes bytes the decoded content; a non-empty one counts as decoded.
+    void setDecodedContent(std::string_view bytes);
+
+    const std::string &getPartContent() const { return m_raw; }
+    const std::string &getEncodedContent() const { return m_encoded; }
+    const std::string &getContentType() const { return m_contentType; }
+    const std::string &getTransferEncoding() const { return m_transferEncoding; }
+    const std::string &getContentDisposition() const { return m_disposition; }
+    const std::string &getFileName() const { return m_fileName; }
+    const std::string &getPjName() const { return m_name; }
+    const std::string &getCharset() const { return m_charset; }
+    const std::string &getBoundary() const { return m_boundary; }
+    const std::string &getContentID() const { return m_contentID; }
+
+    // The body decoded from its transfer encoding, a text/plain body in UTF-8 or ISO-8859-2 then converted to
+    // ISO-8859-1 (its charset then reads "ISO8859-1"). -203 when the part never had a content, -9 when memory
+    // fails in the conversion. content stays valid until the part changes.
+    int getDecodedContent(std::string_view &content);
+    int getDecodedContentLenght(std::size_t &length);
+
+    // Header lines; each parses the raw text first when it has not been read.
+    int addHeader(std::string_view line);
+    std::size_t getNumberOfHeader();
+    int getHeaderAt(std::size_t index, std::string_view &line);
+    // Every header line followed by CR LF.
+    std::string getAllHeader();
+
+    // Alternative views: only a part that heads an alternative group hands them out.
+    void addAlternativeView(MailPart view);
+    void asAlternativeView(bool heads) { m_headsAlternatives = heads; }
+    bool headsAlternativeGroup() const { return m_headsAlternatives; }
+    std::size_t getNumberOfAlternativeView() const { return m_views.size(); }
+    MailPart *getAlternativeViewAt(std::size_t index);
+
+private:
+    void parseIfNeeded();
+    int makeDecodedCurrent();
+
+    std::string m_raw;
+    std::string m_decoded;
+    std::string m_encoded;
+    bool m_hasEncoded = false;
+    std::string m_contentType;
+    bool m_decodedCurrent = false;
+    bool m_needsParse = true;
+    std::string m_transferEncoding;
+    std::string m_disposition;
+    std::string m_fileName;
+    std::string m_name;
+    std::string m_charset;
+    std::string m_boundary;
+    std::string m_contentID;
+    std::vector<std::string> m_headers;
+    bool m_headsAlternatives = false;
+    std::vector<MailPart> m_views;
+};
+
+} // namespace zelkit::parser
