@@ -11,6 +11,7 @@
 #include "engine/gestionmail.h"
 #include "engine/key_folder_settings.h"
 #include "engine/password_store.h"
+#include "engine/userfolder.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/zelvaron.h"
@@ -71,6 +72,11 @@ void App::setUiServices(UiServices *ui)
 UiServices &App::ui() const
 {
     return *m_ui;
+}
+
+void App::setWindowFactory(WindowFactory *windows)
+{
+    m_windows = windows;
 }
 
 bool App::launch(const QString &pluginPath)
@@ -158,7 +164,8 @@ int App::initgestionmail()
 {
     m_keyFolder = std::make_unique<KeyFolderSettings>(*m_clock, ui(), applicationDirPath());
     fgestion = std::make_unique<gestionmail>(
-        EngineServices{*m_clock, ui(), *this, *m_keyFolder, *m_passwords, *m_plugin, applicationDirPath()});
+        EngineServices{*m_clock, ui(), *this, *m_keyFolder, *m_passwords, *m_plugin, applicationDirPath(),
+                       m_windows});
     const int result = fgestion->initcreate(fuserfolder);
     statusball(false);
     return result;
@@ -248,8 +255,10 @@ void App::DoPageSetup()
 
 void App::nouveauMessage()
 {
-    // The engine opens a composer on a new outbox message here (openNewMessageWindowWR with folder 2)
-    // once composers are built.
+    if (!fgestion)
+        return;
+    int slot = -1;
+    fgestion->openNewMessageWindowWR(userfolder::kOutbox, QString(), slot);
 }
 
 bool App::preferences_Action()
@@ -299,8 +308,8 @@ bool App::ClasseursCorbeille_Action()
 
 void App::showFolderWindow(int folder)
 {
-    // The engine shows the folder window of `folder` here (ShowClasseurWindow) once folder windows are built.
-    Q_UNUSED(folder);
+    if (fgestion)
+        fgestion->ShowClasseurWindow(folder);
 }
 
 bool App::CheckMail_Action()

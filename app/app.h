@@ -15,6 +15,7 @@ class KeyFolderSettings;
 class PasswordStore;
 class QPrinter;
 class UiServices;
+class WindowFactory;
 class ZelvaronPlugin;
 class gestionmail;
 
@@ -35,6 +36,9 @@ public:
     // Desktop services by default; tests hand in a recording double before start-up.
     void setUiServices(UiServices *ui);
     UiServices &ui() const;
+    // What makes the folder, reading and composer windows that the engine opens; none until the window
+    // classes exist, and then nothing opens. Tests hand in fakes before start-up.
+    void setWindowFactory(WindowFactory *windows);
 
     // Start-up before the event loop: the plug-in, the menu bar and its bindings, the main window.
     // False, after telling the user why, when the program cannot run.
@@ -97,6 +101,7 @@ private:
 
     std::unique_ptr<UiServices> m_desktopUi;
     UiServices *m_ui = nullptr;
+    WindowFactory *m_windows = nullptr;
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<ZelvaronPlugin> m_plugin;
     std::unique_ptr<KeyFolderSettings> m_keyFolder;

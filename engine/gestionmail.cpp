@@ -22,6 +22,7 @@ gestionmail::gestionmail(const EngineServices &services)
       m_passwords(services.passwords),
       m_plugin(services.plugin),
       m_applicationFolder(services.applicationFolder),
+      m_windows(services.windows),
       m_infos(services.ui)
 {
 }

@@ -12,11 +12,15 @@
 
 class AppServices;
 class CheckTimer;
+class ComposerView;
+class FolderWindowView;
 class Clock;
 class KeyFolderSettings;
 class PasswordStore;
+class ReadingWindowView;
 class Typage;
 class UiServices;
+class WindowFactory;
 class ZelvaronPlugin;
 class gestionphone;
 class pop;
@@ -32,6 +36,7 @@ struct EngineServices
     PasswordStore &passwords; // the desktop keyring, when there is one
     const ZelvaronPlugin &plugin; // the cryptography and MIME library, loaded at start
     QString applicationFolder; // where the pilot switch file "invita.txt" is looked for
+    WindowFactory *windows = nullptr; // makes the folder, reading and composer windows; none opens without it
 };
 
 // The mail engine: the single object that keeps the message store, the index, the settings and the
@@ -41,6 +46,8 @@ class gestionmail : public MailSettings
 {
 public:
     static constexpr int kFolderSlots = 30;
+    // Reading windows and composers open at once, each.
+    static constexpr int kWindowSlots = 99;
 
     explicit gestionmail(const EngineServices &services);
     ~gestionmail();
@@ -60,6 +67,12 @@ public:
     SqlDatabase fdb;
     int fnbmaxmessagewindow = 0;
     int fnbmaxmessageWRwindow = 0;
+
+    // The open windows: the folder window of each folder number, reading windows and composers by slot;
+    // entry 0 unused. The engine does not own them: a window lives until it closes, and then unregisters.
+    std::array<FolderWindowView *, kFolderSlots + 1> fclasseurwindow{};
+    std::array<ReadingWindowView *, kWindowSlots + 1> fmessagewindow{};
+    std::array<ComposerView *, kWindowSlots + 1> fmessageWRwindow{};
 
     std::unique_ptr<pop> fpop;
     std::unique_ptr<smtp> fsmtp;
@@ -103,6 +116,29 @@ public:
 
     void initboringheaders();
 
+    // Shows the folder window of `folder`, brought to the front when open. True when it was created.
+    bool ShowClasseurWindow(int folder);
+    void KillClasseurWindow(int folder);
+    // Shows message `id` of `folder` in a reading window, brought to the front when one shows it already.
+    // Always false.
+    bool openmessagewindow(int folder, const QString &id);
+    // The slot of the reading window that shows `id`, or -1.
+    int GetMessageWindowForID(const QString &id) const;
+    // The lowest free reading-window slot, or -1.
+    int GetNewMessageWindowNum() const;
+    void KillMessageWindow(int slot);
+    // Brings the composer of outbox message `id` to the front, or opens a composer on a new outbox message
+    // of `folder` (always 2); `slot` is the new composer's slot, -1 when none opened. Always false.
+    bool openNewMessageWindowWR(int folder, const QString &id, int &slot);
+    // The slot of the composer of `id`, or -1.
+    int GetMessageWRWindowForID(const QString &id) const;
+    // The lowest free composer slot, or -1.
+    int GetNewMessageWRWindowNum() const;
+    void KillMessageWRWindow(int slot);
+    // True when a folder, reading or composer window is open; the main window does not count.
+    bool thereisatleastawindow() const;
+    void RefreshAllWindows();
+
     // Makes the outbox directory of a new composed message with its empty "infos2.rdb" and returns its id;
     // the empty text when the directory cannot be made (the user is told).
     QString createemptynewmessagefolder();
@@ -130,6 +166,7 @@ private:
     PasswordStore &m_passwords;
     const ZelvaronPlugin &m_plugin;
     QString m_applicationFolder;
+    WindowFactory *m_windows;
     MessageInfos m_infos;
     bool m_userFolderReady = false;
 };

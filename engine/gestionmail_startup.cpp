@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr int kWindowSlots = 99;
 constexpr char kCreateIndex[] = "create table messages (classeur varchar,dossier varchar,typemessage integer,"
                                 "dest varchar,thedate date,subject varchar,nbpj integer,statut integer)";
 
@@ -58,6 +57,7 @@ int gestionmail::initcreate(const QString &folder)
     fpreffilename = QString::fromLatin1(userfolder::kPreferencesFile);
     fextension = QStringLiteral("txt");
     fnbMaxClasseur = kFolderSlots;
+    fclasseurwindow.fill(nullptr);
     fnbclasseurs = 0;
     fserialsend = messageid::kFirstComposedCounter;
 
@@ -75,6 +75,8 @@ int gestionmail::initcreate(const QString &folder)
 
     fnbmaxmessagewindow = kWindowSlots;
     fnbmaxmessageWRwindow = kWindowSlots;
+    fmessagewindow.fill(nullptr);
+    fmessageWRwindow.fill(nullptr);
 
     fgestionphonebook = std::make_unique<gestionphone>(m_ui);
     if (m_userFolderReady)

@@ -4,6 +4,7 @@
 #include "engine/gestionmail.h"
 #include "engine/key_folder_settings.h"
 #include "engine/password_store.h"
+#include "engine/testing/fake_windows.h"
 #include "platform/testing/fakeclock.h"
 #include "platform/testing/recordinguiservices.h"
 #include "platform/testing/zelkit_plugin.h"
@@ -59,9 +60,9 @@ public:
     QMap<QString, QString> passwords;
 };
 
-// Everything around an engine, faked: the clock, the desktop, the application object, the key settings
-// and the keyring; the plug-in is this build's real library. The program's folder is where the pilot
-// switch file would lie.
+// Everything around an engine, faked: the clock, the desktop, the application object, the key settings,
+// the keyring and the windows; the plug-in is this build's real library. The program's folder is where the
+// pilot switch file would lie; the windows need the engine (windows.engine) to unregister when they close.
 struct EngineWorld
 {
     explicit EngineWorld(const QDateTime &now = QDateTime(QDate(2012, 3, 5), QTime(10, 0)),
@@ -70,7 +71,10 @@ struct EngineWorld
     {
     }
 
-    EngineServices services() { return {clock, ui, app, keys, passwords, zelkitPlugin(), applicationFolder}; }
+    EngineServices services()
+    {
+        return {clock, ui, app, keys, passwords, zelkitPlugin(), applicationFolder, &windows};
+    }
 
     FakeClock clock;
     RecordingUiServices ui;
@@ -78,4 +82,5 @@ struct EngineWorld
     QString applicationFolder;
     KeyFolderSettings keys;
     MemoryPasswordStore passwords;
+    FakeWindowFactory windows;
 };

@@ -17,6 +17,7 @@ AppTest::AppTest()
     setenv("XDG_CONFIG_HOME", (home() + "/xdg-config").toLocal8Bit().constData(), 1);
     setenv("XDG_DATA_HOME", (home() + "/xdg-data").toLocal8Bit().constData(), 1);
     app.setUiServices(&ui);
+    app.setWindowFactory(&windows);
 }
 
 AppTest::~AppTest()
@@ -24,6 +25,7 @@ AppTest::~AppTest()
     // Every test ends as the program does, before its home goes.
     app.Event_Close();
     app.setUiServices(nullptr);
+    app.setWindowFactory(nullptr);
 }
 
 void AppTest::start()
@@ -41,6 +43,7 @@ void AppTest::startFirstTime()
     const auto messages = [this] { return ui.texts(RecordingUiServices::Kind::MessageBox).join("\n").toStdString(); };
     ASSERT_TRUE(app.launch(ZEL_PLUGIN_PATH)) << messages();
     ASSERT_TRUE(app.Event_Open()) << messages();
+    windows.engine = app.fgestion.get();
 }
 
 void whenDialogShows(std::function<void(QDialog *)> act)

@@ -3,6 +3,7 @@
 #include "app/app.h"
 #include "temp_dir.h"
 
+#include "engine/testing/fake_windows.h"
 #include "platform/testing/recordinguiservices.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@
 class QDialog;
 
 // A fresh user account for each test: its own home (and so Documents folder) and Trash, the
-// application's messages recorded instead of shown.
+// application's messages recorded instead of shown, fake windows for the engine to open.
 class AppTest : public ::testing::Test
 {
 protected:
@@ -34,6 +35,7 @@ protected:
 
     App &app = *App::instance();
     RecordingUiServices ui;
+    FakeWindowFactory windows;
 
 private:
     zeltest::TempDir m_home;

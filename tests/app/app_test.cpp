@@ -20,6 +20,7 @@
 #include <QLockFile>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 using Kind = RecordingUiServices::Kind;
@@ -216,6 +217,26 @@ TEST_F(AppTest, AboutWindowOneAtATime)
     EXPECT_EQ(aboutWindows(), 1);
     EXPECT_TRUE(app.faboutopened);
     app.fAboutWindow->close();
+}
+
+TEST_F(AppTest, FolderCommandsAndNewMessageOpenTheEnginesWindows)
+{
+    start();
+    for (const char *item : {"ClasseursEntrée", "ClasseursSortie", "ClasseursEnvoyés", "ClasseursCorbeille",
+                             "ClasseursEntrée"})
+        MenuBar1::shared().dispatch(item);
+    ASSERT_EQ(windows.folderWindows.size(), 4u);
+    for (int folder = 1; folder <= 4; ++folder)
+        EXPECT_EQ(windows.folderWindows[folder - 1]->fnumclasseur, folder);
+    EXPECT_EQ(windows.folderWindows[0]->shows, 2);
+
+    // The menu command and the main window's button: a composer each, on a new outbox message each.
+    MenuBar1::shared().dispatch("NouveauMessage");
+    QTest::mouseClick(Window1::existing()->findChild<QPushButton *>("BevelNouveau"), Qt::LeftButton);
+    ASSERT_EQ(windows.composers.size(), 2u);
+    EXPECT_NE(windows.composers[0]->fmessid, windows.composers[1]->fmessid);
+    EXPECT_EQ(QDir(userFolder() + "/Sortie").entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              QStringList({windows.composers[0]->fmessid, windows.composers[1]->fmessid}));
 }
 
 TEST_F(AppTest, PreferencesAndPageSetupFromTheMenus)
