@@ -1,117 +1,11 @@
 #include "engine/prefs_file.h"
 
+#include "engine/prefs_stream.h"
 #include "platform/textcodec.h"
-
-#include <QtEndian>
 
 namespace {
 
 constexpr qsizetype kBase64LineLength = 76;
-
-// Reads the fields in order; once a field cannot be read whole, it and every later one give their empty value.
-class FieldReader
-{
-public:
-    explicit FieldReader(const QByteArray &bytes) : m_bytes(bytes) {}
-
-    QByteArray text()
-    {
-        if (!has(1))
-            return fail();
-        const auto length = static_cast<quint8>(m_bytes[m_pos]);
-        ++m_pos;
-        return take(length);
-    }
-
-    bool boolean()
-    {
-        if (!has(1)) {
-            fail();
-            return false;
-        }
-        return m_bytes[m_pos++] != 0;
-    }
-
-    qint32 int32()
-    {
-        if (!has(4)) {
-            fail();
-            return 0;
-        }
-        const qint32 value = qFromBigEndian<qint32>(m_bytes.constData() + m_pos);
-        m_pos += 4;
-        return value;
-    }
-
-    QByteArray bytes()
-    {
-        const qint32 length = int32();
-        if (length < 0)
-            return fail();
-        return take(length);
-    }
-
-private:
-    bool has(qsizetype n) const { return !m_failed && m_bytes.size() - m_pos >= n; }
-
-    QByteArray take(qsizetype n)
-    {
-        if (!has(n))
-            return fail();
-        QByteArray out = m_bytes.mid(m_pos, n);
-        m_pos += n;
-        return out;
-    }
-
-    QByteArray fail()
-    {
-        m_failed = true;
-        return {};
-    }
-
-    const QByteArray &m_bytes;
-    qsizetype m_pos = 0;
-    bool m_failed = false;
-};
-
-class FieldWriter
-{
-public:
-    void text(const QByteArray &bytes)
-    {
-        const QByteArray fitted = fitUtf8(bytes);
-        m_out.append(static_cast<char>(fitted.size()));
-        m_out.append(fitted);
-    }
-    void boolean(bool value) { m_out.append(value ? '\1' : '\0'); }
-    void int32(qint32 value)
-    {
-        char buf[4];
-        qToBigEndian(value, buf);
-        m_out.append(buf, 4);
-    }
-    void bytes(const QByteArray &bytes)
-    {
-        int32(static_cast<qint32>(bytes.size()));
-        m_out.append(bytes);
-    }
-    QByteArray result() const { return m_out; }
-
-private:
-    // Cuts before a UTF-8 continuation byte so that no character is split. Single-byte encodings never get
-    // here with more than the limit (their texts are fitted by character first).
-    static QByteArray fitUtf8(const QByteArray &bytes)
-    {
-        if (bytes.size() <= PrefsFile::kMaxTextBytes)
-            return bytes;
-        qsizetype cut = PrefsFile::kMaxTextBytes;
-        while (cut > 0 && (static_cast<quint8>(bytes[cut]) & 0xC0) == 0x80)
-            --cut;
-        return bytes.left(cut);
-    }
-
-    QByteArray m_out;
-};
 
 // Paths are kept in Mac OS Roman, one byte per character, so cutting the bytes never splits a character.
 QString fromPathBytes(const QByteArray &bytes)

@@ -5,9 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
-// What the preferences file "ZelmoraAPrefs.prf" holds: 23 fields in a fixed order, without header or separator.
-// Text is a length byte and at most 255 bytes, Boolean one byte, Int32 four bytes big-endian, Bytes a 32-bit
-// length and the bytes.
+// What the preferences file "ZelmoraAPrefs.prf" holds: 23 fields in a fixed order, without header or separator,
+// in the fields of its stream layer (prefs_stream.h).
 struct PrefsFileContent
 {
     MailSettings settings;
@@ -16,8 +15,6 @@ struct PrefsFileContent
 };
 
 namespace PrefsFile {
-
-inline constexpr int kMaxTextBytes = 255;
 
 // Fields past the end of the bytes, or past a damaged length, read as "", False and 0; the fields before keep
 // what was read.
