@@ -149,6 +149,21 @@ public:
     static void getOneInfoDBToken(SqlDatabase &db, const QString &token, QString &value, int &number);
     static void getSummaryInfoDBToken(SqlDatabase &db, const QString &token, QString &value, int &number);
 
+    // Writes a decrypted text into the export folder as a new file: end markers ensured, CR line ends, Mac OS
+    // Roman. name is the file name of scheme 1 (the message id, "." and fextension); the other schemes of
+    // fformatnomfichier number their names. The name keeps only its last path component and never replaces a
+    // file: a taken name gets a counter before its extension. False, after telling the user, when the export
+    // folder is missing or the file cannot be written.
+    bool exporter(const QString &text, const QString &name);
+    // The name of scheme 2, 3 or 4 for text; advances the counter kept in the counter file.
+    QString getuniqueexportfilename(int scheme, const QString &text);
+    // The export counter fserialexportnumber from and to "zelmcnt.txt" in the Documents folder.
+    void ReadSerialNumber();
+    bool writeserialnumber();
+    // Texts are Unicode here, so each character stands for itself: the text comes back unchanged.
+    static QString unictoascii(const QString &s);
+    static QString myencode8bits(const QString &s);
+
 private:
     bool prepareUserFolder(const QString &folder);
     void setPrefsReaderDefaults();
@@ -158,6 +173,7 @@ private:
     int openIndex(const QString &folder);
     QString preferencesFile() const;
     QString keyringAccount() const;
+    QString counterFile() const;
 
     const Clock &m_clock;
     UiServices &m_ui;

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Files named from outside (patient names in export names, for instance): the name never chooses where the file
+// goes, and a new file never replaces an older one.
+namespace files {
+
+// The usable file name in a received name: the text after its last "/", without control characters; the
+// empty text when nothing usable is left ("", ".", "..").
+QString safeLeafName(const QString &received);
+
+// Writes bytes as a new file of folder under name (a safe leaf name) or, when that name is taken, under the name
+// with the first free counter in front of its extension ("resutext100-1.txt", "-2"...). The file is written
+// under a temporary name and renamed, so it never appears half-written, and no existing entry (file, folder or
+// link) is replaced. The path written, or the empty text when nothing could be written.
+QString writeNewFile(const QString &folder, const QString &name, const QByteArray &bytes);
+
+} // namespace files
