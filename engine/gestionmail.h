@@ -4,6 +4,7 @@
 #include "engine/messageinfos.h"
 #include "platform/sqldatabase.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -163,6 +164,27 @@ public:
     // Texts are Unicode here, so each character stands for itself: the text comes back unchanged.
     static QString unictoascii(const QString &s);
     static QString myencode8bits(const QString &s);
+
+    // The correspondent, subject, copy lists, type code and date of a stored message: from the header of its
+    // "brut.txt", or, for a composed message, from its "infos2.rdb". Outbox and trash name the recipients,
+    // the other folders the author. The type code changes only for a type header (1 network, 3 S/MIME);
+    // what the message does not give keeps "???", "" and today. Always true.
+    bool readBrutheader(const QString &dir, int folder, QString &dest, QString &subject, QString &cc, QString &bcc,
+                        int &type, QDate &d);
+    // The day of a "Date" header's text as the reader cuts it (" Mon, 5 Mar 2012 10"): day, English month
+    // and year after the first blank. False, with d untouched, when any is missing or the day does not exist.
+    static bool Myparsedate(const QString &s, QDate &d);
+    // At least one character, all digits.
+    static bool Isnumber(const QString &s);
+    // At least one character, all after "9" (letters; no digit, blank, "," or ".").
+    static bool isalpha(const QString &s);
+    // "01" to "12" for "Jan" to "Dec" in any case; "" otherwise.
+    static QString moistonum(const QString &s);
+
+    // Read status of a message directory, kept in its "statut.dat": 0 unread (also without the file), 1 read.
+    static int readstatus(const QString &dir);
+    // Replaces "statut.dat" with the status; a file that cannot be written is left as it was.
+    static void writestatus(const QString &dir, int status);
 
 private:
     bool prepareUserFolder(const QString &folder);
