@@ -136,27 +136,6 @@ bool isAlternativeType(std::string_view type)
     return mime::beginsNoCase(type, "multipart/alternative");
 }
 
-// Holds the message's mutex, when it has one, for the life of the object.
-class MutexHold
-{
-public:
-    explicit MutexHold(ZelMutex *mutex) : m_mutex(mutex)
-    {
-        if (m_mutex)
-            m_mutex->lock();
-    }
-    ~MutexHold()
-    {
-        if (m_mutex)
-            m_mutex->unlock();
-    }
-    MutexHold(const MutexHold &) = delete;
-    MutexHold &operator=(const MutexHold &) = delete;
-
-private:
-    ZelMutex *m_mutex;
-};
-
 } // namespace
 
 std::atomic<int32_t> Email::numberOfMail { 0 };
@@ -183,7 +162,9 @@ void Email::clearObj()
     m_contentType.clear();
     m_contentDisposition.clear();
     m_transferEncoding.clear();
+    clearPatientFields();
     m_needsParse = true;
+    m_decrypted = false;
     m_changed = false;
     m_loaded = false;
     m_multipart = false;
@@ -198,7 +179,12 @@ void Email::unload()
 
 int Email::initFromEml(std::string_view text)
 {
-    return initFromEmlNoUncrypt(text);
+    const int status = initFromEmlNoUncrypt(text);
+    if (status != 0)
+        return status;
+    uncrypt();
+    m_changed = true;
+    return 0;
 }
 
 int Email::initFromEmlNoUncrypt(std::string_view text)
@@ -357,7 +343,7 @@ int Email::setDateEmail(std::string_view value)
 {
     std::optional<int32_t> date;
     {
-        const MutexHold hold(m_mutex);
+        const ZelMutexHold hold(m_mutex);
         date = readMailDate(value);
     }
     if (!date)
@@ -369,7 +355,7 @@ int Email::setDateEmail(std::string_view value)
 
 std::string Email::getDateEmailText() const
 {
-    const MutexHold hold(m_mutex);
+    const ZelMutexHold hold(m_mutex);
     return mailDateText(m_date);
 }
 

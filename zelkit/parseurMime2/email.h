@@ -14,6 +14,7 @@
 namespace zelkit::parser {
 
 // Results of Email.
+constexpr int kEmailFieldTooLong = -106; // a patient field longer than its limit
 constexpr int kEmailNoText = -107;      // an empty text to parse, or a date that cannot be read
 constexpr int kEmailNoBoundary = -108;  // a multipart Content-Type without a boundary value
 constexpr int kEmailNoMemory = -109;
@@ -26,6 +27,50 @@ public:
     virtual ~ZelMutex() = default;
     virtual void lock() = 0;
     virtual void unlock() = 0;
+};
+
+// Holds a message's mutex, when it has one, for the life of the object.
+class ZelMutexHold
+{
+public:
+    explicit ZelMutexHold(ZelMutex *mutex) : m_mutex(mutex)
+    {
+        if (m_mutex)
+            m_mutex->lock();
+    }
+    ~ZelMutexHold()
+    {
+        if (m_mutex)
+            m_mutex->unlock();
+    }
+    ZelMutexHold(const ZelMutexHold &) = delete;
+    ZelMutexHold &operator=(const ZelMutexHold &) = delete;
+
+private:
+    ZelMutex *m_mutex;
+};
+
+class Email;
+
+// Decryption and encryption of a message, when the caller gives them.
+class EmailCryptUtils
+{
+public:
+    virtual ~EmailCryptUtils() = default;
+    virtual void setEmail(Email &email) = 0;
+    // The message's type code, 0 for none.
+    virtual void getTypeEmail(int16_t &type) = 0;
+    // 0 when the message has been decrypted.
+    virtual int isDecrypted() = 0;
+    virtual int crypt(int16_t type) = 0;
+};
+
+// HPRIM states of a message's first part.
+enum HprimState : int16_t {
+    kNotHprim = 0,
+    kHprimComplete = 1,       // both end markers
+    kHprimWithoutFileEnd = 2, // "****FIN****" without "****FINFICHIER****"
+    kHprimFromNetwork = 3,    // no marker, but the Reply-To is an address of the secure network
 };
 
 // One mail message: its raw text, its main header fields, its header lines and the flat list of its leaf parts
@@ -41,7 +86,8 @@ public:
     // Drops the parts and header lines; the next accessor parses again.
     void unload();
 
-    // Clears the message, keeps a copy of text and parses it. 0 or the parse error.
+    // Clears the message, keeps a copy of text, parses it and completes an HPRIM first part (uncrypt). 0 or the
+    // parse error.
     int initFromEml(std::string_view text);
     int initFromEmlNoUncrypt(std::string_view text);
     int setMailContent(std::string_view text);
@@ -98,7 +144,46 @@ public:
     int getLastError() const { return m_lastError; }
     void setZelMutex(ZelMutex *mutex);
 
+    // The crypt hook: when a raw message is held, uncrypt runs at once.
+    int setEmailCryptUtils(EmailCryptUtils *hook);
+    // Gives the hook its chance to decrypt, then reads the first part as an HPRIM text: its state, its patient
+    // fields, and the end markers it lacks. 0, or the first part's decoding error.
+    int uncrypt();
+    // The hook's encryption of the message as type; 0 without a hook or parts.
+    int crypt(int16_t type);
+    bool isDecrypted() const { return m_decrypted; }
+
+    // The state of an HPRIM text: by its end markers, else by the message's Reply-To.
+    HprimState checkIfHPRIM(std::string_view text);
+    // Reads the patient fields from the first 12 CR LF lines of text.
+    int parseHPRIM(std::string_view text);
+    int16_t getEnteteHprim() const { return m_hprimState; }
+    void setEnteteHprim(int16_t state);
+
+    // Patient fields: a value longer than the field's limit leaves it empty and gives -106.
+    int setNomPatient(std::string_view value);
+    int setPrenomPatient(std::string_view value);
+    int setDateExam(std::string_view value) { return setPatientField(m_dateExam, value, 10); }
+    int setCp(std::string_view value) { return setPatientField(m_cp, value, 5); }
+    int setVille(std::string_view value) { return setPatientField(m_ville, value, 249); }
+    int setIDLigne11(std::string_view value) { return setPatientField(m_ligne11, value, 244); }
+    int setIDLigne12(std::string_view value) { return setPatientField(m_ligne12, value, 244); }
+    int setDateNaissancePatient(std::string_view value) { return setPatientField(m_dateNaissance, value, 10); }
+    const std::string &getNomPatient() const { return m_nom; }
+    const std::string &getPrenomPatient() const { return m_prenom; }
+    const std::string &getDateExam() const { return m_dateExam; }
+    const std::string &getCp() const { return m_cp; }
+    const std::string &getVille() const { return m_ville; }
+    const std::string &getIDLigne11() const { return m_ligne11; }
+    const std::string &getIDLigne12() const { return m_ligne12; }
+    const std::string &getDateNaissancePatient() const { return m_dateNaissance; }
+    // An empty text keeps the previous one; a text is kept up to 4095 characters.
+    void setMessageAccuse(std::string_view text);
+    const std::string &getMessageAccuse() const { return m_messageAccuse; }
+
 private:
+    int setPatientField(std::string &field, std::string_view value, std::size_t limit);
+    void clearPatientFields();
     void setField(std::string &field, std::string_view value);
     int ensureParsed();
     int applyHeaders(const std::vector<HeaderField> &fields, std::string &boundary);
@@ -111,6 +196,7 @@ private:
     std::string m_raw;
     std::string m_encoded;
     ZelMutex *m_mutex = nullptr;
+    EmailCryptUtils *m_cryptUtils = nullptr;
     int32_t m_date = 0;
     int16_t m_type = 0;
     int16_t m_signatureState = -1;
@@ -121,6 +207,10 @@ private:
     std::string m_contentType;
     std::string m_contentDisposition;
     std::string m_transferEncoding;
+    int16_t m_hprimState = kNotHprim;
+    std::string m_nom, m_prenom, m_dateExam, m_cp, m_ville, m_ligne11, m_ligne12, m_dateNaissance;
+    std::string m_messageAccuse;
+    bool m_decrypted = false;
     bool m_changed = false;
     bool m_loaded = false;
     bool m_multipart = false;
