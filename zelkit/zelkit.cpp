@@ -9,6 +9,7 @@
 #include "hexa_check.h"
 #include "mimeBrevanne.h"
 #include "mimeHeaderWords.h"
+#include "parseurMime2/newParseurInterface.h"
 #include "plugin_interface.h"
 #include "plugin_services.h"
 #include "status.h"
@@ -23,9 +24,6 @@
 namespace zelkit {
 
 namespace {
-
-// Status of RBDEMIMER2, whose parser-based splitting this build of the library does not carry.
-constexpr int32_t kStatusNotHandled = -4000;
 
 const char *text(PluginString argument)
 {
@@ -111,9 +109,10 @@ int32_t RBDEMIMER(PluginObject, PluginString medonnees, PluginString mailfolder,
     return BrevanneDemimer(text(medonnees), text(mailfolder), text(htmlfolder), text(pjfolder), foldersarefiles);
 }
 
-int32_t RBDEMIMER2(PluginObject, PluginString, PluginString, PluginString, PluginString)
+int32_t RBDEMIMER2(PluginObject, PluginString medonnees, PluginString mailfolder, PluginString htmlfolder,
+                   PluginString pjfolder)
 {
-    return kStatusNotHandled;
+    return BrevanneDemimer2(text(medonnees), text(mailfolder), text(htmlfolder), text(pjfolder));
 }
 
 void RBSha1(PluginObject, PluginString donnees, PluginString *resultat)

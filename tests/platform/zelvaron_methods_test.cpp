@@ -82,12 +82,21 @@ TEST(ZelvaronMethods, ClefParDefautFindsTheUserKeyOfTheCurrentYear)
     EXPECT_EQ(keyName, "cabinet");
 }
 
-TEST(ZelvaronMethods, ParserSplitterIsBoundAndAnswersNotHandled)
+TEST(ZelvaronMethods, ParserSplitterWritesThePartsOfAMessage)
 {
     zeltest::TempDir folder;
-    const QByteArray path = QByteArray::fromStdString(folder.path().string());
-    EXPECT_EQ(ZelvaronClass(zelkitPlugin()).RBDEMIMER2("Subject: x\r\n\r\nbody", path, path, path), -4000);
-    EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+    std::filesystem::create_directory(folder.path() / "PJBrutes");
+    const QByteArray mail = QByteArray::fromStdString(folder.path().string());
+    const QByteArray pj = mail + "/PJBrutes";
+    const QByteArray message = "Content-Type: multipart/mixed; boundary=m\r\n\r\n"
+                               "--m\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nCaf\xC3\xA9\r\n"
+                               "--m\r\nContent-Type: application/pdf; name=\"../r.pdf\"\r\n"
+                               "Content-Transfer-Encoding: base64\r\n\r\nJVBERg==\r\n--m--\r\n";
+    EXPECT_EQ(ZelvaronClass(zelkitPlugin()).RBDEMIMER2(message, mail, pj, pj), 0);
+    EXPECT_EQ(zeltest::readFile(folder.path() / "corps.txt"), "Caf\xE9");
+    EXPECT_EQ(zeltest::readFile(folder.path() / "PJBrutes" / "r.pdf"), "%PDF");
+    // The last part cannot be written: its status is the result.
+    EXPECT_EQ(ZelvaronClass(zelkitPlugin()).RBDEMIMER2("Subject: x\r\n\r\ntexte", mail + "/absent", pj, pj), -200);
 }
 
 TEST(ZelvaronMethods, DemimerSplitsAClearMessageIntoTheMessageFolder)
