@@ -139,6 +139,7 @@ bool isAlternativeType(std::string_view type)
 } // namespace
 
 std::atomic<int32_t> Email::numberOfMail { 0 };
+std::atomic<int16_t> Email::indexFichierContent { 0 };
 
 Email::Email() : Email(nullptr) {}
 
@@ -163,6 +164,10 @@ void Email::clearObj()
     m_contentDisposition.clear();
     m_transferEncoding.clear();
     clearPatientFields();
+    m_idUnique.clear();
+    m_workFolder = "./";
+    m_posDebut = m_posFin = 0;
+    indexFichierContent = 0;
     m_needsParse = true;
     m_decrypted = false;
     m_changed = false;
@@ -328,9 +333,10 @@ void Email::setField(std::string &field, std::string_view value)
 
 int Email::ensureParsed()
 {
-    if (!m_needsParse || !m_loaded)
-        return 0;
-    return parseEmail(m_raw);
+    if (!m_loaded)
+        if (const int status = loadContent())
+            return status;
+    return m_needsParse ? parseEmail(m_raw) : 0;
 }
 
 const std::string &Email::getReplyTo()

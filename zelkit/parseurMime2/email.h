@@ -14,10 +14,14 @@
 namespace zelkit::parser {
 
 // Results of Email.
+constexpr int kEmailNoContentFile = -101; // the content file cannot be opened
+constexpr int kEmailOtherEntry = -102;    // the entry there does not carry the message's identifier
+constexpr int kEmailWriteFailed = -105;
 constexpr int kEmailFieldTooLong = -106; // a patient field longer than its limit
 constexpr int kEmailNoText = -107;      // an empty text to parse, or a date that cannot be read
 constexpr int kEmailNoBoundary = -108;  // a multipart Content-Type without a boundary value
 constexpr int kEmailNoMemory = -109;
+constexpr int kEmailNoBuffer = -111;    // a record shorter than its type
 constexpr int kEmailNoSuchEntry = -112; // header or part index out of range
 
 // Serialises what several messages share, when the caller gives one.
@@ -181,6 +185,37 @@ public:
     void setMessageAccuse(std::string_view text);
     const std::string &getMessageAccuse() const { return m_messageAccuse; }
 
+    // The content file that the messages of one mailbox share: work folder + stem + index + ".abx".
+    void setWorkFolder(std::string_view folder) { m_workFolder = folder; }
+    int setNomFichier(std::string_view stem);
+    int setNomBal(std::string_view name);
+    const std::string &getNomFichier() const { return m_nomFichier; }
+    int generateContentFileName();
+    const std::string &getContentFileName() const { return m_contentFileName; }
+    std::string getContentFileCompletePath() const { return m_workFolder + m_contentFileName; }
+    int32_t getPosDebut() const { return m_posDebut; }
+    int32_t getPosFin() const { return m_posFin; }
+    void setPosDebut(int32_t position) { m_posDebut = position; m_changed = true; }
+    void setPosFin(int32_t position) { m_posFin = position; m_changed = true; }
+    int32_t getMailSize() const { return m_posFin - m_posDebut; }
+    // The identifier of the message's entry, made when it has none.
+    const std::string &getIDUnique();
+    int setIDUnique(std::string_view identifier) { return setPatientField(m_idUnique, identifier, 255); }
+
+    // Appends the raw message to the content file when it changed (its old entry erased first).
+    int save();
+    // Reads the raw message back from its entry and parses it.
+    int loadContent();
+    // Zeroes the entry between start and end when it carries the message's identifier.
+    int cleanOldContent(int32_t start, int32_t end);
+    int erase() { return cleanOldContent(m_posDebut, m_posFin); }
+
+    // Table-of-contents records of types 1, 2 and 3 (other types have none): the main fields, the patient fields
+    // and the entry's place, at fixed offsets in host byte order.
+    static std::size_t getTocSize(int type);
+    int getTocContent(std::string &record, int type);
+    int initFromToc(std::string_view record, std::string_view mailbox, std::string_view stem, int type);
+
 private:
     int setPatientField(std::string &field, std::string_view value, std::size_t limit);
     void clearPatientFields();
@@ -190,6 +225,8 @@ private:
     int cutParts(std::string_view body, const std::string &boundary);
 
     static std::atomic<int32_t> numberOfMail;
+    // The index in the name of the content file, shared by all messages.
+    static std::atomic<int16_t> indexFichierContent;
 
     int32_t m_mailNumber;
     std::string m_from, m_to, m_cc, m_bcc, m_subject, m_replyTo;
@@ -210,6 +247,13 @@ private:
     int16_t m_hprimState = kNotHprim;
     std::string m_nom, m_prenom, m_dateExam, m_cp, m_ville, m_ligne11, m_ligne12, m_dateNaissance;
     std::string m_messageAccuse;
+    std::string m_idUnique;
+    std::string m_nomBal, m_nomFichier, m_contentFileName;
+    std::string m_workFolder = "./";
+    int32_t m_posDebut = 0;
+    int32_t m_posFin = 0;
+    // Carried between records of type 3 only.
+    char m_signatureData[25] = {};
     bool m_decrypted = false;
     bool m_changed = false;
     bool m_loaded = false;

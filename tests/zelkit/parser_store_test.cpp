@@ -1,0 +1,153 @@
+#include "parseurMime2/email.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using namespace zelkit::parser;
+
+namespace {
+
+std::string message(size_t length, const std::string &subject = "Resultats")
+{
+    std::string text = "From: a@x.fr\r\nTo: b@y.fr\r\nSubject: " + subject + "\r\n\r\n";
+    return text + std::string(length - text.size(), 'x');
+}
+
+Email stored(const zeltest::TempDir &dir, const std::string &text)
+{
+    Email email;
+    EXPECT_EQ(email.initFromEml(text), 0);
+    email.setWorkFolder(dir.folder());
+    email.setNomBal("Entree");
+    return email;
+}
+
+} // namespace
+
+TEST(ParserStore, EntriesFollowOneAnother)
+{
+    zeltest::TempDir dir;
+    Email first = stored(dir, message(1000));
+    ASSERT_EQ(first.save(), 0);
+    EXPECT_EQ(first.getContentFileName(), "Entree0.abx");
+    EXPECT_EQ(first.getPosDebut(), 14);
+    EXPECT_EQ(first.getPosFin(), 1270);
+    EXPECT_FALSE(first.isSaveNeeded());
+    EXPECT_EQ(first.save(), 0); // unchanged: nothing written
+
+    Email second = stored(dir, message(500));
+    ASSERT_EQ(second.save(), 0);
+    EXPECT_EQ(second.getPosDebut(), 1270 + 14);
+
+    const std::string file = zeltest::readFile(dir.path() / "Entree0.abx");
+    EXPECT_EQ(file.size(), 1270u + 14 + 256 + 500);
+    EXPECT_EQ(file.substr(0, 14), std::string("****EMAIL****\0", 14));
+    EXPECT_EQ(file.substr(14, first.getIDUnique().size()), first.getIDUnique());
+    EXPECT_EQ(file.substr(270, 1000), message(1000));
+
+    // Stored again after a change: the old entry is zeroed and a new one appended.
+    first.setSubject("autre");
+    first.setAsChanged(true);
+    ASSERT_EQ(first.save(), 0);
+    EXPECT_EQ(first.getPosDebut(), 1284 + 256 + 500 + 14);
+    const std::string after = zeltest::readFile(dir.path() / "Entree0.abx");
+    EXPECT_EQ(after.substr(0, 14), std::string("****EMAIL****\0", 14));
+    EXPECT_EQ(after.substr(14, 1256), std::string(1256, '\0'));
+}
+
+TEST(ParserStore, LoadsItsOwnEntryOnly)
+{
+    zeltest::TempDir dir;
+    Email email = stored(dir, message(300, "Bilan"));
+    ASSERT_EQ(email.save(), 0);
+    std::string record;
+    ASSERT_EQ(email.getTocContent(record, 2), 0);
+
+    Email back;
+    ASSERT_EQ(back.initFromToc(record, "Entree", "", 2), 0);
+    back.setWorkFolder(dir.folder()); // reading a record puts the work folder back to "./"
+    EXPECT_EQ(back.getSubject(), "Bilan");
+    EXPECT_EQ(back.getNumberOfPart(), 1u); // read from the content file on demand
+    EXPECT_EQ(back.getMailContent(), message(300, "Bilan"));
+
+    back.setIDUnique("someone else");
+    EXPECT_EQ(back.loadContent(), kEmailOtherEntry);
+    EXPECT_EQ(back.getMailContent(), "");
+    EXPECT_EQ(back.erase(), kEmailOtherEntry);
+
+    // Places that lie outside the file are refused, not read.
+    back.setIDUnique(email.getIDUnique());
+    back.setPosFin(1 << 30);
+    EXPECT_EQ(back.loadContent(), kEmailOtherEntry);
+}
+
+TEST(ParserStore, RecordsOfTheThreeTypes)
+{
+    EXPECT_EQ(Email::getTocSize(1), 2315u);
+    EXPECT_EQ(Email::getTocSize(2), 2330u);
+    EXPECT_EQ(Email::getTocSize(3), 2357u);
+    EXPECT_EQ(Email::getTocSize(4), 0u);
+
+    zeltest::TempDir dir;
+    Email email = stored(dir, "Subject: s\r\nDate: Tue, 3 Mar 2009 14:05:06 +0100\r\nContent-Type: multipart/mixed; "
+                              "boundary=m\r\n\r\n--m\r\nContent-Disposition: attachment; filename=a\r\n\r\nA\r\n--m--");
+    email.setEmailStatus(1);
+    email.setNomPatient("DUPONT");
+    email.setDateNaissancePatient("01/02/1960");
+    email.setEtatSignatureZelvaron(2);
+    for (const int type : { 1, 2, 3 }) {
+        std::string record;
+        ASSERT_EQ(email.getTocContent(record, type), 0);
+        ASSERT_EQ(record.size(), Email::getTocSize(type));
+        EXPECT_EQ(std::string(record.data() + 774, 6), "DUPONT");
+        Email back;
+        ASSERT_EQ(back.initFromToc(record, "Entree", "stem", type), 0);
+        EXPECT_EQ(back.getDateEmail(), 1236085506);
+        EXPECT_EQ(back.getEmailStatus(), 1);
+        EXPECT_EQ(back.getNomPatient(), "DUPONT");
+        EXPECT_EQ(back.getPosDebut(), email.getPosDebut());
+        EXPECT_EQ(back.getPosFin(), email.getPosFin());
+        EXPECT_EQ(back.getIDUnique(), email.getIDUnique());
+        EXPECT_EQ(back.getDateNaissancePatient(), type == 1 ? "" : "01/02/1960");
+        EXPECT_EQ(back.getEtatSignatureZelvaron(), type == 3 ? 2 : -1);
+    }
+    std::string record;
+    EXPECT_EQ(email.getTocContent(record, 2), 0);
+    int32_t attachments;
+    std::memcpy(&attachments, record.data() + 2054, 4);
+    EXPECT_EQ(attachments, 1);
+    Email shortRecord;
+    EXPECT_EQ(shortRecord.initFromToc(record.substr(0, 100), "Entree", "", 2), kEmailNoBuffer);
+}
+
+TEST(ParserStore, LongTextsAreReadBackFromTheContentFile)
+{
+    zeltest::TempDir dir;
+    const std::string subject(300, 's');
+    Email email = stored(dir, message(600, subject));
+    std::string record;
+    ASSERT_EQ(email.getTocContent(record, 1), 0);
+    EXPECT_EQ(record.substr(512, 256), subject.substr(0, 256));
+    Email back;
+    // The record gives the content file its own name again: type 1 names it from the stem.
+    ASSERT_EQ(back.initFromToc(record, "Entree", "Entree", 1), 0);
+    EXPECT_EQ(back.getSubject().size(), 256u); // the content file is looked for in the current folder
+    back.setWorkFolder(dir.folder());
+    EXPECT_EQ(back.loadContent(), 0);
+    EXPECT_EQ(back.getSubject(), subject);
+}
+
+TEST(ParserStore, GeneratedIdentifierCarriesTheCrcAndMailNumber)
+{
+    Email empty;
+    const std::string id = empty.getIDUnique();
+    EXPECT_EQ(id.substr(id.find('.')), ".0.M" + std::to_string(empty.getMailNumber()));
+    Email email;
+    email.initFromEml("Subject: x\r\n\r\nabc");
+    const std::string withText = email.getIDUnique();
+    EXPECT_NE(withText.find(".M" + std::to_string(email.getMailNumber())), std::string::npos);
+    EXPECT_EQ(withText.find(".0.M"), std::string::npos);
+}

@@ -1,0 +1,298 @@
+// The content file of a mailbox, where messages are appended as entries, and the table-of-contents records that
+// describe a message without its text.
+#include "email.h"
+
+#include "status.h"
+#include "typutils.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <random>
+
+namespace zelkit::parser {
+
+namespace {
+
+constexpr char kEntryMarker[14] = "****EMAIL****"; // with its NUL
+constexpr std::size_t kIdentifierField = 256;
+constexpr std::size_t kMailboxLimit = 249;
+// Room is left for the index and ".abx" in a name of 255 characters.
+constexpr std::size_t kStemLimit = 245;
+constexpr std::size_t kTextSlot = 256;
+
+// Offsets of a record; the common part, then those of each type.
+enum Offset : std::size_t {
+    From = 0, To = 256, Subject = 512, Date = 768, Hprim = 772, Nom = 774, Prenom = 1030, DateExam = 1286, Cp = 1297,
+    Ville = 1303, Ligne11 = 1553, Ligne12 = 1798, Tail = 2043,
+};
+
+struct Layout {
+    std::size_t size, birthDate, attachments, status, type, identifier, signature, index, start, end;
+};
+constexpr std::size_t kNone = 0;
+constexpr Layout kLayouts[] = {
+    { 2315, kNone, kNone, 2043, 2047, 2049, kNone, 2305, 2307, 2311 },
+    { 2330, 2043, 2054, 2058, 2062, 2064, kNone, 2320, 2322, 2326 },
+    { 2357, 2043, 2054, 2058, 2062, 2064, 2320, 2347, 2349, 2353 },
+};
+
+const Layout *layoutOf(int type)
+{
+    return type >= 1 && type <= 3 ? &kLayouts[type - 1] : nullptr;
+}
+
+// A text in its slot: its first bytes, NUL-padded (no NUL when it fills the slot).
+void putText(std::string &record, std::size_t offset, std::size_t slot, const std::string &text)
+{
+    std::memcpy(record.data() + offset, text.data(), std::min(slot, text.size()));
+}
+
+std::string getText(std::string_view record, std::size_t offset, std::size_t slot)
+{
+    const std::string_view field = record.substr(offset, slot);
+    return std::string(field.substr(0, field.find('\0')));
+}
+
+template <typename Number>
+void putNumber(std::string &record, std::size_t offset, Number value)
+{
+    std::memcpy(record.data() + offset, &value, sizeof value);
+}
+
+template <typename Number>
+Number getNumber(std::string_view record, std::size_t offset)
+{
+    Number value;
+    std::memcpy(&value, record.data() + offset, sizeof value);
+    return value;
+}
+
+struct FileCloser {
+    void operator()(std::FILE *file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+long fileSize(std::FILE *file)
+{
+    return std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+}
+
+// Whether the entry at start in file carries identifier; the file is left after its identifier field.
+bool entryCarries(std::FILE *file, int32_t start, const std::string &identifier)
+{
+    char field[kIdentifierField + 1] = {};
+    return std::fseek(file, start, SEEK_SET) == 0 && std::fread(field, 1, kIdentifierField, file) == kIdentifierField
+        && identifier == field;
+}
+
+} // namespace
+
+int Email::setNomFichier(std::string_view stem)
+{
+    m_nomFichier = stem.substr(0, kStemLimit);
+    indexFichierContent = 0;
+    m_lastError = 0;
+    return generateContentFileName();
+}
+
+int Email::setNomBal(std::string_view name)
+{
+    m_nomBal = name.substr(0, kMailboxLimit);
+    return m_nomFichier.empty() ? setNomFichier(m_nomBal) : 0;
+}
+
+int Email::generateContentFileName()
+{
+    m_contentFileName = m_nomFichier + std::to_string(indexFichierContent.load()) + ".abx";
+    m_changed = true;
+    return 0;
+}
+
+const std::string &Email::getIDUnique()
+{
+    if (m_idUnique.empty()) {
+        const std::time_t now = std::time(nullptr);
+        std::tm local {};
+        localtime_r(&now, &local);
+        const uint32_t crc = m_raw.empty() ? 0 : TypUtils::Get_CRC(m_raw.data(), m_raw.size());
+        char text[160];
+        std::snprintf(text, sizeof text, "%d%d%d%d%d%d%u%zu.%X.M%d", local.tm_mday, local.tm_mon, local.tm_year + 1900,
+                      local.tm_hour, local.tm_min, local.tm_sec, std::random_device()() % 32768u, m_subject.size(),
+                      crc, m_mailNumber);
+        m_idUnique = text;
+    }
+    return m_idUnique;
+}
+
+int Email::save()
+{
+    if (!m_changed || !m_loaded) {
+        m_changed = false;
+        return 0;
+    }
+    if (m_posFin != 0)
+        if (const int status = cleanOldContent(m_posDebut, m_posFin))
+            return m_lastError = status;
+    const std::string &identifier = getIDUnique();
+    const ZelMutexHold hold(m_mutex);
+    const File file(std::fopen(getContentFileCompletePath().c_str(), "ab"));
+    if (!file || m_contentFileName.empty())
+        return kEmailNoContentFile;
+    char field[kIdentifierField] = {};
+    std::memcpy(field, identifier.data(), std::min(identifier.size(), kIdentifierField - 1));
+    if (std::fwrite(kEntryMarker, 1, sizeof kEntryMarker, file.get()) != sizeof kEntryMarker
+        || std::fflush(file.get()) != 0)
+        return kEmailWriteFailed;
+    const long start = std::ftell(file.get());
+    if (std::fwrite(field, 1, sizeof field, file.get()) != sizeof field
+        || std::fwrite(m_raw.data(), 1, m_raw.size(), file.get()) != m_raw.size() || std::fflush(file.get()) != 0)
+        return kEmailWriteFailed;
+    const long end = std::ftell(file.get());
+    // Places are 32-bit in the records: a content file beyond 2 GiB cannot be described.
+    if (start < 0 || end < 0 || end > std::numeric_limits<int32_t>::max())
+        return kEmailWriteFailed;
+    m_posDebut = static_cast<int32_t>(start);
+    m_posFin = static_cast<int32_t>(end);
+    m_changed = false;
+    return 0;
+}
+
+int Email::loadContent()
+{
+    const ZelMutexHold hold(m_mutex);
+    const File file(m_contentFileName.empty() ? nullptr : std::fopen(getContentFileCompletePath().c_str(), "rb"));
+    if (!file)
+        return kEmailNoContentFile;
+    m_raw.clear();
+    m_loaded = true;
+    m_needsParse = true;
+    if (m_posFin <= m_posDebut)
+        return 0;
+    // The places come from a record: the entry must lie inside the file.
+    if (m_posFin - m_posDebut < static_cast<int32_t>(kIdentifierField) || fileSize(file.get()) < m_posFin
+        || !entryCarries(file.get(), m_posDebut, m_idUnique))
+        return kEmailOtherEntry;
+    return guarded(
+        [&] {
+            m_raw.resize(static_cast<std::size_t>(m_posFin - m_posDebut) - kIdentifierField);
+            if (std::fread(m_raw.data(), 1, m_raw.size(), file.get()) != m_raw.size()) {
+                m_raw.clear();
+                return kEmailOtherEntry;
+            }
+            parseEmail(m_raw);
+            m_changed = false;
+            return 0;
+        },
+        kEmailNoMemory);
+}
+
+int Email::cleanOldContent(int32_t start, int32_t end)
+{
+    const ZelMutexHold hold(m_mutex);
+    const File file(m_contentFileName.empty() ? nullptr : std::fopen(getContentFileCompletePath().c_str(), "r+b"));
+    if (!file)
+        return kEmailNoContentFile;
+    if (end - start < static_cast<int32_t>(kIdentifierField) || fileSize(file.get()) < end
+        || !entryCarries(file.get(), start, m_idUnique))
+        return kEmailOtherEntry;
+    const std::string zeros(static_cast<std::size_t>(end - start), '\0');
+    if (std::fseek(file.get(), start, SEEK_SET) != 0 || std::fwrite(zeros.data(), 1, zeros.size(), file.get()) != zeros.size()
+        || std::fflush(file.get()) != 0)
+        return kEmailWriteFailed;
+    return 0;
+}
+
+std::size_t Email::getTocSize(int type)
+{
+    const Layout *layout = layoutOf(type);
+    return layout ? layout->size : 0;
+}
+
+int Email::getTocContent(std::string &record, int type)
+{
+    const Layout *layout = layoutOf(type);
+    if (!layout)
+        return 0;
+    record.assign(layout->size, '\0');
+    if (m_changed)
+        if (const int status = save())
+            return status;
+    putText(record, From, kTextSlot, m_from);
+    putText(record, To, kTextSlot, m_to);
+    putText(record, Subject, kTextSlot, m_subject);
+    putNumber(record, Date, m_date);
+    putNumber(record, Hprim, m_hprimState);
+    putText(record, Nom, 255, m_nom);
+    putText(record, Prenom, 255, m_prenom);
+    putText(record, DateExam, 10, m_dateExam);
+    putText(record, Cp, 5, m_cp);
+    putText(record, Ville, 249, m_ville);
+    putText(record, Ligne11, 244, m_ligne11);
+    putText(record, Ligne12, 244, m_ligne12);
+    if (layout->birthDate) {
+        putText(record, layout->birthDate, 10, m_dateNaissance);
+        putNumber(record, layout->attachments, static_cast<int32_t>(m_numberOfPj));
+    }
+    putNumber(record, layout->status, m_status);
+    putNumber(record, layout->type, m_type);
+    putText(record, layout->identifier, 255, getIDUnique());
+    if (layout->signature) {
+        putNumber(record, layout->signature, m_signatureState);
+        std::memcpy(record.data() + layout->signature + 2, m_signatureData, sizeof m_signatureData);
+    }
+    putNumber(record, layout->index, indexFichierContent.load());
+    putNumber(record, layout->start, m_posDebut);
+    putNumber(record, layout->end, m_posFin);
+    return 0;
+}
+
+int Email::initFromToc(std::string_view record, std::string_view mailbox, std::string_view stem, int type)
+{
+    clearObj();
+    const Layout *layout = layoutOf(type);
+    if (layout && record.size() < layout->size)
+        return kEmailNoBuffer;
+    if (layout) {
+        m_from = getText(record, From, kTextSlot);
+        m_to = getText(record, To, kTextSlot);
+        m_subject = getText(record, Subject, kTextSlot);
+        m_date = getNumber<int32_t>(record, Date);
+        m_hprimState = getNumber<int16_t>(record, Hprim);
+        m_nom = getText(record, Nom, 255);
+        m_prenom = getText(record, Prenom, 255);
+        m_dateExam = getText(record, DateExam, 10);
+        m_cp = getText(record, Cp, 5);
+        m_ville = getText(record, Ville, 249);
+        m_ligne11 = getText(record, Ligne11, 244);
+        m_ligne12 = getText(record, Ligne12, 244);
+        if (layout->birthDate) {
+            m_dateNaissance = getText(record, layout->birthDate, 10);
+            m_numberOfPj = static_cast<std::size_t>(std::max(0, getNumber<int32_t>(record, layout->attachments)));
+        }
+        m_status = getNumber<int32_t>(record, layout->status);
+        m_type = getNumber<int16_t>(record, layout->type);
+        m_idUnique = getText(record, layout->identifier, 255);
+        if (layout->signature) {
+            m_signatureState = getNumber<int16_t>(record, layout->signature);
+            std::memcpy(m_signatureData, record.data() + layout->signature + 2, sizeof m_signatureData);
+        }
+        indexFichierContent = getNumber<int16_t>(record, layout->index);
+        m_posDebut = getNumber<int32_t>(record, layout->start);
+        m_posFin = getNumber<int32_t>(record, layout->end);
+        setNomBal(mailbox);
+        if (type == 1) {
+            m_nomFichier = stem.substr(0, kStemLimit);
+            indexFichierContent = 0;
+            generateContentFileName();
+        }
+    }
+    m_lastError = 0;
+    // A text that filled its slot is read whole from the message itself.
+    if (m_from.size() == kTextSlot || m_to.size() == kTextSlot || m_subject.size() == kTextSlot)
+        loadContent();
+    return 0;
+}
+
+} // namespace zelkit::parser
