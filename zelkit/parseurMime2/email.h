@@ -14,6 +14,7 @@
 namespace zelkit::parser {
 
 // Results of Email.
+constexpr int kEmailNoPart = -5;          // nothing to generate
 constexpr int kEmailNoContentFile = -101; // the content file cannot be opened
 constexpr int kEmailOtherEntry = -102;    // the entry there does not carry the message's identifier
 constexpr int kEmailWriteFailed = -105;
@@ -216,6 +217,15 @@ public:
     int getTocContent(std::string &record, int type);
     int initFromToc(std::string_view record, std::string_view mailbox, std::string_view stem, int type);
 
+    // Writes the message back as MIME text from its fields and parts (one part as it is, several as a
+    // multipart/mixed body with a fresh boundary) and parses that text again. 0, -5 without parts, -109.
+    int generateEml();
+    // When changed: generateEml, then save. The last error.
+    int saveParsedEmail();
+    const std::string &getBasicHeader() const { return m_basicHeader; }
+    const std::string &getOtherHeader() const { return m_otherHeader; }
+    void setOtherHeader(std::string_view text) { m_otherHeader = text; }
+
 private:
     int setPatientField(std::string &field, std::string_view value, std::size_t limit);
     void clearPatientFields();
@@ -248,6 +258,7 @@ private:
     std::string m_nom, m_prenom, m_dateExam, m_cp, m_ville, m_ligne11, m_ligne12, m_dateNaissance;
     std::string m_messageAccuse;
     std::string m_idUnique;
+    std::string m_basicHeader, m_otherHeader;
     std::string m_nomBal, m_nomFichier, m_contentFileName;
     std::string m_workFolder = "./";
     int32_t m_posDebut = 0;

@@ -27,6 +27,15 @@ public:
                                   std::string_view transferEncoding, std::string_view disposition);
     // Reads text into header lines, MIME fields and encoded content.
     int parseContent(std::string_view text);
+    // Back to the initial state, alternative views kept.
+    void unload();
+    // Rebuilds the raw text from the fields and the decoded content (encoded again by the transfer encoding;
+    // any encoding but quoted-printable and Base64 becomes 8bit) and parses it again. 0 or -201.
+    int generateEml();
+    // Quoted-printable in lines of at most 76 characters, soft line breaks included; CR LF stays a line end.
+    static std::string encodeQuotedPrintable(std::string_view bytes);
+    // Base64 with a CR LF after every 75th character.
+    static std::string encodeBase64(std::string_view bytes);
 
     // Values as their headers give them; an empty value changes nothing.
     int setContentType(std::string_view value);
