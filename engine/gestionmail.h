@@ -186,6 +186,13 @@ public:
     // Replaces "statut.dat" with the status; a file that cannot be written is left as it was.
     static void writestatus(const QString &dir, int status);
 
+    // Turns a stored message of a folder into its readable form: "corps.txt" (decrypted, cut out of an
+    // S/MIME message or split out of a clear one) and the attachments in "PJ"; a decrypted text is exported
+    // when the settings ask. A message that holds "corps.txt" is left alone unless `force`. A decryption
+    // failure is written into "corps.txt" for the user. False when the message directory is missing or a
+    // file could not be read or written, so that the received original is kept.
+    bool ProcessMessage(int folder, const QString &id, bool force);
+
 private:
     bool prepareUserFolder(const QString &folder);
     void setPrefsReaderDefaults();
