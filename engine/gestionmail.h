@@ -193,6 +193,26 @@ public:
     // file could not be read or written, so that the received original is kept.
     bool ProcessMessage(int folder, const QString &id, bool force);
 
+    // Indexes the message directory dir of folder and shows it in that folder's open window. True once its
+    // row is committed: only then may the server copy of a received message go.
+    bool Load1Message(int folder, const QString &dir);
+    // Moves message id from folder `from` to folder `to` and lists it there, closing its reading window first.
+    // False when it could not move (the target holds a directory of that name, say): it is then listed
+    // where it stayed.
+    bool move1message(int from, int to, const QString &id);
+    // Moves message id of folder `from` into the system Trash, out of the index; `to` is not used. False,
+    // with the message listed where it stayed, when the Trash refused it.
+    bool delete1message(int from, int to, const QString &id);
+    // Rebuilds the index of a new "toc2.rdb" from the folder directories, under the progress window: every
+    // message directory that holds its "corps.txt".
+    void reloadfromfolders();
+    // Year, month and day as "2012-03-05".
+    static QString datetodbdate(const QDate &d);
+    // "ZELVARON" for 1, "S/MIME" for 2 and 3, "En Clair" for anything else.
+    static QString TypeMessageToStr(int type);
+    // Sets the read mark of message id in the open window of folder, if there is one.
+    void changestatus(int folder, const QString &id, int status);
+
 private:
     bool prepareUserFolder(const QString &folder);
     void setPrefsReaderDefaults();
@@ -200,6 +220,14 @@ private:
     void createFolderDirectories(const QString &folder);
     void reportMissingFolders(const QString &folder);
     int openIndex(const QString &folder);
+    // The index row of a message directory, added but not committed, and pushed to its folder's window.
+    bool indexMessage(int folder, const QString &dir);
+    void keepListed(int folder, const QString &dir);
+    // Closes the reading window of id and deletes its rows.
+    void forgetMessage(const QString &id);
+    // The directory of message id in folder; empty when the folder has no directory or id is no plain name.
+    QString messageDirectory(int folder, const QString &id) const;
+    FolderWindowView *folderWindow(int folder) const;
     QString preferencesFile() const;
     QString keyringAccount() const;
     QString counterFile() const;

@@ -193,8 +193,10 @@ int gestionmail::openIndex(const QString &folder)
     fdb.setDatabaseFile(QDir(folder).absoluteFilePath(QString::fromLatin1(userfolder::kIndexFile)));
     if (fdb.connect())
         return 0;
-    if (fdb.createDatabaseFile() && fdb.execute(QString::fromLatin1(kCreateIndex)) && fdb.commit())
+    if (fdb.createDatabaseFile() && fdb.execute(QString::fromLatin1(kCreateIndex)) && fdb.commit()) {
+        reloadfromfolders();
         return 0;
+    }
     // A file without its table is no index either: nothing may be collected into it.
     fdb.close();
     m_ui.messageBox(QString::fromUtf8("Base de données non créée !"));

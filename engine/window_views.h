@@ -62,6 +62,23 @@ public:
     virtual QString messageId() const = 0;
 };
 
+// The progress window of an index rebuild ("Création de la base de données"): shown while the rebuild runs,
+// it draws every change at once, since the rebuild does not return to the event loop in between.
+class ProgressWindowView
+{
+public:
+    virtual ~ProgressWindowView() = default;
+
+    // Shows the window with its bar at 0.
+    virtual void Show() = 0;
+    // The folder being indexed ("1/4") and the number of its entries, the bar's maximum.
+    virtual void setFolder(const QString &text, int maximum) = 0;
+    // The bar at the entry's position in its folder, and the id of the message being indexed.
+    virtual void setMessage(int position, const QString &id) = 0;
+    // Closes the window, which goes with it.
+    virtual void Close() = 0;
+};
+
 // Makes the windows, with their widgets; the client's window layers implement it. A new window is not yet
 // shown, and it lives until it closes: the engine keeps only its address while it is registered.
 class WindowFactory
@@ -72,4 +89,5 @@ public:
     virtual FolderWindowView *newFolderWindow() = 0;
     virtual ReadingWindowView *newReadingWindow() = 0;
     virtual ComposerView *newComposer() = 0;
+    virtual ProgressWindowView *newProgressWindow() = 0;
 };

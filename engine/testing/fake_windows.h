@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <optional>
@@ -126,6 +127,27 @@ protected:
     void unregister() override { engine->KillMessageWRWindow(fcurrentwindownum); }
 };
 
+// A progress window that writes down what it was shown, one line per call ("show", "folder 1/4 max 3",
+// "message 2 <id>", "close").
+class FakeProgressWindow : public ProgressWindowView
+{
+public:
+    explicit FakeProgressWindow(gestionmail *) {}
+
+    void Show() override { shown.append(QStringLiteral("show")); }
+    void setFolder(const QString &text, int maximum) override
+    {
+        shown.append(QStringLiteral("folder %1 max %2").arg(text).arg(maximum));
+    }
+    void setMessage(int position, const QString &id) override
+    {
+        shown.append(QStringLiteral("message %1 %2").arg(position).arg(id));
+    }
+    void Close() override { shown.append(QStringLiteral("close")); }
+
+    QStringList shown;
+};
+
 // Makes fake windows and keeps every one it made, open or closed. Set `engine` once the engine exists;
 // `composerInitResult` is what the next composers' InitCreate answers.
 class FakeWindowFactory : public WindowFactory
@@ -139,12 +161,14 @@ public:
         composer->initResult = composerInitResult;
         return composer;
     }
+    ProgressWindowView *newProgressWindow() override { return make(progressWindows); }
 
     gestionmail *engine = nullptr;
     bool composerInitResult = true;
     std::vector<std::unique_ptr<FakeFolderWindow>> folderWindows;
     std::vector<std::unique_ptr<FakeReadingWindow>> readingWindows;
     std::vector<std::unique_ptr<FakeComposer>> composers;
+    std::vector<std::unique_ptr<FakeProgressWindow>> progressWindows;
 
 private:
     template <typename Window>

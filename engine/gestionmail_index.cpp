@@ -1,0 +1,183 @@
+// The index "toc2.rdb": one row per message directory of the four folders, following the directories as
+// messages are stored, moved and deleted, and rebuilt from them when the file is new.
+#include "engine/gestionmail.h"
+
+#include "engine/userfolder.h"
+#include "engine/window_views.h"
+#include "platform/files.h"
+#include "platform/texthelpers.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+constexpr char kInsertRow[] = "insert into messages (classeur,dossier,typemessage,dest,thedate,subject,nbpj,statut) "
+                              "values (?,?,?,?,?,?,?,?)";
+constexpr char kDeleteRows[] = "delete from messages where dossier=?";
+
+// The attachments of a message: the entries of "PJ" once it is processed, else the paths its composer listed.
+int attachmentCount(const QDir &messageDir)
+{
+    const QString attachments = messageDir.filePath(QString::fromLatin1(messagefiles::kAttachments));
+    if (QFileInfo::exists(attachments))
+        return static_cast<int>(files::entriesSortedByName(attachments).size());
+    const std::optional<QByteArray> list =
+        files::readAll(messageDir.filePath(QString::fromLatin1(messagefiles::kAttachmentList)));
+    if (!list || list->isEmpty())
+        return 0;
+    return static_cast<int>(list->count('|')) + 1;
+}
+
+// A message id names one directory inside a folder, never a path.
+bool isPlainName(const QString &id)
+{
+    return !id.isEmpty() && id != QLatin1String(".") && id != QLatin1String("..") && !id.contains(u'/');
+}
+
+} // namespace
+
+QString gestionmail::datetodbdate(const QDate &d)
+{
+    return QString::number(d.year()) + u'-' + TextHelpers::mystr(d.month()) + u'-' + TextHelpers::mystr(d.day());
+}
+
+QString gestionmail::TypeMessageToStr(int type)
+{
+    switch (type) {
+    case 1:
+        return QStringLiteral("ZELVARON");
+    case 2:
+    case 3:
+        return QStringLiteral("S/MIME");
+    default:
+        return QStringLiteral("En Clair");
+    }
+}
+
+bool gestionmail::Load1Message(int folder, const QString &dir)
+{
+    // Committed on its own: a received message's server copy goes only once its row is safe.
+    return indexMessage(folder, dir) && fdb.commit();
+}
+
+bool gestionmail::move1message(int from, int to, const QString &id)
+{
+    const QString source = messageDirectory(from, id);
+    if (source.isEmpty())
+        return false;
+    forgetMessage(id);
+    const QString target = messageDirectory(to, id);
+    // A directory is never moved over another one.
+    if (target.isEmpty() || QFileInfo::exists(target) || !QDir().rename(source, target)) {
+        keepListed(from, source);
+        return false;
+    }
+    Load1Message(to, target);
+    return true;
+}
+
+bool gestionmail::delete1message(int from, int /*to*/, const QString &id)
+{
+    const QString source = messageDirectory(from, id);
+    if (source.isEmpty())
+        return false;
+    forgetMessage(id);
+    if (!files::moveToTrash(source)) {
+        keepListed(from, source);
+        return false;
+    }
+    return true;
+}
+
+void gestionmail::reloadfromfolders()
+{
+    ProgressWindowView *progress = m_windows ? m_windows->newProgressWindow() : nullptr;
+    if (progress)
+        progress->Show();
+    const int folders = std::clamp(fnbclasseurs, 0, kFolderSlots);
+    for (int i = 1; i <= folders; ++i) {
+        // A folder that could not be made has no directory to walk (an empty path is the working folder).
+        if (fclasseurs[i].isEmpty())
+            continue;
+        const QDir folder(fclasseurs[i]);
+        const QStringList items = files::entriesSortedByName(folder.path());
+        if (progress)
+            progress->setFolder(QString::number(i) + u'/' + QString::number(folders), static_cast<int>(items.size()));
+        for (qsizetype j = 0; j < items.size(); ++j) {
+            const QString dir = folder.filePath(items.at(j));
+            // Only processed or queued messages: a draft or an unprocessed message waits for the next rebuild.
+            if (items.at(j).startsWith(u'.') || !QFileInfo(dir).isDir()
+                || !QFileInfo::exists(QDir(dir).filePath(QString::fromLatin1(messagefiles::kBody))))
+                continue;
+            if (progress)
+                progress->setMessage(static_cast<int>(j) + 1, items.at(j));
+            indexMessage(i, dir);
+        }
+    }
+    // One transaction for the whole rebuild.
+    fdb.commit();
+    if (progress)
+        progress->Close();
+}
+
+void gestionmail::changestatus(int folder, const QString &id, int status)
+{
+    if (FolderWindowView *window = folderWindow(folder))
+        window->changestatus(id, status);
+}
+
+bool gestionmail::indexMessage(int folder, const QString &dir)
+{
+    const QDir messageDir(dir);
+    const QString dossier = messageDir.dirName();
+    const int statut = readstatus(dir);
+    int typemessage = 0;
+    QString dest;
+    QString subject;
+    QString cc;
+    QString bcc;
+    QDate d;
+    readBrutheader(dir, folder, dest, subject, cc, bcc, typemessage, d);
+    const QString thedate = datetodbdate(d);
+    const int nbpj = attachmentCount(messageDir);
+    // Texts from a message are values, never statement text.
+    const bool inserted = fdb.execute(QString::fromLatin1(kInsertRow), {userfolder::folderName(folder), dossier,
+                                                                        typemessage, dest, thedate, subject, nbpj,
+                                                                        statut});
+    if (FolderWindowView *window = folderWindow(folder))
+        window->AddARow(dossier, dest, thedate, subject, typemessage, nbpj, statut);
+    return inserted;
+}
+
+void gestionmail::forgetMessage(const QString &id)
+{
+    if (const int slot = GetMessageWindowForID(id); slot != -1) {
+        fmessagewindow[slot]->Close();
+        KillMessageWindow(slot);
+    }
+    // Every row of the id goes, whatever its folder.
+    fdb.execute(QString::fromLatin1(kDeleteRows), {id});
+    fdb.commit();
+}
+
+void gestionmail::keepListed(int folder, const QString &dir)
+{
+    // A message that could not leave its folder is listed there again; one that is gone is not.
+    if (QFileInfo(dir).isDir())
+        Load1Message(folder, dir);
+}
+
+QString gestionmail::messageDirectory(int folder, const QString &id) const
+{
+    if (folder < 1 || folder > kFolderSlots || fclasseurs[folder].isEmpty() || !isPlainName(id))
+        return {};
+    return QDir(fclasseurs[folder]).filePath(id);
+}
+
+FolderWindowView *gestionmail::folderWindow(int folder) const
+{
+    return folder >= 1 && folder <= kFolderSlots ? fclasseurwindow[folder] : nullptr;
+}

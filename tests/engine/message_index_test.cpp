@@ -1,0 +1,330 @@
+#include "engine/gestionmail.h"
+
+#include "engine/testing/engine_doubles.h"
+#include "engine/userfolder.h"
+#include "platform/files.h"
+#include "platform/testing/qtprinters.h"
+#include "platform/testing/testsupport.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+using qtest::qpath;
+using qtest::sqliteCli;
+using Row = FakeFolderWindow::Row;
+
+// The index table as the program's first start makes it.
+constexpr char kCreateIndex[] = "create table messages (classeur varchar,dossier varchar,typemessage integer,"
+                                "dest varchar,thedate date,subject varchar,nbpj integer,statut integer)";
+constexpr char kAllRows[] = "select classeur,dossier,typemessage,dest,thedate,subject,nbpj,statut from messages "
+                            "order by rowid";
+
+void writeMessage(const fs::path &dir, const std::string &source)
+{
+    fs::create_directories(dir);
+    zeltest::writeFile(dir / "brut.txt", source);
+    zeltest::writeFile(dir / "corps.txt", "texte");
+}
+
+// A user folder with its four folders and an index, an engine on them whose clock reads 5 March 2012, and
+// fake windows. Its own Trash, so that nothing of a test leaves the temp folder.
+class MessageIndex : public ::testing::Test
+{
+protected:
+    MessageIndex() : savedDataHome(qgetenv("XDG_DATA_HOME")), engine(world.services())
+    {
+        qputenv("XDG_DATA_HOME", qpath(dir.path() / "data").toUtf8());
+        world.windows.engine = &engine;
+        for (int folder = 1; folder <= userfolder::kFolderCount; ++folder) {
+            fs::create_directories(folderPath(folder));
+            engine.fclasseurs[folder] = qpath(folderPath(folder));
+        }
+        engine.fnbclasseurs = userfolder::kFolderCount;
+        engine.fdb.setDatabaseFile(index());
+        EXPECT_TRUE(engine.fdb.createDatabaseFile() && engine.fdb.execute(kCreateIndex) && engine.fdb.commit());
+    }
+    ~MessageIndex() override
+    {
+        if (savedDataHome.isNull())
+            qunsetenv("XDG_DATA_HOME");
+        else
+            qputenv("XDG_DATA_HOME", savedDataHome);
+    }
+
+    fs::path folderPath(int folder) const { return dir.path() / userfolder::folderName(folder).toStdString(); }
+    QString index() const { return qpath(dir.path() / "toc2.rdb"); }
+    QString rows() const { return sqliteCli(index(), kAllRows); }
+
+    QString receive(int folder, const std::string &id, const std::string &source)
+    {
+        writeMessage(folderPath(folder) / id, source);
+        return qpath(folderPath(folder) / id);
+    }
+
+    FakeFolderWindow &openFolderWindow(int folder)
+    {
+        engine.ShowClasseurWindow(folder);
+        return *world.windows.folderWindows.back();
+    }
+
+    zeltest::TempDir dir;
+    QByteArray savedDataHome;
+    EngineWorld world;
+    gestionmail engine;
+};
+
+TEST_F(MessageIndex, AStoredMessageIsListedInTheIndexAndInItsOpenWindow)
+{
+    FakeFolderWindow &inbox = openFolderWindow(userfolder::kInbox);
+    const QString message = receive(userfolder::kInbox, "20120305-143502-1000",
+                                    "Reply-To: L'ami <ami@x.fr>\r\n"
+                                    "Subject: l'avis d'H=?ISO-8859-1?Q?=E9l=E8ne?=\r\n"
+                                    "Date: Mon, 25 Dec 2009 10:11:12 +0100\r\n"
+                                    "X-ZELVARON: 1\r\n\r\n");
+    fs::create_directories(fs::path(message.toStdString()) / "PJ");
+    for (const char *name : {"a.pdf", "b.txt", "corps.html"})
+        zeltest::writeFile(fs::path(message.toStdString()) / "PJ" / name, "x");
+    gestionmail::writestatus(message, 1);
+
+    EXPECT_TRUE(engine.Load1Message(userfolder::kInbox, message));
+
+    const QString subject = QString::fromUtf8("l'avis d'Hélène");
+    EXPECT_EQ(rows(), "Entree|20120305-143502-1000|1|L'ami|2009-12-25|" + subject + "|3|1");
+    // The window shows the row as a reopened window would read it from the index.
+    EXPECT_EQ(inbox.rows, QList<Row>({{"20120305-143502-1000", "L'ami", "2009-12-25", subject, 1, 3, 1}}));
+    // Another folder's window gets nothing.
+    FakeFolderWindow &sent = openFolderWindow(userfolder::kSent);
+    engine.Load1Message(userfolder::kInbox, message);
+    EXPECT_TRUE(sent.rows.isEmpty());
+    EXPECT_EQ(inbox.rows.size(), 2);
+}
+
+TEST_F(MessageIndex, TextsFromAMessageAreStoredAsWritten)
+{
+    const std::string hostile = "x', 0, 0); drop table messages; --";
+    const QString message = receive(userfolder::kInbox, "20120305-143502-1000",
+                                    "Reply-To: " + hostile + "\r\nSubject: " + hostile + "'\"\r\n\r\n");
+    EXPECT_TRUE(engine.Load1Message(userfolder::kInbox, message));
+    EXPECT_EQ(sqliteCli(index(), "select dest || '#' || subject from messages"),
+              QString::fromStdString(hostile + "#" + hostile + "'\""));
+}
+
+TEST_F(MessageIndex, AComposedMessageIsListedFromItsDatabase)
+{
+    const QString id = engine.createemptynewmessagefolder();
+    const QString message = qpath(folderPath(userfolder::kOutbox) / id.toStdString());
+    {
+        auto db = engine.opendbforwrmessage(message);
+        const QString insert = "insert into infos (token,value1,value2) values (?,?,?)";
+        ASSERT_TRUE(db->execute(insert, {"To", "a@x.fr", "ZELVARON"}));
+        ASSERT_TRUE(db->execute(insert, {"To", "b@x.fr", "En Clair"}));
+        ASSERT_TRUE(db->execute(insert, {"Subject", "Sans Sujet", QVariant()}));
+        ASSERT_TRUE(db->commit());
+    }
+    zeltest::writeFile(folderPath(userfolder::kOutbox) / id.toStdString() / "infopj.txt", "/a/b.pdf|/c/d.txt");
+    EXPECT_TRUE(engine.Load1Message(userfolder::kOutbox, message));
+    EXPECT_EQ(rows(), "Sortie|" + id + "|0|a@x.fr,b@x.fr|2012-03-05|Sans Sujet|2|0");
+}
+
+TEST_F(MessageIndex, AttachmentsAreCountedInPJOrElseInTheComposersList)
+{
+    const struct
+    {
+        int pjFiles; // -1: no "PJ"
+        const char *infopj; // nullptr: no "infopj.txt"
+        int nbpj;
+    } cases[] = {
+        {3, nullptr, 3}, {-1, "/a|/b", 2}, {-1, "/a", 1}, {-1, nullptr, 0}, {0, "/a|/b", 0}, {-1, "", 0},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        const std::string id = "20120305-143502-" + std::to_string(1000 + n++);
+        const fs::path message = fs::path(receive(userfolder::kInbox, id, "Subject: x\r\n\r\n").toStdString());
+        if (c.pjFiles >= 0)
+            fs::create_directories(message / "PJ");
+        for (int f = 0; f < c.pjFiles; ++f)
+            zeltest::writeFile(message / "PJ" / std::to_string(f), "x");
+        if (c.infopj)
+            zeltest::writeFile(message / "infopj.txt", c.infopj);
+        engine.Load1Message(userfolder::kInbox, qpath(message));
+        EXPECT_EQ(sqliteCli(index(), QString::fromStdString("select nbpj from messages where dossier='" + id + "'")),
+                  QString::number(c.nbpj))
+            << id;
+    }
+}
+
+TEST_F(MessageIndex, DatesAndTypeTexts)
+{
+    EXPECT_EQ(gestionmail::datetodbdate(QDate(2012, 3, 5)), "2012-03-05");
+    EXPECT_EQ(gestionmail::datetodbdate(QDate(2009, 12, 25)), "2009-12-25");
+    const std::pair<int, const char *> types[] = {{0, "En Clair"}, {1, "ZELVARON"}, {2, "S/MIME"},
+                                                  {3, "S/MIME"},   {-1, "En Clair"}, {7, "En Clair"}};
+    for (const auto &[type, text] : types)
+        EXPECT_EQ(gestionmail::TypeMessageToStr(type), text) << type;
+}
+
+TEST_F(MessageIndex, WithoutAnIndexNothingCountsAsIndexed)
+{
+    FakeFolderWindow &inbox = openFolderWindow(userfolder::kInbox);
+    engine.fdb.close();
+    const QString message = receive(userfolder::kInbox, "20120305-143502-1000", "Subject: x\r\n\r\n");
+    EXPECT_FALSE(engine.Load1Message(userfolder::kInbox, message));
+    EXPECT_EQ(inbox.rows.size(), 1); // the message is there all the same
+}
+
+TEST_F(MessageIndex, AMovedMessageClosesItsReadingWindowAndIsListedInItsNewFolder)
+{
+    const std::string id = "20120305-143502-1000";
+    const QString message = receive(userfolder::kInbox, id, "Reply-To: a@x.fr\r\nTo: moi@x.fr\r\n\r\n");
+    engine.Load1Message(userfolder::kInbox, message);
+    engine.Load1Message(userfolder::kInbox, message); // nothing prevents a second row of one id
+    receive(userfolder::kInbox, "20120305-143502-1001", "Subject: autre\r\n\r\n");
+    engine.Load1Message(userfolder::kInbox, qpath(folderPath(userfolder::kInbox) / "20120305-143502-1001"));
+
+    engine.openmessagewindow(userfolder::kInbox, QString::fromStdString(id));
+    FakeReadingWindow &reading = *world.windows.readingWindows.back();
+    FakeFolderWindow &trash = openFolderWindow(userfolder::kTrash);
+
+    EXPECT_TRUE(engine.move1message(userfolder::kInbox, userfolder::kTrash, QString::fromStdString(id)));
+
+    EXPECT_EQ(reading.closes, 1);
+    EXPECT_EQ(engine.GetMessageWindowForID(QString::fromStdString(id)), -1);
+    EXPECT_FALSE(fs::exists(folderPath(userfolder::kInbox) / id));
+    EXPECT_TRUE(fs::exists(folderPath(userfolder::kTrash) / id / "brut.txt"));
+    // In the trash the recipient names the message.
+    EXPECT_EQ(rows(), "Entree|20120305-143502-1001|0|???|2012-03-05|autre|0|0\n"
+                      "Corbeille|20120305-143502-1000|0|moi@x.fr|2012-03-05||0|0");
+    EXPECT_EQ(trash.rows, QList<Row>({{QString::fromStdString(id), "moi@x.fr", "2012-03-05", "", 0, 0, 0}}));
+}
+
+TEST_F(MessageIndex, AMessageThatCannotMoveStaysListedWhereItIs)
+{
+    const std::string id = "20120305-143502-1000";
+    const QString message = receive(userfolder::kInbox, id, "Subject: ici\r\n\r\n");
+    engine.Load1Message(userfolder::kInbox, message);
+    fs::create_directories(folderPath(userfolder::kTrash) / id / "autre");
+
+    EXPECT_FALSE(engine.move1message(userfolder::kInbox, userfolder::kTrash, QString::fromStdString(id)));
+    EXPECT_TRUE(fs::exists(folderPath(userfolder::kInbox) / id / "brut.txt"));
+    EXPECT_TRUE(fs::exists(folderPath(userfolder::kTrash) / id / "autre"));
+    EXPECT_EQ(rows(), QString::fromStdString("Entree|" + id + "|0|???|2012-03-05|ici|0|0"));
+
+    // An id that is no message directory moves nothing, and takes no folder with it.
+    for (const char *bad : {"", ".", "..", "../Entree", "20120305-143502-9999"})
+        EXPECT_FALSE(engine.move1message(userfolder::kInbox, userfolder::kTrash, bad)) << bad;
+    EXPECT_FALSE(engine.delete1message(userfolder::kInbox, userfolder::kTrash, ""));
+    EXPECT_TRUE(fs::exists(folderPath(userfolder::kInbox) / id / "brut.txt"));
+    EXPECT_EQ(rows(), QString::fromStdString("Entree|" + id + "|0|???|2012-03-05|ici|0|0"));
+    EXPECT_FALSE(fs::exists(dir.path() / "data" / "Trash"));
+}
+
+TEST_F(MessageIndex, DeletingFromTheTrashPutsTheDirectoryInTheSystemTrash)
+{
+    const std::string id = "20120305-143502-1000";
+    const QString message = receive(userfolder::kTrash, id, "Subject: x\r\n\r\n");
+    engine.Load1Message(userfolder::kTrash, message);
+    engine.openmessagewindow(userfolder::kTrash, QString::fromStdString(id));
+
+    EXPECT_TRUE(engine.delete1message(userfolder::kTrash, userfolder::kTrash, QString::fromStdString(id)));
+    EXPECT_EQ(world.windows.readingWindows.back()->closes, 1);
+    EXPECT_FALSE(fs::exists(folderPath(userfolder::kTrash) / id));
+    EXPECT_TRUE(fs::exists(dir.path() / "data" / "Trash" / "files" / id / "brut.txt"));
+    EXPECT_EQ(rows(), "");
+}
+
+TEST_F(MessageIndex, ReadMarksReachOnlyAnOpenWindow)
+{
+    engine.changestatus(userfolder::kInbox, "20120305-143502-1000", 1); // no window: nothing happens
+    FakeFolderWindow &inbox = openFolderWindow(userfolder::kInbox);
+    engine.changestatus(userfolder::kInbox, "20120305-143502-1000", 1);
+    engine.changestatus(userfolder::kSent, "20120305-143502-1000", 0);
+    engine.changestatus(31, "x", 0);
+    EXPECT_EQ(inbox.statusChanges, (QList<std::pair<QString, int>>{{"20120305-143502-1000", 1}}));
+    EXPECT_EQ(rows(), "");
+}
+
+// The rebuild as the first start runs it, on a user folder that already holds messages.
+class IndexRebuild : public ::testing::Test
+{
+protected:
+    IndexRebuild() : oldHome(qgetenv("HOME"))
+    {
+        qputenv("HOME", home.path().c_str());
+        fs::create_directories(home.path() / "Desktop");
+        fs::create_directories(user);
+    }
+    ~IndexRebuild() override { qputenv("HOME", oldHome); }
+
+    QString index() const { return qpath(user / "toc2.rdb"); }
+
+    zeltest::TempDir home;
+    QByteArray oldHome;
+    fs::path user = home.path() / "Documents" / "Zelmora" / "Utilisateur1";
+};
+
+TEST_F(IndexRebuild, ANewIndexListsEveryProcessedMessageOnce)
+{
+    writeMessage(user / "Entree" / "20120301-101112-1000", "Reply-To: Jean <j@x.fr>\r\nSubject: un\r\n\r\n");
+    writeMessage(user / "Entree" / "20120302-101112-1000", "Reply-To: Paul <p@x.fr>\r\nSubject: deux\r\n\r\n");
+    gestionmail::writestatus(qpath(user / "Entree" / "20120302-101112-1000"), 1);
+    writeMessage(user / "Entree" / ".20120303-101112-1000", "Subject: cache\r\n\r\n");
+    fs::create_directories(user / "Entree" / "20120304-101112-1000"); // never processed
+    zeltest::writeFile(user / "Entree" / "20120304-101112-1000" / "brut.txt", "Subject: brut\r\n\r\n");
+    zeltest::writeFile(user / "Entree" / "notes.txt", "x");
+    writeMessage(user / "Corbeille" / "20120305-101112-1000", "To: dest@x.fr\r\nSubject: jet\xe9\r\n\r\n");
+    fs::create_directories(user / "Sortie" / "20120305-101112-10000"); // a draft never queued
+
+    EngineWorld world;
+    gestionmail engine(world.services());
+    world.windows.engine = &engine;
+    EXPECT_EQ(engine.initcreate(qpath(user)), 0);
+
+    EXPECT_EQ(sqliteCli(index(), kAllRows), QString::fromUtf8("Entree|20120301-101112-1000|0|Jean|2012-03-01|un|0|0\n"
+                                                              "Entree|20120302-101112-1000|0|Paul|2012-03-02|deux|0|1\n"
+                                                              "Corbeille|20120305-101112-1000|0|dest@x.fr|2012-03-05|"
+                                                              "jeté|0|0"));
+    ASSERT_EQ(world.windows.progressWindows.size(), 1u);
+    EXPECT_EQ(world.windows.progressWindows[0]->shown,
+              QStringList({"show", "folder 1/4 max 5", "message 2 20120301-101112-1000",
+                           "message 3 20120302-101112-1000", "folder 2/4 max 1", "folder 3/4 max 0",
+                           "folder 4/4 max 1", "message 1 20120305-101112-1000", "close"}));
+    EXPECT_FALSE(fs::exists(user / "Sortie" / "20120305-101112-10000" / "infos2.rdb"));
+
+    // A second start keeps the index as it is, even with a new message in the folders.
+    writeMessage(user / "Entree" / "20120306-101112-1000", "Subject: nouveau\r\n\r\n");
+    EngineWorld again;
+    gestionmail restarted(again.services());
+    EXPECT_EQ(restarted.initcreate(qpath(user)), 0);
+    EXPECT_TRUE(again.windows.progressWindows.empty());
+    EXPECT_EQ(sqliteCli(index(), "select count(*) from messages"), "3");
+}
+
+TEST_F(IndexRebuild, AFolderThatCouldNotBeMadeIsNeverWalked)
+{
+    zeltest::writeFile(user / "Envoye", "a file where the sent folder should be");
+    // The working folder looks like a folder of messages: it must stay out of the index.
+    zeltest::TempDir working;
+    writeMessage(working.path() / "20120301-101112-1000", "Subject: ailleurs\r\n\r\n");
+    const QString savedWorking = QDir::currentPath();
+    QDir::setCurrent(qpath(working.path()));
+
+    EngineWorld world;
+    gestionmail engine(world.services());
+    world.windows.engine = &engine;
+    engine.initcreate(qpath(user));
+    QDir::setCurrent(savedWorking);
+
+    EXPECT_TRUE(engine.fclasseurs[userfolder::kSent].isEmpty());
+    EXPECT_EQ(sqliteCli(index(), "select count(*) from messages"), "0");
+    EXPECT_FALSE(world.windows.progressWindows[0]->shown.contains("folder 3/4 max 1"));
+    EXPECT_EQ(world.windows.progressWindows[0]->shown.last(), "close");
+}
+
+} // namespace
