@@ -74,6 +74,8 @@ bool gestionmail::ShowClasseurWindow(int folder)
     }
     const bool othersOpen = thereisatleastawindow();
     FolderWindowView *window = m_windows->newFolderWindow();
+    if (!window)
+        return false;
     fclasseurwindow[folder] = window;
     if (!othersOpen)
         window->setTop(kFirstWindowTop);
@@ -102,6 +104,8 @@ bool gestionmail::openmessagewindow(int folder, const QString &id)
         return false;
     }
     ReadingWindowView *window = m_windows->newReadingWindow();
+    if (!window)
+        return false;
     fmessagewindow[slot] = window;
     window->initcreate(folder, id, slot);
     return false;
@@ -142,6 +146,8 @@ bool gestionmail::openNewMessageWindowWR(int folder, const QString &id, int &slo
     if (newId.isEmpty())
         return false; // the user has been told
     ComposerView *composer = m_windows->newComposer();
+    if (!composer)
+        return false; // the outbox directory stays empty, and goes at quit like any abandoned draft
     fmessageWRwindow[free] = composer;
     auto db = opendbforwrmessage(QDir(fclasseurs[userfolder::kOutbox]).filePath(newId));
     if (!composer->InitCreate(folder, newId, free, std::move(db))) {

@@ -60,6 +60,15 @@ public:
     virtual bool InitCreate(int folder, const QString &id, int slot, std::unique_ptr<SqlDatabase> db) = 0;
     // The outbox message id the composer works on.
     virtual QString messageId() const = 0;
+
+    // What a reply fills in, in this order: the patient fields from a received patient header (only when the
+    // received text has one), the patient-header box, the quoted text, the sender as recipient in the
+    // message's security mode, and the subject (its encoded words decoded).
+    virtual void sethprimcontent(const QString &header) = 0;
+    virtual void setokentete(bool on) = 0;
+    virtual void setcontentstring(const QString &text) = 0;
+    virtual void adddest(const QString &kind, const QString &name, const QString &address, int mode) = 0;
+    virtual void setsubject(const QString &subject) = 0;
 };
 
 // The progress window of an index rebuild ("Création de la base de données"): shown while the rebuild runs,
@@ -80,7 +89,8 @@ public:
 };
 
 // Makes the windows, with their widgets; the client's window layers implement it. A new window is not yet
-// shown, and it lives until it closes: the engine keeps only its address while it is registered.
+// shown, and it lives until it closes: the engine keeps only its address while it is registered. A factory
+// that cannot make a kind of window gives null, and no such window opens.
 class WindowFactory
 {
 public:

@@ -116,12 +116,33 @@ public:
         return initResult;
     }
     QString messageId() const override { return fmessid; }
+    void sethprimcontent(const QString &header) override { hprimHeader = header; }
+    void setokentete(bool on) override { entetehprim = on; }
+    void setcontentstring(const QString &text) override { messagefield = text; }
+    void adddest(const QString &kind, const QString &name, const QString &address, int mode) override
+    {
+        dests.append({kind, name, address, mode});
+    }
+    void setsubject(const QString &subject) override { SubjectField = subject; }
+
+    struct Dest
+    {
+        QString kind, name, address;
+        int mode;
+        bool operator==(const Dest &) const = default;
+    };
 
     bool initResult = true;
     int fclasseurnum = 0;
     QString fmessid;
     int fcurrentwindownum = -1;
     std::unique_ptr<SqlDatabase> fdb;
+    // What a reply filled in; the header stays unset when none was handed over.
+    std::optional<QString> hprimHeader;
+    std::optional<bool> entetehprim;
+    QString messagefield;
+    QList<Dest> dests;
+    QString SubjectField;
 
 protected:
     void unregister() override { engine->KillMessageWRWindow(fcurrentwindownum); }
