@@ -1,0 +1,215 @@
+#include "mail_samples.h"
+#include "windows_world.h"
+
+#include "app/shell/menu_bar.h"
+#include "engine/userfolder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+QStringList headings(ClasseurWindow &window)
+{
+    QStringList texts;
+    for (int column = 0; column < window.ListBox1()->columnCount(); ++column)
+        texts << window.ListBox1()->headerItem()->text(column);
+    return texts;
+}
+
+QTreeWidgetItem *row(ClasseurWindow &window, int index)
+{
+    return window.ListBox1()->topLevelItem(index);
+}
+
+QStringList ids(ClasseurWindow &window)
+{
+    QStringList list;
+    for (int i = 0; i < window.ListBox1()->topLevelItemCount(); ++i)
+        list << row(window, i)->text(window.kcolid);
+    return list;
+}
+
+void select(ClasseurWindow &window, std::initializer_list<int> rows)
+{
+    window.ListBox1()->clearSelection();
+    for (int index : rows)
+        row(window, index)->setSelected(true);
+}
+
+} // namespace
+
+TEST(FolderWindow, ListsTheIndexRowsOfItsFolderWithReadMarksTypesAndAttachmentCounts)
+{
+    WindowsWorld w;
+    w.storeAndIndex(1, receivedMail("20120305-100000-1000", "Résultats", {"X-ZELVARON: 1"}));
+    StoredMessage read = receivedMail("20120305-100000-1001", "Déjà lu");
+    read.status = 1;
+    read.attachments = {"a.pdf", "b.pdf", "c.pdf"};
+    w.storeAndIndex(1, read);
+    w.storeAndIndex(3, receivedMail("20120305-100000-1002", "Envoyé"));
+
+    ClasseurWindow &inbox = w.folderWindow(1);
+    EXPECT_EQ(inbox.windowTitle(), "Messages reçus");
+    EXPECT_EQ(headings(inbox), QStringList({" ", "De", "Date", "Type", "PJ", "Sujet", "identifiant"}));
+    EXPECT_EQ(inbox.kcolid, 6);
+    ASSERT_EQ(ids(inbox), QStringList({"20120305-100000-1000", "20120305-100000-1001"}));
+    const QStringList unread = cells(row(inbox, 0));
+    EXPECT_EQ(unread.at(0), "•");
+    EXPECT_EQ(unread.at(3), "ZELVARON");
+    EXPECT_EQ(unread.at(4), "");
+    EXPECT_EQ(unread.at(5), "Résultats");
+    EXPECT_TRUE(isBold(row(inbox, 0)));
+    EXPECT_EQ(cells(row(inbox, 1)).mid(3, 3), QStringList({"En Clair", "3", "Déjà lu"}));
+    EXPECT_EQ(row(inbox, 1)->text(0), "√");
+    EXPECT_FALSE(isBold(row(inbox, 1)));
+
+    // The sent folder shows no marks, whatever the status, and "Sortant" as the type.
+    ClasseurWindow &sent = w.folderWindow(3);
+    EXPECT_EQ(sent.windowTitle(), "Messages envoyés");
+    EXPECT_EQ(headings(sent).at(1), "Vers");
+    ASSERT_EQ(sent.ListBox1()->topLevelItemCount(), 1);
+    EXPECT_EQ(row(sent, 0)->text(0), "");
+    EXPECT_EQ(row(sent, 0)->text(3), "Sortant");
+    EXPECT_FALSE(isBold(row(sent, 0)));
+
+    ClasseurWindow &trash = w.folderWindow(4);
+    EXPECT_EQ(trash.windowTitle(), "Corbeille");
+    EXPECT_EQ(headings(trash).at(1), "De/Vers");
+    EXPECT_EQ(trash.ListBox1()->topLevelItemCount(), 0);
+    EXPECT_EQ(w.folderWindow(2).windowTitle(), "Messages en attente d'expédition");
+}
+
+TEST(FolderWindow, ARowTheEngineIndexesIntoItsFolderReadsLikeOneLoadedFromTheIndex)
+{
+    WindowsWorld w;
+    w.storeAndIndex(1, receivedMail("20120305-100000-1000", "Premier"));
+    ClasseurWindow &inbox = w.folderWindow(1);
+    w.storeAndIndex(1, receivedMail("20120305-100000-1001", "L'analyse d’hier", {"X-SMZEL: 1"}));
+    w.storeAndIndex(3, receivedMail("20120305-100000-1002", "Ailleurs"));
+
+    ASSERT_EQ(inbox.ListBox1()->topLevelItemCount(), 2);
+    const QStringList pushed = cells(row(inbox, 1));
+    EXPECT_EQ(pushed.at(6), "20120305-100000-1001");
+    EXPECT_EQ(pushed.at(3), "S/MIME");
+    EXPECT_TRUE(isBold(row(inbox, 1)));
+
+    // Closed and opened again, the window reads the same row from the index.
+    inbox.close();
+    EXPECT_EQ(w.engine->fclasseurwindow[1], nullptr);
+    ClasseurWindow &again = w.folderWindow(1);
+    EXPECT_NE(&again, &inbox);
+    ASSERT_EQ(again.ListBox1()->topLevelItemCount(), 2);
+    EXPECT_EQ(cells(row(again, 1)), pushed);
+}
+
+TEST(FolderWindow, ReturnOrEnterOpensEverySelectedMessageOnceUpperRowFirst)
+{
+    WindowsWorld w;
+    for (const char *id : {"20120305-100000-1000", "20120305-100000-1001", "20120305-100000-1002"})
+        w.storeAndIndex(1, receivedMail(id, "Sujet"));
+    ClasseurWindow &inbox = w.folderWindow(1);
+    select(inbox, {2, 0});
+    QTest::keyClick(inbox.ListBox1(), Qt::Key_Return);
+
+    ASSERT_EQ(w.windows.readers.size(), 2);
+    EXPECT_EQ(w.windows.readers.at(0)->windowTitle(), "20120305-100000-1000");
+    EXPECT_EQ(w.windows.readers.at(0)->fcurrentwindownum, 1);
+    EXPECT_EQ(w.windows.readers.at(1)->windowTitle(), "20120305-100000-1002");
+    EXPECT_EQ(w.windows.readers.at(1)->fcurrentwindownum, 2);
+
+    // Open already: brought to the front, no second window; Enter works as Return does.
+    QTest::keyClick(inbox.ListBox1(), Qt::Key_Enter);
+    EXPECT_EQ(w.windows.readers.size(), 2);
+    // Nothing selected: nothing opens.
+    inbox.ListBox1()->clearSelection();
+    inbox.ListBox1_DoubleClick();
+    EXPECT_EQ(w.windows.readers.size(), 2);
+}
+
+TEST(FolderWindow, DeletingMovesToTheTrashAndDeletingInTheTrashRemovesFromTheStore)
+{
+    WindowsWorld w;
+    const QStringList messages = {"20120305-100000-1000", "20120305-100000-1001", "20120305-100000-1002"};
+    for (const QString &id : messages)
+        w.storeAndIndex(1, receivedMail(id, "Sujet"));
+    ClasseurWindow &inbox = w.folderWindow(1);
+    ClasseurWindow &trash = w.folderWindow(4);
+    // A message open in a reading window: that window closes before its message moves.
+    QPointer<MessageWindow> reader = &w.open(1, messages.at(2));
+
+    select(inbox, {0, 2});
+    EXPECT_TRUE(inbox._messagedetruire_Action());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(reader.isNull());
+    EXPECT_EQ(ids(inbox), QStringList({messages.at(1)}));
+    // Bottom-up: the lower message reached the trash first.
+    EXPECT_EQ(ids(trash), QStringList({messages.at(2), messages.at(0)}));
+    EXPECT_TRUE(QFileInfo(w.directory(4, messages.at(0))).isDir());
+    EXPECT_FALSE(QFileInfo::exists(w.directory(1, messages.at(0))));
+    EXPECT_EQ(w.indexed("select classeur from messages where dossier='" + messages.at(2) + "'"), "Corbeille");
+
+    // "Effacer" in the trash: out of the index and of the store, into the system Trash.
+    select(trash, {1});
+    EXPECT_TRUE(trash._EditClear_Action());
+    EXPECT_EQ(ids(trash), QStringList({messages.at(2)}));
+    EXPECT_FALSE(QFileInfo::exists(w.directory(4, messages.at(0))));
+    EXPECT_TRUE(QFileInfo(w.home() + "/xdg-data/Trash/files/" + messages.at(0)).isDir());
+    EXPECT_EQ(w.indexed("select count(*) from messages where dossier='" + messages.at(0) + "'"), "0");
+
+    // Nothing selected: nothing happens.
+    trash.ListBox1()->clearSelection();
+    trash._messagedetruire_Action();
+    EXPECT_EQ(ids(trash), QStringList({messages.at(2)}));
+}
+
+TEST(FolderWindow, AStatusChangeMarksTheRowOfItsIdOnly)
+{
+    WindowsWorld w;
+    w.storeAndIndex(1, receivedMail("20120305-100000-1000", "Un"));
+    w.storeAndIndex(1, receivedMail("20120305-100000-1001", "Deux"));
+    ClasseurWindow &inbox = w.folderWindow(1);
+
+    inbox.changestatus("20120305-100000-1001", 1);
+    EXPECT_EQ(row(inbox, 1)->text(0), "√");
+    EXPECT_FALSE(isBold(row(inbox, 1)));
+    // Unknown ids and statuses other than 0 and 1 change nothing.
+    inbox.changestatus("20120305-100000-9999", 1);
+    inbox.changestatus("20120305-100000-1000", 7);
+    EXPECT_EQ(row(inbox, 0)->text(0), "•");
+    EXPECT_TRUE(isBold(row(inbox, 0)));
+    inbox.changestatus("20120305-100000-1001", 0);
+    EXPECT_EQ(row(inbox, 1)->text(0), "•");
+}
+
+TEST(FolderWindow, ClosingUnregistersAndTheMenuItemsAreBound)
+{
+    WindowsWorld w;
+    ClasseurWindow &inbox = w.folderWindow(1);
+    for (const char *item : {"FichierFermer", "EditClear", "messagedetruire"})
+        EXPECT_TRUE(MenuBar1::shared().isBound(&inbox, item)) << item;
+    EXPECT_EQ(inbox.size(), inbox.size().expandedTo({896, 383}));
+    EXPECT_TRUE(inbox._FichierFermer_Action());
+    EXPECT_EQ(w.engine->fclasseurwindow[1], nullptr);
+}
+
+TEST(FolderWindow, Screenshot)
+{
+    WindowsWorld w;
+    StoredMessage read = receivedMail("20120305-093012-1000", "Compte rendu d'échographie");
+    read.status = 1;
+    read.attachments = {"echo.pdf", "images.zip"};
+    w.storeAndIndex(1, read);
+    w.storeAndIndex(1, receivedMail("20120305-100000-1001", "Résultats biologiques de M. Durand",
+                                    {"X-ZELVARON: 1"}));
+    w.storeAndIndex(1, receivedMail("20120305-101500-1002", "Rendez-vous du 12 mars"));
+    ClasseurWindow &inbox = w.folderWindow(1);
+    inbox.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inbox));
+    saveArtifact(inbox, "folder-window.png");
+}

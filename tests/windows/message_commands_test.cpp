@@ -1,0 +1,233 @@
+#include "mail_samples.h"
+#include "windows_world.h"
+
+#include "platform/files.h"
+#include "windows/body_field.h"
+#include "windows/message_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QUrl>
+
+namespace {
+
+using Kind = RecordingUiServices::Kind;
+
+const QString kId = "20120305-100000-1000";
+
+// What poppler's tools read from a PDF file.
+QString poppler(const QString &tool, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(tool, arguments);
+    EXPECT_TRUE(process.waitForFinished(30000)) << tool.toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+int pdfPages(const QString &pdf)
+{
+    const QString info = poppler("pdfinfo", {pdf});
+    const qsizetype at = info.indexOf("Pages:");
+    return at < 0 ? -1 : info.mid(at + 6).section(u'\n', 0, 0).trimmed().toInt();
+}
+
+} // namespace
+
+TEST(ReadingCommands, RetraiterBeepsOnceThenShowsTheMessageProcessedAgain)
+{
+    WindowsWorld w;
+    StoredMessage message = receivedMail(kId, "Retraitement");
+    message.body = "Texte retraité\r\n";
+    const QString dir = w.storeAndIndex(1, message);
+    ASSERT_TRUE(files::replaceWhole(dir + "/corps.txt", "Ce message n'a pu \xeatre d\xe9" "crypt\xe9"));
+    MessageWindow &reader = w.open(1, kId);
+    ASSERT_FALSE(reader.EditFieldbody()->text().contains("Texte retraité"));
+
+    w.world.ui.questionAnswers.clear();
+    reader.BevelButton1()->click();
+    EXPECT_EQ(w.world.ui.count(Kind::Beep), 1);
+    EXPECT_TRUE(reader.EditFieldbody()->text().endsWith("Texte retraité\r\n"));
+    EXPECT_TRUE(reader.HTMLViewer1()->toPlainText().contains("Texte retraité"));
+}
+
+TEST(ReadingCommands, PJAndHtmlOpenTheAttachmentsFolderAndTheHtmlPartThroughTheSystem)
+{
+    WindowsWorld w;
+    StoredMessage message = receivedMail(kId, "Pièces");
+    message.attachments = {"corps.html", "bilan.pdf"};
+    const QString dir = w.storeAndIndex(1, message);
+    MessageWindow &reader = w.open(1, kId);
+    const int boxes = w.world.ui.count(Kind::MessageBox);
+
+    reader.PJButton()->click();
+    reader.BevelButton3html()->click();
+    const QStringList opened = w.world.ui.texts(Kind::OpenUrl);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(QUrl(opened.at(0)).toLocalFile(), dir + "/PJ");
+    EXPECT_EQ(QUrl(opened.at(1)).toLocalFile(), dir + "/PJ/corps.html");
+
+    // Gone from the disk: nothing opens, nothing is said.
+    QDir(dir + "/PJ").removeRecursively();
+    reader.PJButton_Action();
+    reader.BevelButton3html_Action();
+    EXPECT_EQ(w.world.ui.count(Kind::OpenUrl), 2);
+    EXPECT_EQ(w.world.ui.count(Kind::MessageBox), boxes);
+}
+
+TEST(ReadingCommands, ExporterWritesTheBodyIntoTheExportFolderAndBeepsTwiceWhateverHappens)
+{
+    WindowsWorld w;
+    w.storeAndIndex(1, receivedMail(kId, "Export"));
+    MessageWindow &reader = w.open(1, kId);
+    const int boxes = w.world.ui.count(Kind::MessageBox);
+
+    w.engine->fuserexportfolder = w.home() + "/absent";
+    reader.BevelButton2()->click();
+    EXPECT_EQ(w.world.ui.count(Kind::MessageBox), boxes + 1);
+    EXPECT_EQ(w.world.ui.count(Kind::Beep), 2);
+
+    w.engine->fuserexportfolder = w.home() + "/Export";
+    QDir().mkpath(w.engine->fuserexportfolder);
+    w.engine->fformatnomfichier = 1;
+    w.engine->fextension = "hpr";
+    reader.BevelButton2()->click();
+    EXPECT_EQ(w.world.ui.count(Kind::Beep), 4);
+    const QByteArray exported = files::readAll(w.engine->fuserexportfolder + "/" + kId + ".hpr").value_or("");
+    EXPECT_TRUE(exported.startsWith("Bonjour,\rvoici les r\x8esultats.\r")) << exported.toStdString();
+    EXPECT_TRUE(exported.contains("****FIN****"));
+}
+
+TEST(ReadingCommands, AReplyFillsANewComposerFromTheMessage)
+{
+    WindowsWorld w;
+    StoredMessage message = receivedMail(kId, "=?iso-8859-1?Q?R=E9sultats?=", {"X-SMZEL: 1"});
+    const QString header = "P123\rDURAND\rJean\r1 rue des Lilas\r\r75001 PARIS\r12/04/1956\r1560475123456\r"
+                           "m1\r05/03/2012\rMARTIN\rMOI\r";
+    message.body = header + "Glycémie normale.\r\nA bientôt\r\n";
+    w.store(1, message);
+    w.indexRow(1, kId, 3, 0, 1);
+    MessageWindow &reader = w.open(1, kId);
+
+    EXPECT_TRUE(reader._replytosender_Action());
+    ASSERT_EQ(w.windows.composers.size(), 1u);
+    const FakeComposer &composer = *w.windows.composers.front();
+    EXPECT_EQ(composer.fclasseurnum, 2);
+    EXPECT_EQ(composer.hprimHeader, std::optional<QString>(header));
+    EXPECT_EQ(composer.entetehprim, std::optional<bool>(true));
+    EXPECT_EQ(composer.messagefield, ">Glycémie normale.\r\n>A bientôt\r\n>");
+    EXPECT_EQ(composer.dests, QList<FakeComposer::Dest>({{"À", "", "martin@exemple.fr", 3}}));
+    EXPECT_EQ(composer.SubjectField, "Re: Résultats");
+}
+
+TEST(ReadingCommands, AReplyWithoutPatientHeaderQuotesTheWholeBodyAndAddsReOnlyWhenMissing)
+{
+    const std::pair<QString, QString> subjects[] = {
+        {"RE: Bilan", "RE: Bilan"}, {"Re:Bilan", "Re: Re:Bilan"}, {"", "Re: "}, {"Re: Re: x", "Re: Re: x"}};
+    for (const auto &[subject, replied] : subjects) {
+        WindowsWorld w;
+        w.store(1, receivedMail(kId, subject));
+        w.indexRow(1, kId, 0, 0, 1);
+        w.open(1, kId).doreplytosender();
+        ASSERT_EQ(w.windows.composers.size(), 1u);
+        const FakeComposer &composer = *w.windows.composers.front();
+        EXPECT_EQ(composer.SubjectField, replied);
+        EXPECT_FALSE(composer.hprimHeader.has_value());
+        EXPECT_EQ(composer.entetehprim, std::optional<bool>(false));
+        EXPECT_EQ(composer.messagefield, ">Bonjour,\r\n>voici les résultats.\r\n>");
+    }
+}
+
+TEST(ReadingCommands, TheReplyAddressIsTheFirstOfReplyToReturnPathAndFromReducedToTheBareAddress)
+{
+    struct Case
+    {
+        QStringList header;
+        QString address;
+    };
+    const Case cases[] = {
+        {{"From: a@x.fr", "Reply-To: Secrétariat <secr@x.fr>"}, "secr@x.fr"},
+        {{"Reply-To: <un@x.fr>", "Reply-To: deux@x.fr"}, "deux@x.fr"},
+        {{"From: Dr A <a@x.fr>", "Return-Path: <>"}, ""},
+        {{"From: Dr A <a@x.fr>", "In-Reply-To: <1234@mx.x.fr>"}, "a@x.fr"},
+        {{"Subject: sans adresse"}, ""},
+        {{"From: <a@x.fr<b>"}, "a@x.fr"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.header.join(" | ").toStdString());
+        WindowsWorld w;
+        StoredMessage message;
+        message.id = kId;
+        message.header = c.header;
+        message.body = "x";
+        w.store(1, message);
+        w.indexRow(1, kId, 0, 0, 1);
+        EXPECT_EQ(w.open(1, kId).getreplyto(), c.address);
+    }
+}
+
+TEST(ReadingCommands, PrintingAsksForAPageSetupOnceAndPrintsEveryLineOnAsManyPagesAsNeeded)
+{
+    WindowsWorld w;
+    StoredMessage message = receivedMail(kId, "Long");
+    message.body.clear();
+    for (int line = 1; line <= 150; ++line)
+        message.body += QString("ligne %1 du compte rendu\r\n").arg(line);
+    w.storeAndIndex(1, message);
+    MessageWindow &reader = w.open(1, kId);
+    const QString pdf = w.printing.printer.outputFileName();
+
+    w.printing.confirmPageSetup = false;
+    EXPECT_TRUE(reader._Imprimer_Action());
+    reader.DoImprimer();
+    EXPECT_EQ(w.printing.pageSetups, 2);
+    EXPECT_EQ(w.printing.printDialogs, 0);
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+
+    w.printing.confirmPageSetup = true;
+    reader.DoImprimer();
+    EXPECT_EQ(w.printing.pageSetups, 3);
+    EXPECT_EQ(w.printing.printDialogs, 1);
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    EXPECT_EQ(pdfPages(pdf), 3);
+    const QString printed = poppler("pdftotext", {"-layout", pdf, "-"});
+    for (int line = 1; line <= 150; ++line)
+        EXPECT_TRUE(printed.contains(QString("ligne %1 du compte rendu\n").arg(line))) << line;
+    EXPECT_TRUE(printed.startsWith("To: moi@exemple.fr")) << printed.left(80).toStdString();
+
+    // Confirmed once: straight to the print dialog, which may be cancelled.
+    w.printing.confirmPrint = false;
+    reader.DoImprimer();
+    EXPECT_EQ(w.printing.pageSetups, 3);
+    EXPECT_EQ(w.printing.printDialogs, 2);
+}
+
+TEST(ReadingCommands, SaveAsProposesANumberedNameAndWritesTheDisplayedText)
+{
+    WindowsWorld w;
+    w.storeAndIndex(1, receivedMail(kId, "Enregistrer"));
+    MessageWindow &reader = w.open(1, kId);
+    w.engine->fformatnomfichier = 2;
+    const QString target = w.home() + "/courrier.txt";
+
+    reader.saveas(); // cancelled: the number is used up all the same
+    w.world.ui.chosenPaths = {target};
+    EXPECT_TRUE(reader._saveasitem_Action());
+    ASSERT_EQ(w.world.ui.proposedNames.size(), 2);
+    EXPECT_TRUE(w.world.ui.proposedNames.at(0).startsWith("0305"));
+    EXPECT_NE(w.world.ui.proposedNames.at(0), w.world.ui.proposedNames.at(1));
+    EXPECT_EQ(files::readAll(target).value_or(""),
+              "To: moi@exemple.fr\r\nSubject: Enregistrer\r\nDate: Mon, 5 Mar 2012 10:00:00 +0100\r\n\r\n"
+              "Bonjour,\r\nvoici les r\x8esultats.\r\n");
+
+    // HPRIM line ends: CR alone.
+    w.engine->fcrhprim = true;
+    w.world.ui.chosenPaths = {target};
+    reader.saveas();
+    const QByteArray saved = files::readAll(target).value_or("");
+    EXPECT_FALSE(saved.contains('\n'));
+    EXPECT_TRUE(saved.endsWith("Bonjour,\rvoici les r\x8esultats.\r"));
+}

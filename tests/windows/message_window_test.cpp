@@ -1,0 +1,211 @@
+#include "mail_samples.h"
+#include "windows_world.h"
+
+#include "app/shell/menu_bar.h"
+#include "platform/files.h"
+#include "windows/body_field.h"
+#include "windows/message_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+using Kind = RecordingUiServices::Kind;
+
+const QString kId = "20120305-100000-1000";
+
+StoredMessage detailedMail()
+{
+    StoredMessage message = receivedMail(kId, "=?iso-8859-1?Q?R=E9sultats_d=27analyse?=",
+                                         {"Cc: secretariat@exemple.fr", " suite pliée avec un blanc",
+                                          "\tsuite avec une tabulation", "Reply-To: Dr Martin <retour@exemple.fr>"});
+    message.body = "Bonjour,\r\nvoir https://labo.exemple.fr/r?id=12 merci\r\n";
+    return message;
+}
+
+} // namespace
+
+TEST(ReadingWindow, OpeningAnUnreadMessageShowsItAndMarksItReadEverywhere)
+{
+    WindowsWorld w;
+    const QString dir = w.storeAndIndex(1, detailedMail());
+    ClasseurWindow &inbox = w.folderWindow(1);
+    ASSERT_EQ(inbox.ListBox1()->topLevelItem(0)->text(0), "•");
+
+    MessageWindow &reader = w.open(1, kId);
+    EXPECT_EQ(reader.windowTitle(), kId);
+    EXPECT_EQ(reader.fMessid, kId);
+    EXPECT_EQ(reader.fclasseurnum, 1);
+    EXPECT_EQ(reader.fcurrentwindownum, 1);
+    EXPECT_EQ(reader.StaticTextType()->text(), "En Clair");
+    EXPECT_TRUE(reader.isVisible());
+    EXPECT_FALSE(reader.EditFieldbody()->isVisible());
+    EXPECT_EQ(w.indexed("select statut from messages where dossier='" + kId + "'"), "1");
+    EXPECT_EQ(files::readAll(dir + "/statut.dat").value_or(""), "S:1\r\n");
+    EXPECT_EQ(inbox.ListBox1()->topLevelItem(0)->text(0), "√");
+    EXPECT_FALSE(inbox.ListBox1()->topLevelItem(0)->font(5).bold());
+
+    // The filtered header: hidden names and folded lines with a blank left out, encoded words decoded.
+    EXPECT_EQ(reader.EditFieldbody()->text(),
+              "To: moi@exemple.fr\r\n"
+              "Subject: Résultats d'analyse\r\n"
+              "Date: Mon, 5 Mar 2012 10:00:00 +0100\r\n"
+              "Cc: secretariat@exemple.fr\r\n"
+              "\tsuite avec une tabulation: \r\n"
+              "Reply-To: Dr Martin <retour@exemple.fr>\r\n"
+              "\r\n"
+              "Bonjour,\r\nvoir https://labo.exemple.fr/r?id=12 merci\r\n");
+    EXPECT_EQ(reader.HTMLViewer1()->toPlainText(),
+              "To: moi@exemple.fr\nSubject: Résultats d'analyse\nDate: Mon, 5 Mar 2012 10:00:00 +0100\n"
+              "Cc: secretariat@exemple.fr\n\tsuite avec une tabulation: \nReply-To: Dr Martin <retour@exemple.fr>\n\n"
+              "Bonjour,\nvoir [Lien https vers : labo.exemple.fr...] merci\n");
+
+    // A later load writes nothing.
+    QFile::remove(dir + "/statut.dat");
+    reader.CheckBoxDetail()->setChecked(true);
+    EXPECT_FALSE(QFileInfo::exists(dir + "/statut.dat"));
+}
+
+TEST(ReadingWindow, DetailShowsTheWholeHeaderAsStoredAndClearingItFiltersAgain)
+{
+    WindowsWorld w;
+    const StoredMessage message = detailedMail();
+    w.storeAndIndex(1, message);
+    MessageWindow &reader = w.open(1, kId);
+    const QString filtered = reader.EditFieldbody()->text();
+
+    reader.CheckBoxDetail()->setChecked(true);
+    EXPECT_EQ(reader.EditFieldbody()->text(), message.header.join("\r\n") + "\r\n\r\n" + message.body);
+    EXPECT_TRUE(reader.HTMLViewer1()->toPlainText().contains("=?iso-8859-1?Q?R=E9sultats_d=27analyse?="));
+    reader.CheckBoxDetail()->setChecked(false);
+    EXPECT_EQ(reader.EditFieldbody()->text(), filtered);
+}
+
+TEST(ReadingWindow, TheAttachmentListFollowsTheIndexCountAndThePJFolder)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList files;
+        int count;
+        QString list;
+        bool pjButton;
+        bool htmlButton;
+    };
+    const Case cases[] = {
+        {"two files", {"a.pdf", "b.txt"}, 2, "a.pdf , b.txt ", true, false},
+        {"finder file first", {".DS_Store", "a.pdf", "b.txt"}, 2, "a.pdf b.txt ", true, false},
+        {"html part", {"corps.html", "r.pdf"}, 2, "corps.html , r.pdf ", true, true},
+        {"count 0", {"corps.html"}, 0, "", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowsWorld w;
+        StoredMessage message = receivedMail(kId, "Pièces");
+        message.attachments = c.files;
+        w.store(1, message);
+        w.indexRow(1, kId, 0, c.count, 1);
+        MessageWindow &reader = w.open(1, kId);
+        EXPECT_EQ(reader.StaticTextPJ()->toPlainText(), c.list);
+        EXPECT_EQ(!reader.PJButton()->isHidden(), c.pjButton);
+        EXPECT_EQ(!reader.BevelButton3html()->isHidden(), c.htmlButton);
+    }
+}
+
+TEST(ReadingWindow, AComposedMessageListsItsAttachedPathsAndAnOutboxMessageIsNotShownInTheView)
+{
+    WindowsWorld w;
+    StoredMessage message;
+    message.id = kId;
+    message.body = "Texte à envoyer\r\n";
+    const QString dir = w.store(2, message);
+    ASSERT_TRUE(files::replaceWhole(dir + "/infopj.txt", "/Users/moi/a b.pdf|/Users/moi/é.txt"));
+    w.indexRow(2, kId, 1, 2, 0);
+
+    MessageWindow &reader = w.open(2, kId);
+    EXPECT_EQ(reader.StaticTextPJ()->toPlainText(), "/Users/moi/a b.pdf\n/Users/moi/é.txt");
+    EXPECT_TRUE(reader.PJButton()->isHidden());
+    EXPECT_EQ(reader.StaticTextType()->text(), "ZELVARON");
+    EXPECT_EQ(reader.ftypemessage, 1);
+    EXPECT_EQ(reader.EditFieldbody()->text(), "Texte à envoyer\r\n");
+    EXPECT_TRUE(reader.HTMLViewer1()->toPlainText().isEmpty());
+}
+
+TEST(ReadingWindow, AMessageWithoutAnIndexRowIsReportedAndNothingIsFilled)
+{
+    WindowsWorld w;
+    w.store(1, receivedMail(kId, "Hors index"));
+    const int shown = w.world.ui.count(Kind::MessageBox);
+    MessageWindow &reader = w.open(1, kId);
+    EXPECT_EQ(w.world.ui.count(Kind::MessageBox), shown + 1);
+    EXPECT_EQ(reader.windowTitle(), kId);
+    EXPECT_TRUE(reader.StaticTextType()->text().isEmpty());
+    EXPECT_TRUE(reader.EditFieldbody()->text().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(w.directory(1, kId) + "/statut.dat"));
+}
+
+TEST(ReadingWindow, OneWindowPerMessageInTheLowestFreeSlotUnregisteredWhenItCloses)
+{
+    WindowsWorld w;
+    for (const char *id : {"20120305-100000-1000", "20120305-100000-1001", "20120305-100000-1002"})
+        w.storeAndIndex(1, receivedMail(id, "Sujet"));
+    MessageWindow &first = w.open(1, "20120305-100000-1000");
+    MessageWindow &second = w.open(1, "20120305-100000-1001");
+    second.CheckBoxDetail()->setChecked(true);
+    // Asked again: the same window, in front, its tick kept.
+    EXPECT_EQ(&w.open(1, "20120305-100000-1001"), &second);
+    EXPECT_TRUE(second.CheckBoxDetail()->isChecked());
+    EXPECT_EQ(w.windows.readers.size(), 2);
+
+    for (const char *item : {"FichierFermer", "replytosender", "Imprimer", "saveasitem"})
+        EXPECT_TRUE(MenuBar1::shared().isBound(&first, item)) << item;
+    EXPECT_TRUE(first._FichierFermer_Action());
+    EXPECT_EQ(w.engine->fmessagewindow[1], nullptr);
+    EXPECT_EQ(w.engine->fmessagewindow[2], &second);
+    EXPECT_EQ(w.open(1, "20120305-100000-1002").fcurrentwindownum, 1);
+    // Opened again, a closed message comes in a new window with "Détail" cleared.
+    second.close();
+    MessageWindow &reopened = w.open(1, "20120305-100000-1001");
+    EXPECT_FALSE(reopened.CheckBoxDetail()->isChecked());
+    EXPECT_EQ(reopened.fcurrentwindownum, 2);
+}
+
+TEST(ReadingWindow, ALinkOpensInTheBrowserOnlyOnceTheUserSaidYes)
+{
+    WindowsWorld w;
+    w.storeAndIndex(1, detailedMail());
+    MessageWindow &reader = w.open(1, kId);
+    w.world.ui.questionAnswers = {false, true};
+
+    for (int click = 0; click < 2; ++click)
+        emit reader.HTMLViewer1()->anchorClicked(QUrl("https://labo.exemple.fr/r?id=12"));
+    EXPECT_EQ(w.world.ui.texts(Kind::Question),
+              QStringList(2, "Ouverture de l'url suivante : https://labo.exemple.fr/r?id=12"));
+    EXPECT_EQ(w.world.ui.texts(Kind::OpenUrl), QStringList({"https://labo.exemple.fr/r?id=12"}));
+    EXPECT_TRUE(reader.HTMLViewer1()->toPlainText().contains("Bonjour"));
+    EXPECT_TRUE(reader.HTMLViewer2()->toPlainText().isEmpty());
+}
+
+TEST(ReadingWindow, Screenshot)
+{
+    WindowsWorld w;
+    StoredMessage message = detailedMail();
+    message.body = "Patient : DURAND Jean, né le 12/04/1956\r\n\r\nGlycémie à jeun : 1,32 g/l (N <= 1,10)\r\n"
+                   "Température : 38,2°\r\nHbA1c >= 7 % : à contrôler dans 3 mois.\r\n\r\n"
+                   "Compte rendu complet : https://labo.exemple.fr/cr?id=4512&k=9f2 \r\n\r\nBien confraternellement,\r\n"
+                   "Dr Martin\r\n";
+    message.attachments = {"corps.html", "bilan.pdf"};
+    w.storeAndIndex(1, message);
+    MessageWindow &reader = w.open(1, kId);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&reader));
+    saveArtifact(reader, "reading-window.png");
+}

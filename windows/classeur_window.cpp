@@ -1,0 +1,268 @@
+#include "windows/classeur_window.h"
+
+#include "windows/fixed_layout.h"
+
+#include "app/shell/menu_bar.h"
+#include "engine/gestionmail.h"
+#include "engine/userfolder.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+namespace {
+
+enum Column { kMark = 0, kCorrespondent, kDate, kType, kAttachments, kSubject, kId, kColumnCount };
+
+const QSize kContentSize(896, 383);
+
+} // namespace
+
+ClasseurWindow::ClasseurWindow(QWidget *parent)
+    : RegisteredWindowOf(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    Layout();
+    CreateControls();
+    AddMenuHandlers();
+}
+
+ClasseurWindow::~ClasseurWindow() = default;
+
+void ClasseurWindow::Layout()
+{
+    setObjectName("ClasseurWindow");
+    setWindowFlags(Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowMaximizeButtonHint);
+    MenuBar1::shared().attachTo(this);
+    auto content = new QWidget(this);
+    setCentralWidget(content);
+    new FixedLayout(content, kContentSize);
+    setMinimumSize(64, 64);
+    resize(kContentSize.width(), kContentSize.height() + menuBar()->sizeHint().height());
+}
+
+void ClasseurWindow::CreateControls()
+{
+    m_ListBox1 = new QTreeWidget;
+    m_ListBox1->setColumnCount(kColumnCount);
+    m_ListBox1->setRootIsDecorated(false);
+    m_ListBox1->setItemsExpandable(false);
+    m_ListBox1->setUniformRowHeights(true);
+    m_ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_ListBox1->setDragEnabled(false);
+    m_ListBox1->setSortingEnabled(false);
+    m_ListBox1->header()->setSectionResizeMode(QHeaderView::Interactive);
+    m_ListBox1->header()->setSectionsClickable(false);
+    const int widths[kColumnCount] = {20, 200, 80, 80, 20, 800, 150};
+    for (int column = 0; column < kColumnCount; ++column)
+        m_ListBox1->setColumnWidth(column, widths[column]);
+    auto layout = centralWidget()->findChild<FixedLayout *>();
+    layout->place(m_ListBox1, "ListBox1", {1, 1, 894, 362}, FixedLayout::kAll, 11);
+    m_ListBox1->installEventFilter(this);
+    connect(m_ListBox1, &QTreeWidget::itemDoubleClicked, this, &ClasseurWindow::ListBox1_DoubleClick);
+}
+
+void ClasseurWindow::AddMenuHandlers()
+{
+    MenuBar1 &bar = MenuBar1::shared();
+    bar.bind(this, "FichierFermer", [this] { return _FichierFermer_Action(); });
+    bar.bind(this, "EditClear", [this] { return _EditClear_Action(); });
+    bar.bind(this, "messagedetruire", [this] { return _messagedetruire_Action(); });
+}
+
+bool ClasseurWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_ListBox1 && event->type() == QEvent::KeyPress)
+        ListBox1_KeyDown(static_cast<QKeyEvent *>(event)->key());
+    return RegisteredWindowOf::eventFilter(watched, event);
+}
+
+void ClasseurWindow::ListBox1_KeyDown(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        Openselectedmessage();
+}
+
+void ClasseurWindow::ListBox1_DoubleClick()
+{
+    Openselectedmessage();
+}
+
+void ClasseurWindow::closeEvent(QCloseEvent *event)
+{
+    Event_Close();
+    RegisteredWindowOf::closeEvent(event);
+}
+
+void ClasseurWindow::Event_Close()
+{
+    if (fgestion)
+        fgestion->KillClasseurWindow(fnumclasseur);
+}
+
+bool ClasseurWindow::_FichierFermer_Action()
+{
+    close();
+    return true;
+}
+
+bool ClasseurWindow::_EditClear_Action()
+{
+    DetruireSelection();
+    return true;
+}
+
+bool ClasseurWindow::_messagedetruire_Action()
+{
+    DetruireSelection();
+    return true;
+}
+
+QString ClasseurWindow::folderName(int folder) const
+{
+    if (!fgestion || folder < 1 || folder > gestionmail::kFolderSlots)
+        return {};
+    return QFileInfo(fgestion->fclasseurs[folder]).fileName();
+}
+
+int ClasseurWindow::initcreate(int folder, gestionmail &engine, int mode)
+{
+    fnumclasseur = folder;
+    fgestion = &engine;
+    fbaskettype = mode;
+    switch (folder) {
+    case userfolder::kInbox:
+        setWindowTitle(QStringLiteral("Messages reçus"));
+        break;
+    case userfolder::kOutbox:
+        setWindowTitle(QStringLiteral("Messages en attente d'expédition"));
+        break;
+    case userfolder::kSent:
+        setWindowTitle(QStringLiteral("Messages envoyés"));
+        break;
+    default:
+        setWindowTitle(folderName(folder));
+    }
+    const QString correspondent = mode == kIncoming   ? QStringLiteral("De")
+                                  : mode == kOutgoing ? QStringLiteral("Vers")
+                                                      : QStringLiteral("De/Vers");
+    m_ListBox1->setHeaderLabels({" ", correspondent, "Date", "Type", "PJ", "Sujet", "identifiant"});
+    kcolid = kId;
+    LoadContent();
+    return 0;
+}
+
+void ClasseurWindow::LoadContent()
+{
+    const std::optional<SqlRows> rows =
+        fgestion->fdb.select(QStringLiteral("select * from messages where classeur=?"), {folderName(fnumclasseur)});
+    if (!rows)
+        return; // no index to read: the folder shows empty
+    const QPointer<ClasseurWindow> alive(this);
+    for (int row = 0; row < rows->size(); ++row) {
+        AddARow(rows->value(row, "dossier").toString(), rows->value(row, "dest").toString(),
+                rows->value(row, "thedate").toString(), rows->value(row, "subject").toString(),
+                rows->value(row, "typemessage").toInt(), rows->value(row, "nbpj").toInt(),
+                rows->value(row, "statut").toInt());
+        QCoreApplication::processEvents();
+        if (!alive)
+            return;
+    }
+    m_ListBox1->scrollToBottom();
+}
+
+void ClasseurWindow::AddARow(const QString &dossier, const QString &dest, const QString &thedate,
+                             const QString &subject, int typemessage, int nbpj, int statut)
+{
+    auto item = new QTreeWidgetItem(m_ListBox1);
+    item->setText(kCorrespondent, dest);
+    item->setText(kDate, thedate);
+    item->setText(kType, fbaskettype == kOutgoing ? QStringLiteral("Sortant") : fgestion->TypeMessageToStr(typemessage));
+    if (nbpj > 0)
+        item->setText(kAttachments, QString::number(nbpj));
+    item->setText(kSubject, subject);
+    item->setText(kId, dossier);
+    setstatusligne(m_ListBox1->indexOfTopLevelItem(item), statut);
+    m_ListBox1->scrollToBottom();
+}
+
+void ClasseurWindow::setstatusligne(int row, int status)
+{
+    QTreeWidgetItem *item = m_ListBox1->topLevelItem(row);
+    if (!item || fbaskettype == kOutgoing || (status != 0 && status != 1))
+        return;
+    const bool unread = status == 0;
+    for (int column = 0; column < kColumnCount; ++column) {
+        QFont font = item->font(column);
+        font.setBold(unread);
+        item->setFont(column, font);
+    }
+    item->setText(kMark, unread ? QStringLiteral("•") : QStringLiteral("√"));
+}
+
+void ClasseurWindow::changestatus(const QString &id, int status)
+{
+    for (int row = m_ListBox1->topLevelItemCount() - 1; row >= 0; --row) {
+        if (m_ListBox1->topLevelItem(row)->text(kcolid).compare(id, Qt::CaseInsensitive) == 0) {
+            setstatusligne(row, status);
+            return;
+        }
+    }
+}
+
+QList<int> ClasseurWindow::selectedRows() const
+{
+    QList<int> rows;
+    for (QTreeWidgetItem *item : m_ListBox1->selectedItems())
+        rows.append(m_ListBox1->indexOfTopLevelItem(item));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void ClasseurWindow::Openselectedmessage()
+{
+    if (m_visitingRows)
+        return;
+    const QList<int> rows = selectedRows();
+    const QPointer<ClasseurWindow> alive(this);
+    m_visitingRows = true;
+    for (int row : rows) {
+        fgestion->openmessagewindow(fnumclasseur, m_ListBox1->topLevelItem(row)->text(kcolid));
+        QCoreApplication::processEvents();
+        if (!alive)
+            return;
+    }
+    m_visitingRows = false;
+}
+
+void ClasseurWindow::DetruireSelection()
+{
+    if (m_visitingRows)
+        return;
+    QList<int> rows = selectedRows();
+    // From the bottom up, so that removing a row never moves one still to be visited; rows the engine
+    // appends meanwhile go below them.
+    std::reverse(rows.begin(), rows.end());
+    const QPointer<ClasseurWindow> alive(this);
+    m_visitingRows = true;
+    for (int row : rows) {
+        const QString id = m_ListBox1->topLevelItem(row)->text(kcolid);
+        if (fbaskettype == kTrash)
+            fgestion->delete1message(fnumclasseur, userfolder::kTrash, id);
+        else
+            fgestion->move1message(fnumclasseur, userfolder::kTrash, id);
+        delete m_ListBox1->takeTopLevelItem(row);
+        QCoreApplication::processEvents();
+        if (!alive)
+            return;
+    }
+    m_visitingRows = false;
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "engine/window_views.h"
+#include "windows/registered_window.h"
+
+class QTreeWidget;
+
+// The list of the messages of one folder. It reads the index once, when it opens, and from then on shows
+// what the engine tells it: rows of messages indexed into its folder and read marks. From it the user opens
+// messages, moves them to the trash, or, in the trash, removes them from the store.
+class ClasseurWindow : public RegisteredWindowOf<FolderWindowView>
+{
+    Q_OBJECT
+
+public:
+    explicit ClasseurWindow(QWidget *parent = nullptr);
+    ~ClasseurWindow() override;
+
+    void Layout();
+    void CreateControls();
+    QTreeWidget *ListBox1() const { return m_ListBox1; }
+
+    // Return and Enter open the selected messages; the list's own key handling runs as well.
+    void ListBox1_KeyDown(int key);
+    void ListBox1_DoubleClick();
+    void AddMenuHandlers();
+    void Event_Close();
+    bool _FichierFermer_Action();
+    bool _EditClear_Action();
+    bool _messagedetruire_Action();
+
+    int initcreate(int folder, gestionmail &engine, int mode) override;
+    void LoadContent();
+    void AddARow(const QString &dossier, const QString &dest, const QString &thedate, const QString &subject,
+                 int typemessage, int nbpj, int statut) override;
+    void changestatus(const QString &id, int status) override;
+    void setstatusligne(int row, int status);
+    void Openselectedmessage();
+
+
+    int fnumclasseur = 0;
+    gestionmail *fgestion = nullptr;
+    int fbaskettype = kIncoming;
+    int kcolid = 0;
+
+protected:
+    void DetruireSelection();
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // The display name of a folder's directory, by which the index names the folder.
+    QString folderName(int folder) const;
+    // The rows selected now, in list order.
+    QList<int> selectedRows() const;
+
+    QTreeWidget *m_ListBox1 = nullptr;
+    // A loop that lets the event loop run between rows is under way; another open or delete waits for it.
+    bool m_visitingRows = false;
+};

@@ -1,0 +1,205 @@
+// Loading a message into the reading window, and the readers of its header and body.
+#include "windows/message_window.h"
+
+#include "windows/body_field.h"
+#include "windows/message_view.h"
+
+#include "engine/gestionmail.h"
+#include "engine/text_lines.h"
+#include "engine/userfolder.h"
+#include "platform/endofline.h"
+#include "platform/files.h"
+#include "platform/texthelpers.h"
+#include "platform/uiservices.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include <optional>
+
+namespace {
+
+// At most this many entries of the attachments folder are listed.
+constexpr int kListedAttachments = 100;
+
+// The lines of the header of a received source, up to its first empty line.
+QStringList sourceHeaderLines(const QString &source)
+{
+    QStringList lines;
+    if (source.isEmpty())
+        return lines;
+    TextLineReader reader(source, TextEncoding::Windows1252);
+    while (const std::optional<QString> line = reader.next()) {
+        if (line->isEmpty())
+            break;
+        lines.append(*line);
+    }
+    return lines;
+}
+
+} // namespace
+
+QString MessageWindow::messageDirectory() const
+{
+    // The id names a directory of the folder, never a path elsewhere.
+    if (fclasseurnum < 1 || fclasseurnum > gestionmail::kFolderSlots || fMessid.isEmpty() || fMessid == "."
+        || fMessid == ".." || fMessid.contains(u'/'))
+        return {};
+    const QString folder = m_engine.fclasseurs[fclasseurnum];
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(fMessid);
+}
+
+QString MessageWindow::childIgnoringCase(const QString &folder, const QString &name)
+{
+    if (folder.isEmpty())
+        return {};
+    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return QDir(folder).filePath(entry);
+    return {};
+}
+
+void MessageWindow::loadcontent(bool force)
+{
+    const std::optional<SqlRows> rows =
+        m_engine.fdb.select(QStringLiteral("select * from messages where dossier=?"), {fMessid});
+    if (!rows || rows->isEmpty()) {
+        m_ui.messageBox(m_engine.fdb.lastErrorMessage());
+        return;
+    }
+    ftypemessage = rows->value(0, "typemessage").toInt();
+    m_StaticTextType->setText(m_engine.TypeMessageToStr(ftypemessage));
+    if (force)
+        m_engine.ProcessMessage(fclasseurnum, fMessid, true);
+    const QString directory = messageDirectory();
+    if (rows->value(0, "Statut").toInt() == 0)
+        markRead(directory);
+    showAttachments(directory, rows->value(0, "nbpj").toInt());
+    const QString display = headerBlock(directory) + GetCorps();
+    m_EditFieldbody->setText(display);
+    // The outbox view stays as it is: what is still being sent is not shown.
+    if (fclasseurnum != userfolder::kOutbox)
+        m_HTMLViewer1->LoadHTMLStringMBS(ConversionHTML(display), {});
+}
+
+void MessageWindow::markRead(const QString &directory)
+{
+    m_engine.fdb.execute(QStringLiteral("update messages set statut=1 where dossier=?"), {fMessid});
+    m_engine.fdb.commit();
+    if (!directory.isEmpty())
+        m_engine.writestatus(directory, 1);
+    m_engine.changestatus(fclasseurnum, fMessid, 1);
+}
+
+void MessageWindow::showAttachments(const QString &directory, int count)
+{
+    m_StaticTextPJ->clear();
+    if (count < 1) {
+        m_PJButton->hide();
+        return;
+    }
+    m_PJButton->show();
+    const QString attachments = childIgnoringCase(directory, messagefiles::kAttachments);
+    if (!attachments.isEmpty() && QFileInfo(attachments).isDir()) {
+        if (!childIgnoringCase(attachments, messagefiles::kHtmlBody).isEmpty())
+            m_BevelButton3html->show();
+        const QStringList entries = files::entriesSortedByName(attachments);
+        QString list;
+        for (int i = 1; i <= kListedAttachments && i <= entries.size(); ++i) {
+            const QString &name = entries.at(i - 1);
+            if (name.compare(QLatin1String(".DS_Store"), Qt::CaseInsensitive) == 0)
+                continue;
+            list += name + " ";
+            if (i < count)
+                list += ", ";
+        }
+        m_StaticTextPJ->setPlainText(list);
+        return;
+    }
+    // A composed message lists the files it was given, one full path a line.
+    if (const QString paths = childIgnoringCase(directory, messagefiles::kAttachmentList); !paths.isEmpty())
+        m_StaticTextPJ->setPlainText(QString::fromUtf8(files::readAll(paths).value_or(QByteArray())).replace(u'|', u'\n'));
+    m_PJButton->hide();
+}
+
+QString MessageWindow::headerBlock(const QString &directory) const
+{
+    const bool complete = m_CheckBoxDetail->isChecked();
+    QString block;
+    for (const QString &line : sourceHeaderLines(childIgnoringCase(directory, messagefiles::kSource))) {
+        const QString name = line.section(u':', 0, 0);
+        if (complete) {
+            block += line + kEndOfLine;
+        } else if (!isboringheadertoken(name)) {
+            block += name + ": " + TextHelpers::Decodesubject(line.mid(name.size() + 2)) + kEndOfLine;
+        }
+    }
+    if (!block.isEmpty())
+        block += kEndOfLine;
+    return block;
+}
+
+bool MessageWindow::isboringheadertoken(const QString &name) const
+{
+    for (const QString &hidden : m_engine.fboringheaders) {
+        if (name.startsWith(hidden, Qt::CaseInsensitive))
+            return true;
+        // A folded line that starts with a blank continues a line of its own.
+        if (name.size() >= 2 && name.at(0) == u' ')
+            return true;
+    }
+    return false;
+}
+
+QString MessageWindow::GetCorps() const
+{
+    const QString body = childIgnoringCase(messageDirectory(), messagefiles::kBody);
+    if (body.isEmpty())
+        return {};
+    return textcodec::decode(files::readAll(body).value_or(QByteArray()), TextEncoding::Windows1252);
+}
+
+QString MessageWindow::getheaderfield(const QString &name) const
+{
+    QString value;
+    for (const QString &line : sourceHeaderLines(childIgnoringCase(messageDirectory(), messagefiles::kSource))) {
+        const qsizetype separator = line.indexOf(QLatin1String(": "));
+        if (separator >= 0 && line.left(separator).compare(name, Qt::CaseInsensitive) == 0)
+            value = line.mid(separator + 2);
+    }
+    return value;
+}
+
+QString MessageWindow::getreplyto() const
+{
+    // In-Reply-To names the message answered, never a person: a reply must not go to a message id.
+    QString address;
+    for (const char *field : {"Reply-To", "Return-Path", "From"}) {
+        address = getheaderfield(QLatin1String(field));
+        if (!address.isEmpty())
+            break;
+    }
+    if (const qsizetype open = address.indexOf(u'<'); open >= 0) {
+        address = address.mid(open + 1);
+        const qsizetype end = address.indexOf(QRegularExpression(QStringLiteral("[<>]")));
+        if (end >= 0)
+            address.truncate(end);
+    }
+    return address;
+}
+
+QString MessageWindow::getsubject() const
+{
+    return TextHelpers::Decodesubject(getheaderfield(QStringLiteral("Subject")));
+}
+
+void MessageWindow::CheckBoxDetail_Action()
+{
+    loadcontent(false);
+}
