@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include "app/about_window.h"
+#include "app/client_windows.h"
 #include "app/file_types.h"
 #include "app/product_info.h"
 #include "app/window1.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QPrinter>
 
 namespace {
@@ -43,6 +45,8 @@ App::App(int &argc, char **argv)
     : QApplication(argc, argv)
     , m_desktopUi(std::make_unique<QtUiServices>())
     , m_ui(m_desktopUi.get())
+    , m_clientWindows(std::make_unique<ClientWindows>(*this))
+    , m_windows(m_clientWindows.get())
     , m_clock(std::make_unique<SystemClock>())
     , m_passwords(std::make_unique<KeyringPasswordStore>())
 {
@@ -76,7 +80,7 @@ UiServices &App::ui() const
 
 void App::setWindowFactory(WindowFactory *windows)
 {
-    m_windows = windows;
+    m_windows = windows ? windows : m_clientWindows.get();
 }
 
 bool App::launch(const QString &pluginPath)
@@ -251,6 +255,14 @@ void App::DoPageSetup()
     QPageSetupDialog dialog(fpagesetup.get(), nullptr);
     if (dialog.exec() == QDialog::Accepted)
         fpagesetupdone = true;
+}
+
+QPrinter *App::printDialog()
+{
+    if (!fpagesetup)
+        return nullptr;
+    QPrintDialog dialog(fpagesetup.get(), nullptr);
+    return dialog.exec() == QDialog::Accepted ? fpagesetup.get() : nullptr;
 }
 
 void App::nouveauMessage()

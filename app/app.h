@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/app_services.h"
+#include "windows/print_services.h"
 
 #include <QApplication>
 #include <QLockFile>
@@ -10,6 +11,7 @@
 #include <memory>
 
 class AboutWindow;
+class ClientWindows;
 class Clock;
 class KeyFolderSettings;
 class PasswordStore;
@@ -22,7 +24,7 @@ class gestionmail;
 // The application object: starts the program (plug-in, menus, main window, mail engine), ends it
 // (abandoned drafts and the status file go), serves the menu commands that belong to no window and
 // carries the main window's status line and busy wheel for the rest of the client.
-class App : public QApplication, public AppServices
+class App : public QApplication, public AppServices, public PrintServices
 {
     Q_OBJECT
 
@@ -36,8 +38,8 @@ public:
     // Desktop services by default; tests hand in a recording double before start-up.
     void setUiServices(UiServices *ui);
     UiServices &ui() const;
-    // What makes the folder, reading and composer windows that the engine opens; none until the window
-    // classes exist, and then nothing opens. Tests hand in fakes before start-up.
+    // What makes the folder, reading and composer windows that the engine opens: the program's own windows
+    // by default; tests hand in fakes before start-up.
     void setWindowFactory(WindowFactory *windows);
 
     // Start-up before the event loop: the plug-in, the menu bar and its bindings, the main window.
@@ -61,7 +63,9 @@ public:
     void statusball(bool on) override;
     // The Preferences window on that tab (0 is the first); returns once it has closed.
     void openprefdialog(int tab) override;
-    void DoPageSetup();
+    void DoPageSetup() override;
+    bool pageSetupDone() const override { return fpagesetupdone; }
+    QPrinter *printDialog() override;
     // A new composer with a new outgoing message ("Nouveau" and "NouveauMessage").
     void nouveauMessage();
 
@@ -101,6 +105,7 @@ private:
 
     std::unique_ptr<UiServices> m_desktopUi;
     UiServices *m_ui = nullptr;
+    std::unique_ptr<ClientWindows> m_clientWindows;
     WindowFactory *m_windows = nullptr;
     std::unique_ptr<Clock> m_clock;
     std::unique_ptr<ZelvaronPlugin> m_plugin;

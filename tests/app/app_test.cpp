@@ -10,6 +10,7 @@
 #include "engine/gestionmail.h"
 #include "engine/key_folder_settings.h"
 #include "prefs/preferences.h"
+#include "windows/classeur_window.h"
 
 #include <QAction>
 #include <QDialog>
@@ -237,6 +238,23 @@ TEST_F(AppTest, FolderCommandsAndNewMessageOpenTheEnginesWindows)
     EXPECT_NE(windows.composers[0]->fmessid, windows.composers[1]->fmessid);
     EXPECT_EQ(QDir(userFolder() + "/Sortie").entryList(QDir::Dirs | QDir::NoDotAndDotDot),
               QStringList({windows.composers[0]->fmessid, windows.composers[1]->fmessid}));
+}
+
+TEST_F(AppTest, TheProgramsOwnFolderWindowsOpenWhenNoOtherWindowsAreHandedIn)
+{
+    app.setWindowFactory(nullptr);
+    start();
+    MenuBar1::shared().dispatch("ClasseursCorbeille");
+    auto trash = dynamic_cast<ClasseurWindow *>(app.fgestion->fclasseurwindow[4]);
+    ASSERT_NE(trash, nullptr);
+    EXPECT_EQ(trash->windowTitle(), "Corbeille");
+    EXPECT_TRUE(trash->isVisible());
+    trash->close();
+    EXPECT_EQ(app.fgestion->fclasseurwindow[4], nullptr);
+    // No composer window in this build: nothing opens.
+    int slot = 0;
+    app.fgestion->openNewMessageWindowWR(2, "", slot);
+    EXPECT_EQ(slot, -1);
 }
 
 TEST_F(AppTest, PreferencesAndPageSetupFromTheMenus)

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/window_views.h"
+
+class App;
+
+// The program's own windows, made for the engine on request: folder windows and reading windows working on
+// the application's engine, desktop and page setup. There is no composer window in this build yet, so no
+// composer opens.
+class ClientWindows : public WindowFactory
+{
+public:
+    explicit ClientWindows(App &app);
+
+    FolderWindowView *newFolderWindow() override;
+    ReadingWindowView *newReadingWindow() override;
+    ComposerView *newComposer() override;
+
+private:
+    App &m_app;
+};
