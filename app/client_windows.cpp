@@ -4,6 +4,7 @@
 
 #include "windows/classeur_window.h"
 #include "windows/message_window.h"
+#include "windows/wprogress.h"
 
 ClientWindows::ClientWindows(App &app)
     : m_app(app)
@@ -23,4 +24,9 @@ ReadingWindowView *ClientWindows::newReadingWindow()
 ComposerView *ClientWindows::newComposer()
 {
     return nullptr;
+}
+
+ProgressWindowView *ClientWindows::newProgressWindow()
+{
+    return new wprogress;
 }

@@ -5,8 +5,8 @@
 class App;
 
 // The program's own windows, made for the engine on request: folder windows and reading windows working on
-// the application's engine, desktop and page setup. There is no composer window in this build yet, so no
-// composer opens.
+// the application's engine, desktop and page setup, and the progress window of an index rebuild. There is no
+// composer window in this build yet, so no composer opens.
 class ClientWindows : public WindowFactory
 {
 public:
@@ -15,6 +15,7 @@ public:
     FolderWindowView *newFolderWindow() override;
     ReadingWindowView *newReadingWindow() override;
     ComposerView *newComposer() override;
+    ProgressWindowView *newProgressWindow() override;
 
 private:
     App &m_app;

@@ -4,6 +4,7 @@
 #include "platform/files.h"
 #include "platform/testing/testsupport.h"
 #include "platform/textcodec.h"
+#include "windows/wprogress.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,13 @@ ComposerView *TestWindows::newComposer()
 {
     composers.push_back(std::make_unique<FakeComposer>(engine));
     return composers.back().get();
+}
+
+ProgressWindowView *TestWindows::newProgressWindow()
+{
+    auto window = new wprogress;
+    progressWindows.append(window);
+    return window;
 }
 
 WindowsWorld::WindowsWorld()

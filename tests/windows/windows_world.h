@@ -46,11 +46,13 @@ public:
     FolderWindowView *newFolderWindow() override;
     ReadingWindowView *newReadingWindow() override;
     ComposerView *newComposer() override;
+    ProgressWindowView *newProgressWindow() override;
 
     gestionmail *engine = nullptr;
     QList<QPointer<ClasseurWindow>> folders;
     QList<QPointer<MessageWindow>> readers;
     std::vector<std::unique_ptr<FakeComposer>> composers;
+    QList<QPointer<QWidget>> progressWindows;
 
 private:
     UiServices &m_ui;

@@ -1,0 +1,51 @@
+#include "windows/wprogress.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+wprogress::wprogress()
+    : m_ProgressBar1(new QProgressBar(this))
+    , m_StaticText1(new QLabel(this))
+    , m_StaticText2(new QLabel(this))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName("wprogress");
+    setWindowTitle(QStringLiteral("Création de la base de données"));
+    // Movable and modal, with no button in its title bar: it goes when the rebuild is over.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowModality(Qt::ApplicationModal);
+    setFixedSize(370, 87);
+    m_ProgressBar1->setObjectName("ProgressBar1");
+    m_ProgressBar1->setGeometry(20, 24, 330, 20);
+    m_ProgressBar1->setRange(0, 100);
+    m_ProgressBar1->setValue(0);
+    m_StaticText1->setObjectName("StaticText1");
+    m_StaticText1->setGeometry(272, 47, 78, 20);
+    m_StaticText2->setObjectName("StaticText2");
+    m_StaticText2->setGeometry(20, 47, 240, 20);
+}
+
+void wprogress::Show()
+{
+    show();
+    repaint();
+}
+
+void wprogress::setFolder(const QString &text, int maximum)
+{
+    m_StaticText1->setText(text);
+    m_ProgressBar1->setMaximum(maximum);
+    repaint();
+}
+
+void wprogress::setMessage(int position, const QString &id)
+{
+    m_ProgressBar1->setValue(position);
+    m_StaticText2->setText(id);
+    repaint();
+}
+
+void wprogress::Close()
+{
+    close();
+}
