@@ -9,7 +9,7 @@ packages=(
   libmbedtls-dev zlib1g-dev libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   openssl python3 python3-aiosmtpd dovecot-core dovecot-pop3d
-  libgmime-3.0-dev xvfb xauth
+  libgmime-3.0-dev xvfb xauth poppler-utils
   dbus-daemon dbus-bin gnome-keyring libsecret-1-0
 )
 
