@@ -107,6 +107,11 @@ public:
 
     // At quit: outbox directories without "corps.txt", opened in a composer and never sent, go to the Trash.
     void cleanoutbasket();
+    // The SMTP client has sent the current outbox entry (fcurrenttxmessage): it moves to the sent folder, and
+    // the next entry goes out on a new client.
+    void MessageSent();
+    // Starts sending the first outbox entry unless a transfer runs.
+    void LancerTX();
 
     void Deletesemaphore();
     void writesemaphore(int n);
@@ -240,6 +245,7 @@ private:
     const ZelvaronPlugin &m_plugin;
     QString m_applicationFolder;
     WindowFactory *m_windows;
+    std::unique_ptr<smtp> m_reportingSmtp;
     MessageInfos m_infos;
     bool m_userFolderReady = false;
 };
