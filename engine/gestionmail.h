@@ -225,6 +225,7 @@ private:
     void createFolderDirectories(const QString &folder);
     void reportMissingFolders(const QString &folder);
     int openIndex(const QString &folder);
+    bool hasIndexTable();
     // The index row of a message directory, added but not committed, and pushed to its folder's window.
     bool indexMessage(int folder, const QString &dir);
     void keepListed(int folder, const QString &dir);

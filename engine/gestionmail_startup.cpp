@@ -187,13 +187,22 @@ void gestionmail::reportMissingFolders(const QString &folder)
                             .arg(missing.join(QStringLiteral(", ")), quoted(folder)));
 }
 
+bool gestionmail::hasIndexTable()
+{
+    const auto rows = fdb.select(QStringLiteral("select name from sqlite_master where type = 'table' and name = ?"),
+                                 { QStringLiteral("messages") });
+    return rows && !rows->isEmpty();
+}
+
 int gestionmail::openIndex(const QString &folder)
 {
     fdb.close();
     fdb.setDatabaseFile(QDir(folder).absoluteFilePath(QString::fromLatin1(userfolder::kIndexFile)));
-    if (fdb.connect())
+    if (fdb.connect() && hasIndexTable())
         return 0;
-    if (fdb.createDatabaseFile() && fdb.execute(QString::fromLatin1(kCreateIndex)) && fdb.commit()) {
+    // The table and its rebuild are one transaction: a start that dies during the rebuild leaves a file
+    // without the table, which the next start fills again, never an index that silently lacks messages.
+    if ((fdb.isConnected() || fdb.createDatabaseFile()) && fdb.execute(QString::fromLatin1(kCreateIndex))) {
         reloadfromfolders();
         return 0;
     }

@@ -306,6 +306,21 @@ TEST_F(IndexRebuild, ANewIndexListsEveryProcessedMessageOnce)
     EXPECT_EQ(sqliteCli(index(), "select count(*) from messages"), "3");
 }
 
+TEST_F(IndexRebuild, AnIndexFileLeftWithoutItsTableIsRebuilt)
+{
+    // What a start that died during its first rebuild leaves behind: the file, but no committed table.
+    writeMessage(user / "Entree" / "20120301-101112-1000", "Reply-To: Jean <j@x.fr>\r\nSubject: un\r\n\r\n");
+    zeltest::writeFile(user / "toc2.rdb", "");
+
+    EngineWorld world;
+    gestionmail engine(world.services());
+    world.windows.engine = &engine;
+    EXPECT_EQ(engine.initcreate(qpath(user)), 0);
+
+    EXPECT_EQ(sqliteCli(index(), "select dossier from messages"), "20120301-101112-1000");
+    EXPECT_EQ(world.windows.progressWindows.size(), 1u);
+}
+
 TEST_F(IndexRebuild, AFolderThatCouldNotBeMadeIsNeverWalked)
 {
     zeltest::writeFile(user / "Envoye", "a file where the sent folder should be");
