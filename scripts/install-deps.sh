@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qtkeychain-qt6-dev
   libmbedtls-dev zlib1g-dev libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  openssl python3 python3-aiosmtpd dovecot-core dovecot-pop3d
+  openssl python3 python3-aiosmtpd dovecot-core dovecot-pop3d fetchmail
   libgmime-3.0-dev xvfb xauth poppler-utils
   dbus-daemon dbus-bin gnome-keyring libsecret-1-0
 )

@@ -1,0 +1,362 @@
+#include "platform/pop3socket.h"
+
+#include <QCryptographicHash>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QStringList>
+#include <QTimer>
+
+namespace {
+
+bool isPositive(const QByteArray &line)
+{
+    return line.startsWith("+OK");
+}
+
+// Removes the byte-stuffing of a multi-line reply: a line that starts with "." lost its first point.
+QByteArray unstuffed(QByteArray text)
+{
+    if (!text.startsWith('.') && !text.contains("\n."))
+        return text;
+    QByteArray result;
+    result.reserve(text.size());
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        qsizetype end = text.indexOf('\n', pos);
+        end = end < 0 ? text.size() : end + 1;
+        const qsizetype from = text.at(pos) == '.' ? pos + 1 : pos;
+        result.append(text.constData() + from, end - from);
+        pos = end;
+    }
+    return result;
+}
+
+bool fitsOnALine(const QString &text)
+{
+    return !text.contains(u'\r') && !text.contains(u'\n') && !text.contains(QChar(0));
+}
+
+} // namespace
+
+POP3Socket::POP3Socket(QObject *parent) : QObject(parent), m_socket(new QSslSocket(this)), m_idleTimer(new QTimer(this))
+{
+    m_idleTimer->setSingleShot(true);
+    connect(m_idleTimer, &QTimer::timeout, this, [this] { fail(QAbstractSocket::SocketTimeoutError, {}); });
+    connect(m_socket, &QSslSocket::connected, this, [this] {
+        m_step = Step::Greeting;
+        m_idleTimer->start(idleTimeoutMs);
+        emit connectionEstablished();
+    });
+    connect(m_socket, &QSslSocket::readyRead, this, [this] {
+        m_buffer += m_socket->readAll();
+        if (m_idleTimer->isActive())
+            m_idleTimer->start(idleTimeoutMs);
+        processBuffer();
+    });
+    connect(m_socket, &QSslSocket::errorOccurred, this, &POP3Socket::onSocketError);
+    connect(m_socket, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
+        QStringList texts;
+        for (const QSslError &error : errors)
+            texts << error.errorString();
+        m_certificateErrors = texts.join(QStringLiteral(" ; "));
+    });
+    connect(m_socket, &QSslSocket::encrypted, this, &POP3Socket::onEncrypted);
+    connect(m_socket, &QSslSocket::disconnected, this, &POP3Socket::finishSession);
+}
+
+POP3Socket::~POP3Socket() = default;
+
+void POP3Socket::Connect()
+{
+    if (m_open)
+        return;
+    m_open = true;
+    m_closing = false;
+    m_buffer.clear();
+    m_scanFrom = 0;
+    m_timestamp.clear();
+    m_certificateErrors.clear();
+    m_stlsOffered = false;
+    m_replyStarted = false;
+    m_number = 0;
+    m_step = Step::Connecting;
+    m_idleTimer->start(idleTimeoutMs);
+    m_socket->connectToHost(Address, Port);
+}
+
+void POP3Socket::CountMessages()
+{
+    if (m_step == Step::Ready)
+        send(Step::Stat, "STAT");
+}
+
+void POP3Socket::RetrieveMessage(int number)
+{
+    if (m_step == Step::Ready)
+        send(Step::Retr, "RETR " + QByteArray::number(number), number);
+}
+
+void POP3Socket::DeleteMessage(int number)
+{
+    if (m_step == Step::Ready)
+        send(Step::Dele, "DELE " + QByteArray::number(number), number);
+}
+
+void POP3Socket::DisconnectFromServer()
+{
+    if (!m_open || m_closing || m_step == Step::Quit || m_step == Step::Closed)
+        return;
+    if (m_step == Step::Ready && m_socket->state() == QAbstractSocket::ConnectedState) {
+        send(Step::Quit, "QUIT");
+        return;
+    }
+    // Mid-reply or after a failure the protocol state is unknown: drop the line. Deletions not followed by
+    // QUIT are not carried out, so nothing is lost on the server.
+    m_step = Step::Failed;
+    m_idleTimer->stop();
+    m_socket->abort();
+    finishSession();
+}
+
+void POP3Socket::send(Step step, const QByteArray &command, int number)
+{
+    m_step = step;
+    m_number = number;
+    m_replyStarted = false;
+    m_idleTimer->start(idleTimeoutMs);
+    m_socket->write(command + "\r\n");
+}
+
+void POP3Socket::processBuffer()
+{
+    // A handler may yield to the event loop; data arriving meanwhile waits for the outer pass.
+    if (m_processing)
+        return;
+    m_processing = true;
+    for (;;) {
+        const bool awaiting = m_step != Step::Ready && m_step != Step::Closed && m_step != Step::Failed
+                              && m_step != Step::Connecting && m_step != Step::Handshake;
+        if (!awaiting)
+            break;
+        if (m_step == Step::Retr && m_replyStarted) {
+            QByteArray text;
+            if (!takeMessageText(text))
+                break;
+            const int number = m_number;
+            ready();
+            emit messageReceived(number, EmailMessage(unstuffed(std::move(text))));
+            continue;
+        }
+        const qsizetype newline = m_buffer.indexOf('\n');
+        if (newline < 0)
+            break;
+        QByteArray line = m_buffer.left(newline);
+        m_buffer.remove(0, newline + 1);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        handleLine(line);
+    }
+    m_processing = false;
+}
+
+// The text of a multi-line reply once its terminating line has arrived, without the terminator.
+bool POP3Socket::takeMessageText(QByteArray &text)
+{
+    qsizetype end = -1;
+    if (m_buffer.startsWith(".\r\n")) {
+        end = 0;
+    } else {
+        const qsizetype at = m_buffer.indexOf("\r\n.\r\n", m_scanFrom);
+        if (at >= 0)
+            end = at + 2;
+    }
+    if (end < 0) {
+        m_scanFrom = std::max<qsizetype>(0, m_buffer.size() - 4);
+        return false;
+    }
+    text = m_buffer.left(end);
+    m_buffer.remove(0, end + 3);
+    m_scanFrom = 0;
+    return true;
+}
+
+void POP3Socket::handleLine(const QByteArray &line)
+{
+    if (m_step == Step::Capabilities && m_replyStarted) {
+        handleCapability(line);
+        return;
+    }
+    if (m_step == Step::Quit) {
+        // Whatever the reply, the session is over.
+        m_step = Step::Closed;
+        m_idleTimer->stop();
+        m_socket->disconnectFromHost();
+        return;
+    }
+    if (!isPositive(line)) {
+        // A server without CAPA offers no STLS either.
+        if (m_step == Step::Capabilities)
+            afterCapabilities();
+        else
+            negativeReply(line);
+        return;
+    }
+    switch (m_step) {
+    case Step::Greeting: {
+        const qsizetype open = line.indexOf('<');
+        const qsizetype close = open < 0 ? -1 : line.indexOf('>', open);
+        if (close > open)
+            m_timestamp = line.mid(open, close - open + 1);
+        send(Step::Capabilities, "CAPA");
+        break;
+    }
+    case Step::Capabilities:
+        m_replyStarted = true;
+        break;
+    case Step::StartTls: {
+        m_step = Step::Handshake;
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        if (!m_authorities.isEmpty())
+            configuration.addCaCertificates(m_authorities);
+        configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+        m_socket->setSslConfiguration(configuration);
+        m_socket->setPeerVerifyName(Address);
+        m_socket->startClientEncryption();
+        break;
+    }
+    case Step::User:
+        send(Step::Pass, "PASS " + password.toUtf8());
+        break;
+    case Step::Pass:
+    case Step::Apop:
+        ready();
+        emit loginSuccessful();
+        break;
+    case Step::Stat: {
+        bool ok = false;
+        const QList<QByteArray> words = line.split(' ');
+        const int count = words.size() > 1 ? words.at(1).toInt(&ok) : 0;
+        ready();
+        if (ok)
+            emit messageCount(count);
+        else
+            emit serverError(kProtocolError, QString::fromUtf8(line), 0);
+        break;
+    }
+    case Step::Retr:
+        m_replyStarted = true;
+        m_scanFrom = 0;
+        break;
+    case Step::Dele: {
+        const int number = m_number;
+        ready();
+        emit messageDeleted(number);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void POP3Socket::handleCapability(const QByteArray &line)
+{
+    if (line == ".") {
+        afterCapabilities();
+        return;
+    }
+    if (line.split(' ').first().compare("STLS", Qt::CaseInsensitive) == 0)
+        m_stlsOffered = true;
+}
+
+void POP3Socket::afterCapabilities()
+{
+    m_replyStarted = false;
+    if (m_stlsOffered && !m_socket->isEncrypted())
+        send(Step::StartTls, "STLS");
+    else
+        logIn();
+}
+
+void POP3Socket::logIn()
+{
+    if (!fitsOnALine(username) || !fitsOnALine(password)) {
+        ready();
+        emit serverError(kProtocolError, QString::fromUtf8("Identifiant ou mot de passe POP invalide"), 0);
+        return;
+    }
+    if (!encryptPassword) {
+        send(Step::User, "USER " + username.toUtf8());
+        return;
+    }
+    if (m_timestamp.isEmpty()) {
+        ready();
+        emit serverError(kProtocolError, QString::fromUtf8("Le serveur POP n'accepte pas APOP"), 0);
+        return;
+    }
+    const QByteArray digest =
+        QCryptographicHash::hash(m_timestamp + password.toUtf8(), QCryptographicHash::Md5).toHex();
+    send(Step::Apop, "APOP " + username.toUtf8() + ' ' + digest);
+}
+
+void POP3Socket::ready()
+{
+    m_step = Step::Ready;
+    m_replyStarted = false;
+    m_idleTimer->stop();
+}
+
+void POP3Socket::negativeReply(const QByteArray &line)
+{
+    const int number = m_number;
+    ready();
+    emit serverError(kNegativeReply, QString::fromUtf8(line), number);
+}
+
+void POP3Socket::fail(int code, const QString &text)
+{
+    if (!m_open || m_step == Step::Failed)
+        return;
+    const int number = m_number;
+    m_step = Step::Failed;
+    m_idleTimer->stop();
+    emit serverError(code, text, number);
+}
+
+void POP3Socket::onSocketError()
+{
+    const QAbstractSocket::SocketError error = m_socket->error();
+    // A connection the server closes ends the session through disconnected(), not as an error.
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        return;
+    QString text;
+    if (m_step == Step::Handshake && !m_certificateErrors.isEmpty())
+        text = QString::fromUtf8("certificat du serveur refusé (%1)").arg(m_certificateErrors);
+    else if (m_step == Step::Handshake)
+        text = QString::fromUtf8("échec du chiffrement TLS (%1)").arg(m_socket->errorString());
+    fail(error, text);
+}
+
+void POP3Socket::onEncrypted()
+{
+    if (m_step == Step::Handshake)
+        logIn();
+}
+
+void POP3Socket::finishSession()
+{
+    if (!m_open || m_closing)
+        return;
+    m_closing = true;
+    m_idleTimer->stop();
+    // Always from the event loop, never inside the caller's own handler.
+    QMetaObject::invokeMethod(this, &POP3Socket::emitDisconnected, Qt::QueuedConnection);
+}
+
+void POP3Socket::emitDisconnected()
+{
+    m_open = false;
+    m_closing = false;
+    m_step = Step::Closed;
+    m_buffer.clear();
+    emit disconnected();
+}

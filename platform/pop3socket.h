@@ -1,0 +1,103 @@
+#pragma once
+
+#include "platform/emailmessage.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QSslCertificate>
+#include <QString>
+
+class QSslSocket;
+class QTimer;
+
+// A POP3 client (RFC 1939) driven by the event loop: each operation sends one command, and the reply comes
+// back as a signal; nothing blocks. The caller sends the next command only after the signal of the previous one.
+//
+// Security: when the server offers STLS (RFC 2595), the connection is encrypted before any credential is sent,
+// and the server's certificate must verify against the trusted authorities for the address connected to; a
+// certificate that does not verify ends the session with an error and the credentials never leave. A server
+// that offers no TLS gets them as the account asks: USER and PASS, or APOP.
+class POP3Socket : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The code of serverError for a negative reply ("-ERR..."); connection failures give their
+    // QAbstractSocket::SocketError value.
+    static constexpr int kNegativeReply = -1;
+    // A reply that does not follow the protocol, or an account that cannot be sent as asked.
+    static constexpr int kProtocolError = -2;
+
+    explicit POP3Socket(QObject *parent = nullptr);
+    ~POP3Socket() override;
+
+    QString Address;
+    quint16 Port = 110;
+    QString username;
+    QString password;
+    bool encryptPassword = false; // log in with APOP
+    // How long a reply may go without progress before the connection counts as failed.
+    int idleTimeoutMs = 120000;
+
+    // Certificate authorities trusted in addition to the system's.
+    void setTrustedAuthorities(const QList<QSslCertificate> &authorities) { m_authorities = authorities; }
+
+    // Opens the connection and logs in. Does nothing while a session is still open (until disconnected()).
+    void Connect();
+    void CountMessages();
+    void RetrieveMessage(int number);
+    void DeleteMessage(int number);
+    // Ends the session: QUIT when the server is waiting for a command, otherwise the connection is dropped.
+    // disconnected() follows in every case, from the event loop.
+    void DisconnectFromServer();
+
+signals:
+    // The TCP connection is open (the greeting is yet to come).
+    void connectionEstablished();
+    void loginSuccessful();
+    void messageCount(int count);
+    void messageReceived(int number, const EmailMessage &message);
+    void messageDeleted(int number);
+    // text: the server's reply line for a negative reply; empty for a connection failure, except when the
+    // server's certificate was refused. number: the message the failed command was about, else 0.
+    void serverError(int code, const QString &text, int number);
+    // Once per Connect(), when the session is over.
+    void disconnected();
+
+private:
+    enum class Step {
+        Closed, Connecting, Greeting, Capabilities, StartTls, Handshake, User, Pass, Apop,
+        Ready, Stat, Retr, Dele, Quit, Failed
+    };
+
+    void send(Step step, const QByteArray &command, int number = 0);
+    void processBuffer();
+    bool takeMessageText(QByteArray &text);
+    void handleLine(const QByteArray &line);
+    void handleCapability(const QByteArray &line);
+    void afterCapabilities();
+    void logIn();
+    void ready();
+    void negativeReply(const QByteArray &line);
+    void fail(int code, const QString &text);
+    void onSocketError();
+    void onEncrypted();
+    void finishSession();
+    void emitDisconnected();
+
+    QSslSocket *m_socket;
+    QTimer *m_idleTimer;
+    QList<QSslCertificate> m_authorities;
+    Step m_step = Step::Closed;
+    bool m_open = false;
+    bool m_closing = false;
+    bool m_processing = false;
+    bool m_replyStarted = false; // a multi-line reply is past its status line
+    bool m_stlsOffered = false;
+    int m_number = 0;
+    QByteArray m_buffer;
+    qsizetype m_scanFrom = 0;
+    QByteArray m_timestamp; // the APOP time stamp of the greeting
+    QString m_certificateErrors;
+};

@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# Private POP3 servers for the tests and benchmarks: two Dovecot instances on 127.0.0.1, one without TLS and one
+# offering STLS with a certificate from a test authority made here. Never touches /etc/dovecot.
+#
+#   pop3-test-server.sh start ENV_FILE   starts both and writes ENV_FILE (KEY=VALUE lines, read by the tests)
+#   pop3-test-server.sh stop ENV_FILE    stops them by PID and removes everything start made
+#
+# Accounts are made by the tests themselves: a file "<root>/users/<name>" holding one passwd-file line
+# ("name:{PLAIN}password::::::") and a Maildir "<root>/mail/<name>" owned by MAIL_UID:MAIL_GID.
+# Run as root, the mail is owned by the dedicated system user "zelmail" (created when missing, since Dovecot
+# refuses to run mail processes as root); otherwise everything runs as the calling user.
+set -euo pipefail
+
+mail_user=zelmail
+
+die() { echo "pop3-test-server: $*" >&2; exit 1; }
+
+free_port() {
+  /usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+wait_for_port() {
+  local port=$1 pid=$2 tries=0
+  until (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do
+    kill -0 "$pid" 2>/dev/null || return 1
+    tries=$((tries + 1))
+    [ "$tries" -ge 200 ] && return 1
+    sleep 0.05
+  done
+}
+
+make_certificates() {
+  local dir=$1
+  openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj "/CN=Zelmora test authority" \
+    -keyout "$dir/ca.key" -out "$dir/ca.pem" 2>/dev/null
+  openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" \
+    -keyout "$dir/server.key" -out "$dir/server.csr" 2>/dev/null
+  printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' \
+    >"$dir/server.ext"
+  openssl x509 -req -in "$dir/server.csr" -CA "$dir/ca.pem" -CAkey "$dir/ca.key" -CAcreateserial -days 30 \
+    -extfile "$dir/server.ext" -out "$dir/server.pem" 2>/dev/null
+  chmod 644 "$dir/server.key"
+}
+
+# write_config NAME PORT SSL_LINES
+write_config() {
+  local name=$1 port=$2 ssl=$3 dir="$root/$1"
+  mkdir -p "$dir/base" "$dir/state"
+  cat >"$dir/dovecot.conf" <<EOF
+protocols = pop3
+listen = 127.0.0.1
+base_dir = $dir/base
+state_dir = $dir/state
+log_path = $root/$name.log
+info_log_path = $root/$name.log
+auth_verbose = yes
+auth_failure_delay = 0
+disable_plaintext_auth = no
+auth_mechanisms = plain login apop
+default_login_user = $login_user
+default_internal_user = $internal_user
+$ssl
+passdb {
+  driver = passwd-file
+  args = scheme=PLAIN username_format=%n $root/users/%n
+}
+userdb {
+  driver = static
+  args = uid=$mail_uid gid=$mail_gid home=$root/mail/%n
+}
+mail_location = maildir:$root/mail/%n
+pop3_uidl_format = %08Xu%08Xv
+service pop3-login {
+  inet_listener pop3 {
+    address = 127.0.0.1
+    port = $port
+  }
+  inet_listener pop3s {
+    port = 0
+  }
+  chroot =
+}
+service imap-login {
+  inet_listener imap {
+    port = 0
+  }
+  inet_listener imaps {
+    port = 0
+  }
+}
+# No growing delay after the wrong-password tests: every login comes from 127.0.0.1.
+service anvil {
+  chroot =
+  unix_listener anvil-auth-penalty {
+    mode = 0
+  }
+}
+EOF
+  if [ "$(id -u)" -ne 0 ]; then
+    # Without root every service runs as the caller.
+    printf 'service auth {\n  user = %s\n}\nservice auth-worker {\n  user = %s\n}\n' "$login_user" "$login_user" \
+      >>"$dir/dovecot.conf"
+  fi
+}
+
+start() {
+  local env_file=$1
+  [ -e "$env_file" ] && stop "$env_file"
+  command -v dovecot >/dev/null || die "dovecot is not installed (scripts/install-deps.sh)"
+
+  if [ "$(id -u)" -eq 0 ]; then
+    id -u "$mail_user" >/dev/null 2>&1 ||
+      useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$mail_user"
+    login_user=dovenull
+    internal_user=dovecot
+    id -u "$login_user" >/dev/null 2>&1 || die "user $login_user missing: reinstall dovecot-core"
+  else
+    mail_user=$(id -un)
+    login_user=$mail_user
+    internal_user=$mail_user
+  fi
+  mail_uid=$(id -u "$mail_user")
+  mail_gid=$(id -g "$mail_user")
+
+  # Under /tmp so that the mail user can reach it whatever the build folder's parents allow.
+  root=$(mktemp -d /tmp/zel-pop3.XXXXXX)
+  chmod 755 "$root"
+  mkdir -p "$root/users" "$root/mail" "$root/certs"
+  chmod 755 "$root/users" "$root/certs"
+  chown "$mail_uid:$mail_gid" "$root/mail"
+  make_certificates "$root/certs"
+
+  local plain_port tls_port
+  plain_port=$(free_port)
+  tls_port=$(free_port)
+  while [ "$tls_port" = "$plain_port" ]; do tls_port=$(free_port); done
+  write_config plain "$plain_port" "ssl = no"
+  write_config tls "$tls_port" "ssl = yes
+ssl_cert = <$root/certs/server.pem
+ssl_key = <$root/certs/server.key"
+
+  # $! must be dovecot itself, so that stop can kill it by PID.
+  dovecot -F -c "$root/plain/dovecot.conf" </dev/null >>"$root/plain.log" 2>&1 &
+  local plain_pid=$!
+  dovecot -F -c "$root/tls/dovecot.conf" </dev/null >>"$root/tls.log" 2>&1 &
+  local tls_pid=$!
+
+  cat >"$env_file" <<EOF
+ROOT=$root
+PLAIN_PORT=$plain_port
+TLS_PORT=$tls_port
+CA_CERT=$root/certs/ca.pem
+MAIL_UID=$mail_uid
+MAIL_GID=$mail_gid
+PLAIN_LOG=$root/plain.log
+TLS_LOG=$root/tls.log
+PIDS=$plain_pid $tls_pid
+EOF
+  if ! wait_for_port "$plain_port" "$plain_pid" || ! wait_for_port "$tls_port" "$tls_pid"; then
+    cat "$root/plain.log" "$root/tls.log" >&2 || true
+    stop "$env_file"
+    die "Dovecot did not start"
+  fi
+}
+
+stop() {
+  local env_file=$1
+  [ -e "$env_file" ] || return 0
+  local root pids
+  root=$(sed -n 's/^ROOT=//p' "$env_file")
+  pids=$(sed -n 's/^PIDS=//p' "$env_file")
+  for pid in $pids; do
+    kill -KILL "$pid" 2>/dev/null || true
+  done
+  case "$root" in
+    /tmp/zel-pop3.*) rm -rf "$root" ;;
+  esac
+  rm -f "$env_file"
+}
+
+[ $# -eq 2 ] || die "usage: $0 start|stop ENV_FILE"
+case "$1" in
+  start) start "$2" ;;
+  stop) stop "$2" ;;
+  *) die "usage: $0 start|stop ENV_FILE" ;;
+esac
