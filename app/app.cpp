@@ -221,7 +221,8 @@ bool App::event(QEvent *event)
 
 void App::lancerreleve()
 {
-    // The engine's collection run (LancerRX) starts here once mail transfer is built.
+    if (fgestion)
+        fgestion->LancerRX();
 }
 
 void App::lanceremission()

@@ -9,6 +9,7 @@
 #include "platform/uiservices.h"
 #include "transfer/check_timer.h"
 #include "transfer/pop.h"
+#include "transfer/receive_host.h"
 #include "transfer/smtp.h"
 
 #include <QDir>

@@ -18,6 +18,7 @@ class FolderWindowView;
 class Clock;
 class KeyFolderSettings;
 class PasswordStore;
+class ReceiveHost;
 class ReadingWindowView;
 class Typage;
 class UiServices;
@@ -119,6 +120,9 @@ public:
     // Why a collection cannot run now, in words for the user; empty when it can. Mail must never be taken
     // off the server while there is no inbox to store it in or no index to list it.
     QString receiveRefusal() const;
+    // Starts a collection of the POP3 account into the inbox; does nothing while a transfer runs, and shows
+    // why on the status line when no collection can run.
+    void LancerRX();
 
     void initboringheaders();
 
@@ -219,6 +223,7 @@ public:
     void changestatus(int folder, const QString &id, int status);
 
 private:
+    void createReceiveClient();
     bool prepareUserFolder(const QString &folder);
     void setPrefsReaderDefaults();
     void setPilotSwitch();
@@ -249,4 +254,6 @@ private:
     std::unique_ptr<smtp> m_reportingSmtp;
     MessageInfos m_infos;
     bool m_userFolderReady = false;
+    // What the POP3 client asks of the engine during a collection.
+    std::unique_ptr<ReceiveHost> m_receiveHost;
 };

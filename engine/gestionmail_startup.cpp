@@ -82,7 +82,7 @@ int gestionmail::initcreate(const QString &folder)
     if (m_userFolderReady)
         fgestionphonebook->InitCreate(folder);
 
-    fpop = std::make_unique<pop>();
+    createReceiveClient();
     fpop->fReceiveInProgress = false;
     fchecktimer->watch(fpop.get());
 

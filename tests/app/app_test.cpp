@@ -10,6 +10,7 @@
 #include "engine/gestionmail.h"
 #include "engine/key_folder_settings.h"
 #include "prefs/preferences.h"
+#include "transfer/pop.h"
 #include "windows/classeur_window.h"
 
 #include <QAction>
@@ -255,6 +256,25 @@ TEST_F(AppTest, TheProgramsOwnFolderWindowsOpenWhenNoOtherWindowsAreHandedIn)
     int slot = 0;
     app.fgestion->openNewMessageWindowWR(2, "", slot);
     EXPECT_EQ(slot, -1);
+}
+
+TEST_F(AppTest, CheckMailAndTheReleveButtonStartACollection)
+{
+    start();
+    gestionmail &engine = *app.fgestion;
+    // Nothing listens on the POP3 port here: each run ends at once.
+    engine.fPrefPOPserveur = QStringLiteral("127.0.0.1");
+    const auto runEnds = [&] { return QTest::qWaitFor([&] { return !engine.fpop->fReceiveInProgress; }, 10000); };
+
+    MenuBar1::shared().dispatch("CheckMail");
+    EXPECT_TRUE(engine.fpop->fReceiveInProgress);
+    EXPECT_TRUE(wheelVisible());
+    ASSERT_TRUE(runEnds());
+    EXPECT_FALSE(wheelVisible());
+
+    QTest::mouseClick(Window1::existing()->findChild<QPushButton *>("BevelButton1"), Qt::LeftButton);
+    EXPECT_TRUE(engine.fpop->fReceiveInProgress);
+    ASSERT_TRUE(runEnds());
 }
 
 TEST_F(AppTest, PreferencesAndPageSetupFromTheMenus)

@@ -2,6 +2,8 @@
 
 #include "transfer/pop.h"
 
+#include "recording_receive_host.h"
+
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
@@ -53,7 +55,8 @@ TEST(CheckTimer, ZeroStopsARunningTimer)
 
 TEST(CheckTimer, ATickAsksForACollectionUnlessOneIsRunning)
 {
-    pop client;
+    RecordingReceiveHost host;
+    pop client(host);
     CheckTimer timer;
     timer.watch(&client);
     QSignalSpy due(&timer, &CheckTimer::checkDue);

@@ -1,0 +1,60 @@
+// How a receive run ends when the server cannot be reached or stops answering.
+#include "transfer/pop.h"
+
+#include "recording_receive_host.h"
+
+#include "platform/testing/qtprinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+
+void runTo(pop &client, quint16 port)
+{
+    QSignalSpy ended(&client, &POP3Socket::disconnected);
+    client.Address = QStringLiteral("127.0.0.1");
+    client.Port = port;
+    client.fReceiveInProgress = true;
+    client.Connect();
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_EQ(ended.count(), 1);
+    EXPECT_FALSE(client.fReceiveInProgress);
+}
+
+TEST(PopConnection, ARefusedConnectionEndsTheRunWithTheErrorInView)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    RecordingReceiveHost host;
+    pop client(host);
+
+    runTo(client, port);
+
+    EXPECT_EQ(host.statusTexts, QStringList({"Erreur POP : "}));
+    EXPECT_EQ(host.events, QStringList({"wheel off", "status file 0"}));
+}
+
+TEST(PopConnection, AServerThatStopsAnsweringIsGivenUpAndTheNextRunStartsAfresh)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    RecordingReceiveHost host;
+    pop client(host);
+    client.idleTimeoutMs = 200;
+
+    runTo(client, silent.serverPort());
+    runTo(client, silent.serverPort());
+
+    const QStringList oneRun{QString::fromUtf8("Connexion POP établie"), "Erreur POP : "};
+    EXPECT_EQ(host.statusTexts, oneRun + oneRun);
+    EXPECT_EQ(host.events,
+              QStringList({"status file -1", "wheel off", "status file 0", "status file -1", "wheel off", "status file 0"}));
+}
+
+} // namespace

@@ -1,0 +1,338 @@
+// Receive runs against the private Dovecot servers: what reaches the inbox, what stays on the server, and in
+// which order the run stores, indexes and deletes.
+#include "transfer/pop.h"
+
+#include "platform/files.h"
+#include "platform/testing/pop3testserver.h"
+#include "recording_receive_host.h"
+#include "temp_dir.h"
+
+#include "platform/testing/qtprinters.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QSignalSpy>
+
+namespace {
+
+QByteArray crlf(QByteArray text)
+{
+    return text.replace("\n", "\r\n");
+}
+
+// A clear message whose body has lines that start with a point, which POP3 must carry stuffed.
+QByteArray clearMail(int n)
+{
+    return crlf("From: Dr Martin <martin@example.org>\n"
+                "To: cabinet@example.org\n"
+                "Subject: Resultats " + QByteArray::number(n) + "\n"
+                "Message-ID: <" + QByteArray::number(n) + "@example.org>\n"
+                "\n"
+                "Texte du message " + QByteArray::number(n) + "\n"
+                ".ligne qui commence par un point\n"
+                "..et par deux\n");
+}
+
+const QByteArray kEncryptedSmime = crlf("From: x@example.org\n"
+                                        "Subject: enveloppe\n"
+                                        "MIME-Version: 1.0\n"
+                                        "Content-Type: application/pkcs7-mime; smime-type=enveloped-data; name=smime.p7m\n"
+                                        "Content-Transfer-Encoding: base64\n"
+                                        "\n"
+                                        "MIAGCSqGSIb3DQEHA6CAMIACAQAxggE=\n");
+
+const QByteArray kSignedSmime = crlf("From: x@example.org\n"
+                                     "Subject: signe\n"
+                                     "MIME-Version: 1.0\n"
+                                     "Content-Type: multipart/signed; protocol=\"application/pkcs7-signature\"; "
+                                     "micalg=sha-256; boundary=\"sig\"\n"
+                                     "\n"
+                                     "--sig\n"
+                                     "Content-Type: text/plain\n"
+                                     "\n"
+                                     "Texte signe\n"
+                                     "--sig\n"
+                                     "Content-Type: application/pkcs7-signature; name=smime.p7s\n"
+                                     "Content-Transfer-Encoding: base64\n"
+                                     "\n"
+                                     "MIAGCSqGSIb3DQEHAqCAMIACAQEx\n"
+                                     "--sig--\n");
+
+// Encrypted S/MIME that carries the network's marker, in other letter case, and the network's container.
+const QByteArray kContainer("ZELC-200\x00\x01\xff binary", 18);
+const QByteArray kMarkedSmime = crlf("From: x@example.org\n"
+                                     "Subject: reseau\n"
+                                     "x-Zelvaron: 1\n"
+                                     "MIME-Version: 1.0\n"
+                                     "Content-Type: multipart/mixed; boundary=\"b1\"\n"
+                                     "\n"
+                                     "--b1\n"
+                                     "Content-Type: text/plain\n"
+                                     "\n"
+                                     "#BINASCII1#texte chiffre#ENDBINASCII1#\n"
+                                     "--b1\n"
+                                     "Content-Type: application/x-pkcs7-mime; name=\"pj.zqz\"\n"
+                                     "Content-Transfer-Encoding: base64\n"
+                                     "\n"
+                                     + kContainer.toBase64() + "\n"
+                                     "--b1--\n");
+
+// Clear mail with a text and an HTML version and an attachment.
+const QByteArray kClearWithAttachment = crlf("From: x@example.org\n"
+                                             "Subject: avec piece jointe\n"
+                                             "MIME-Version: 1.0\n"
+                                             "Content-Type: multipart/mixed; boundary=\"m\"\n"
+                                             "\n"
+                                             "--m\n"
+                                             "Content-Type: multipart/alternative; boundary=\"a\"\n"
+                                             "\n"
+                                             "--a\n"
+                                             "Content-Type: text/plain; charset=iso-8859-1\n"
+                                             "Content-Transfer-Encoding: quoted-printable\n"
+                                             "\n"
+                                             "Compte rendu =E9crit\n"
+                                             "--a\n"
+                                             "Content-Type: text/html\n"
+                                             "\n"
+                                             "<p>Compte rendu</p>\n"
+                                             "--a--\n"
+                                             "--m\n"
+                                             "Content-Type: application/pdf; name=\"cr.pdf\"\n"
+                                             "Content-Transfer-Encoding: base64\n"
+                                             "\n"
+                                             "JVBERi0xLjQK\n"
+                                             "--m--\n");
+
+QString fileText(const QString &path)
+{
+    return QString::fromLatin1(files::readAll(path).value_or("<missing>"));
+}
+
+class ReceiveRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isValid()) << "the private POP3 servers are not running (" ZEL_POP3_SERVER_ENV ")";
+        account = server.createAccount();
+        inbox = QString::fromStdString(dir.path().string());
+        client.frxfolder = inbox;
+        client.Address = QStringLiteral("127.0.0.1");
+        client.Port = server.plainPort();
+        client.username = account.user;
+        client.password = account.password;
+        QObject::connect(&client, &POP3Socket::messageDeleted, [this](int n) {
+            host.events << QStringLiteral("deleted %1").arg(n);
+        });
+    }
+
+    // Starts a run as the engine does and waits for its end.
+    void run()
+    {
+        QSignalSpy ended(&client, &POP3Socket::disconnected);
+        client.fReceiveInProgress = true;
+        client.Connect();
+        ASSERT_TRUE(ended.wait(30000));
+        EXPECT_FALSE(client.fReceiveInProgress);
+    }
+
+    QString messageDir(const QString &id) const { return QDir(inbox).filePath(id); }
+    QStringList inboxIds() const { return QDir(inbox).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name); }
+
+    Pop3TestServer server{QStringLiteral(ZEL_POP3_SERVER_ENV)};
+    Pop3TestServer::Account account;
+    zeltest::TempDir dir;
+    QString inbox;
+    RecordingReceiveHost host;
+    pop client{host};
+};
+
+TEST_F(ReceiveRun, FetchesFromTheHighestNumberAndDeletesEachMessageOnlyOnceItIsStored)
+{
+    for (int n = 1; n <= 3; ++n)
+        server.deliver(account, clearMail(n));
+
+    run();
+
+    EXPECT_EQ(host.statusTexts,
+              QStringList({QString::fromUtf8("Connexion POP établie"), "Mot de passe POP OK",
+                           QString::fromUtf8("3 Messages trouvés"), "Reception message 3", "Reception message 2",
+                           "Reception message 1", ""}));
+    EXPECT_EQ(host.events, QStringList({"status file -1",
+                                        "process 20120305-100007-1000", "index 20120305-100007-1000", "deleted 3",
+                                        "process 20120305-100007-1001", "index 20120305-100007-1001", "deleted 2",
+                                        "process 20120305-100007-1002", "index 20120305-100007-1002", "deleted 1",
+                                        "wheel off", "beep", "inbox window", "status file 3"}));
+    // Byte for byte as delivered: stuffed points removed, line ends kept, no POP3 framing.
+    for (int n = 1; n <= 3; ++n) {
+        const QString id = QStringLiteral("20120305-100007-%1").arg(1003 - n);
+        EXPECT_EQ(files::readAll(messageDir(id) + "/brut.txt"), clearMail(n)) << id.toStdString();
+        EXPECT_EQ(fileText(messageDir(id) + "/corpsbrut.txt"),
+                  QStringLiteral("Texte du message %1\r\n.ligne qui commence par un point\r\n..et par deux\r\n").arg(n));
+        EXPECT_TRUE(QDir(messageDir(id) + "/PJBrutes").isEmpty());
+    }
+    EXPECT_TRUE(server.mailbox(account).isEmpty());
+    EXPECT_TRUE(server.plainLog().contains("Login: user=<" + account.user + ">, method=PLAIN"));
+}
+
+TEST_F(ReceiveRun, LogsInWithApopWhenAsked)
+{
+    server.deliver(account, clearMail(1));
+    client.encryptPassword = true;
+
+    run();
+
+    EXPECT_TRUE(host.statusTexts.contains(QString::fromUtf8("1 Message trouvé")));
+    EXPECT_EQ(inboxIds(), QStringList({"20120305-100007-1000"}));
+    EXPECT_TRUE(server.mailbox(account).isEmpty());
+    EXPECT_TRUE(server.plainLog().contains("Login: user=<" + account.user + ">, method=APOP"));
+}
+
+TEST_F(ReceiveRun, AWrongPasswordEndsTheRunWithTheServersReplyInView)
+{
+    server.deliver(account, clearMail(1));
+    client.password = QStringLiteral("wrong");
+
+    run();
+
+    EXPECT_EQ(host.statusTexts, QStringList({QString::fromUtf8("Connexion POP établie"),
+                                             "Erreur POP : -ERR [AUTH] Authentication failed."}));
+    EXPECT_EQ(host.events, QStringList({"status file -1", "wheel off", "status file 0"}));
+    EXPECT_TRUE(inboxIds().isEmpty());
+    EXPECT_EQ(server.mailbox(account), QList<QByteArray>({clearMail(1)}));
+}
+
+TEST_F(ReceiveRun, EncryptedSmimeWithoutTheMarkerStaysOnTheServer)
+{
+    // The rejected message is number 1, the last one fetched: the run ends without deleting it.
+    for (const QByteArray &mail : {kEncryptedSmime, kClearWithAttachment, kMarkedSmime, kSignedSmime})
+        server.deliver(account, mail);
+
+    run();
+
+    EXPECT_EQ(host.events, QStringList({"status file -1",
+                                        "process 20120305-100007-1000", "index 20120305-100007-1000", "deleted 4",
+                                        "process 20120305-100007-1001", "index 20120305-100007-1001", "deleted 3",
+                                        "process 20120305-100007-1002", "index 20120305-100007-1002", "deleted 2",
+                                        "wheel off", "beep", "inbox window", "status file 3"}));
+    EXPECT_EQ(server.mailbox(account), QList<QByteArray>({kEncryptedSmime}));
+
+    const QString signedDir = messageDir("20120305-100007-1000");
+    EXPECT_EQ(fileText(signedDir + "/corpsbrut.txt"), "Texte signe");
+    EXPECT_TRUE(QDir(signedDir + "/PJBrutes").isEmpty());
+
+    // The marker saves the attachments, decoded, before processing starts.
+    const QString markedDir = messageDir("20120305-100007-1001");
+    EXPECT_EQ(fileText(markedDir + "/corpsbrut.txt"), "#BINASCII1#texte chiffre#ENDBINASCII1#");
+    EXPECT_EQ(files::readAll(markedDir + "/PJBrutes/pj.zqz"), kContainer);
+
+    const QString clearDir = messageDir("20120305-100007-1002");
+    EXPECT_EQ(fileText(clearDir + "/corpsbrut.txt"), "Compte rendu =E9crit");
+    EXPECT_TRUE(QDir(clearDir + "/PJBrutes").isEmpty());
+}
+
+TEST_F(ReceiveRun, AMessageThatCannotBeIndexedStaysOnTheServerAndEndsTheRun)
+{
+    for (int n = 1; n <= 3; ++n)
+        server.deliver(account, clearMail(n));
+    host.failIndexing.insert("20120305-100007-1001");
+
+    run();
+
+    EXPECT_EQ(host.events, QStringList({"status file -1",
+                                        "process 20120305-100007-1000", "index 20120305-100007-1000", "deleted 3",
+                                        "process 20120305-100007-1001", "index 20120305-100007-1001",
+                                        "wheel off", "beep", "inbox window", "status file 1"}));
+    EXPECT_EQ(host.statusTexts.last(),
+              QString::fromUtf8("Erreur : le message 2 n'a pas pu être enregistré, il reste sur le serveur"));
+    // Nothing is left of the message that failed; the one stored before it is gone from the server.
+    EXPECT_EQ(inboxIds(), QStringList({"20120305-100007-1000"}));
+    EXPECT_EQ(server.mailbox(account), QList<QByteArray>({clearMail(1), clearMail(2)}));
+}
+
+TEST_F(ReceiveRun, AnEmptyMailboxEndsQuietly)
+{
+    run();
+
+    EXPECT_EQ(host.statusTexts, QStringList({QString::fromUtf8("Connexion POP établie"), "Mot de passe POP OK",
+                                             "Pas de courrier pour le moment !", ""}));
+    EXPECT_EQ(host.events, QStringList({"status file -1", "wheel off", "status file 0"}));
+}
+
+TEST_F(ReceiveRun, UsesStlsAndSendsNoCredentialsToAServerWhoseCertificateDoesNotVerify)
+{
+    server.deliver(account, clearMail(1));
+    client.Port = server.tlsPort();
+
+    run();
+
+    ASSERT_FALSE(host.statusTexts.isEmpty());
+    EXPECT_TRUE(host.statusTexts.last().startsWith(QString::fromUtf8("Erreur POP : certificat du serveur refusé")))
+        << host.statusTexts.last().toStdString();
+    EXPECT_TRUE(inboxIds().isEmpty());
+    EXPECT_EQ(server.mailbox(account), QList<QByteArray>({clearMail(1)}));
+    EXPECT_FALSE(server.tlsLog().contains(account.user)) << "the server saw the account name";
+
+    // The same server, its authority trusted: the login goes over TLS.
+    client.setTrustedAuthorities(server.authority());
+    run();
+
+    EXPECT_EQ(inboxIds(), QStringList({"20120305-100007-1000"}));
+    EXPECT_TRUE(server.mailbox(account).isEmpty());
+    const QString log = server.tlsLog();
+    const qsizetype login = log.indexOf("Login: user=<" + account.user + ">");
+    ASSERT_GE(login, 0);
+    EXPECT_TRUE(log.mid(login, log.indexOf('\n', login) - login).contains("TLS"));
+}
+
+TEST_F(ReceiveRun, AttachmentsOfMarkedMailKeepTheirNamesInsideTheirFolder)
+{
+    const QByteArray mail = crlf("Subject: pieces\n"
+                                 "X-ZELVARON: 1\n"
+                                 "Content-Type: multipart/mixed; boundary=\"z\"\n"
+                                 "\n"
+                                 "--z\n"
+                                 "Content-Type: text/plain\n"
+                                 "\n"
+                                 "texte\n"
+                                 "--z\n"
+                                 "Content-Type: application/octet-stream; name=\"pj.zqz\"\n"
+                                 "Content-Transfer-Encoding: base64\n"
+                                 "\n"
+                                 "cHJlbWllcg==\n"
+                                 "--z\n"
+                                 "Content-Type: application/octet-stream; name=\"pj.zqz\"\n"
+                                 "Content-Transfer-Encoding: base64\n"
+                                 "\n"
+                                 "c2Vjb25k\n"
+                                 "--z\n"
+                                 "Content-Type: application/octet-stream; name=\"../../../evil.sh\"\n"
+                                 "Content-Transfer-Encoding: base64\n"
+                                 "\n"
+                                 "ZWNobw==\n"
+                                 "--z\n"
+                                 "Content-Type: application/octet-stream; name=\"qp.bin\"\n"
+                                 "Content-Transfer-Encoding: quoted-printable\n"
+                                 "\n"
+                                 "non\n"
+                                 "--z\n"
+                                 "Content-Type: application/octet-stream\n"
+                                 "Content-Transfer-Encoding: base64\n"
+                                 "\n"
+                                 "c2Fucw==\n"
+                                 "--z--\n");
+    server.deliver(account, mail);
+
+    run();
+
+    const QString attachments = messageDir("20120305-100007-1000") + "/PJBrutes";
+    // Two attachments of one name both stay; a path in a name goes; other encodings and unnamed ones are skipped.
+    EXPECT_EQ(QDir(attachments).entryList(QDir::Files, QDir::Name), QStringList({"evil.sh", "pj-1.zqz", "pj.zqz"}));
+    EXPECT_EQ(fileText(attachments + "/pj.zqz"), "premier");
+    EXPECT_EQ(fileText(attachments + "/pj-1.zqz"), "second");
+    EXPECT_EQ(fileText(attachments + "/evil.sh"), "echo");
+    EXPECT_TRUE(server.mailbox(account).isEmpty());
+}
+
+} // namespace
