@@ -70,6 +70,7 @@ public:
     void nouveauMessage();
 
     const ZelvaronPlugin &plugin() const { return *m_plugin; }
+    const Clock &clock() const { return *m_clock; }
     // The key-folder path and the user's key name (fKeyFolderPath, fdefaultKey) with their discovery.
     KeyFolderSettings &keyFolder() const { return *m_keyFolder; }
 

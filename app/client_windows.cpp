@@ -2,6 +2,8 @@
 
 #include "app/app.h"
 
+#include "composer/message_window_wr.h"
+#include "engine/gestionmail.h"
 #include "windows/classeur_window.h"
 #include "windows/message_window.h"
 #include "windows/wprogress.h"
@@ -23,7 +25,9 @@ ReadingWindowView *ClientWindows::newReadingWindow()
 
 ComposerView *ClientWindows::newComposer()
 {
-    return nullptr;
+    return new MessageWindowWR({*m_app.fgestion, m_app.ui(), m_app.clock(), m_app.keyFolder(), m_app.plugin(),
+                                [] { return std::unique_ptr<RecipientPicker>(); },
+                                [app = &m_app] { app->lanceremission(); }});
 }
 
 ProgressWindowView *ClientWindows::newProgressWindow()

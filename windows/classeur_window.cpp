@@ -38,15 +38,7 @@ ClasseurWindow::~ClasseurWindow() = default;
 
 void ClasseurWindow::Layout()
 {
-    setObjectName("ClasseurWindow");
-    setWindowFlags(Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowMaximizeButtonHint);
-    MenuBar1::shared().attachTo(this);
-    auto content = new QWidget(this);
-    setCentralWidget(content);
-    new FixedLayout(content, kContentSize);
-    setMinimumSize(64, 64);
-    resize(kContentSize.width(), kContentSize.height() + menuBar()->sizeHint().height());
+    FixedLayout::documentWindow(this, "ClasseurWindow", kContentSize, {64, 64});
 }
 
 void ClasseurWindow::CreateControls()

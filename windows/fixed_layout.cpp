@@ -1,6 +1,11 @@
 #include "windows/fixed_layout.h"
 
+#include "app/shell/menu_bar.h"
+
 #include <QEvent>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPushButton>
 #include <QWidget>
 
 namespace {
@@ -23,6 +28,29 @@ FixedLayout::FixedLayout(QWidget *area, QSize drawnSize)
 {
     area->resize(drawnSize);
     area->installEventFilter(this);
+}
+
+FixedLayout &FixedLayout::documentWindow(QMainWindow *window, const char *name, QSize drawnSize, QSize minimumArea)
+{
+    window->setObjectName(name);
+    window->setWindowFlags(Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
+                           | Qt::WindowMaximizeButtonHint);
+    MenuBar1::shared().attachTo(window);
+    auto content = new QWidget(window);
+    window->setCentralWidget(content);
+    auto layout = new FixedLayout(content, drawnSize);
+    const int barHeight = window->menuBar()->sizeHint().height();
+    window->setMinimumSize(minimumArea.width(), minimumArea.height() + barHeight);
+    window->resize(drawnSize.width(), drawnSize.height() + barHeight);
+    return *layout;
+}
+
+QPushButton *FixedLayout::bevelButton(const QString &caption, const QString &help)
+{
+    auto button = new QPushButton(caption);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolTip(help);
+    return button;
 }
 
 void FixedLayout::place(QWidget *control, const char *name, const QRect &drawn, int edges, int textPoints)

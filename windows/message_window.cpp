@@ -22,14 +22,6 @@ constexpr int kTextPoints = 12;
 
 using Edge = FixedLayout::Edge;
 
-QPushButton *bevelButton(const QString &caption, const QString &helpTag = {})
-{
-    auto button = new QPushButton(caption);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setToolTip(helpTag);
-    return button;
-}
-
 } // namespace
 
 MessageWindow::MessageWindow(const ReadingServices &services, QWidget *parent)
@@ -48,17 +40,8 @@ MessageWindow::~MessageWindow() = default;
 
 void MessageWindow::Layout()
 {
-    setObjectName("MessageWindow");
+    FixedLayout::documentWindow(this, "MessageWindow", kContentSize, {640, 300});
     setWindowTitle(QStringLiteral("Untitled"));
-    setWindowFlags(Qt::Window | Qt::WindowCloseButtonHint | Qt::WindowMinimizeButtonHint
-                   | Qt::WindowMaximizeButtonHint);
-    MenuBar1::shared().attachTo(this);
-    auto content = new QWidget(this);
-    setCentralWidget(content);
-    new FixedLayout(content, kContentSize);
-    const int barHeight = menuBar()->sizeHint().height();
-    setMinimumSize(640, 300 + barHeight);
-    resize(kContentSize.width(), kContentSize.height() + barHeight);
 }
 
 void MessageWindow::CreateControls()
@@ -86,7 +69,7 @@ void MessageWindow::CreateControls()
         QStringLiteral("Information sur la nature du message d'origine et son mode de cryptage éventuel."));
     layout.place(m_StaticTextType, "StaticTextType", {51, 10, 80, 18}, 0, kTextPoints);
 
-    m_BevelButton1 = bevelButton(QStringLiteral("Retraiter"),
+    m_BevelButton1 = FixedLayout::bevelButton(QStringLiteral("Retraiter"),
                                  QStringLiteral("Provoque un nouveau décodage du message initialement reçu "
                                                 "(décryptage si nécessaire)"));
     layout.place(m_BevelButton1, "BevelButton1", {900, 7, 79, 22}, Edge::kTop | Edge::kRight, kTextPoints);
@@ -96,21 +79,21 @@ void MessageWindow::CreateControls()
     m_StaticTextPJ->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout.place(m_StaticTextPJ, "StaticTextPJ", {129, 607, 838, 73}, Edge::kLeft | Edge::kRight | Edge::kBottom, 9);
 
-    m_PJButton = bevelButton(QStringLiteral("PJ"));
+    m_PJButton = FixedLayout::bevelButton(QStringLiteral("PJ"));
     layout.place(m_PJButton, "PJButton", {87, 607, 31, 22}, Edge::kLeft | Edge::kBottom, kTextPoints);
 
     m_CheckBoxDetail = new QCheckBox(QStringLiteral("Détail"));
     m_CheckBoxDetail->setToolTip(QStringLiteral("Affiche l'entête détaillée du message."));
     layout.place(m_CheckBoxDetail, "CheckBoxDetail", {143, 9, 58, 20}, 0, kTextPoints);
 
-    m_BevelButton2 = bevelButton(
+    m_BevelButton2 = FixedLayout::bevelButton(
         QStringLiteral("Exporter"),
         QStringLiteral("Provoque une exportation du corps du message sous la forme d'un fichier texte à destination "
                        "de votre logiciel de gestion dossier patient. Si vous avez configuré l'exportation "
                        "automatique dans les préférences, vous n'avez généralement pas à utiliser cette fonction."));
     layout.place(m_BevelButton2, "BevelButton2", {803, 7, 85, 22}, Edge::kTop | Edge::kRight, kTextPoints);
 
-    m_BevelButton3html = bevelButton(QStringLiteral("html !"),
+    m_BevelButton3html = FixedLayout::bevelButton(QStringLiteral("html !"),
                                      QStringLiteral("un document au format html était joint au courrier, cliquez "
                                                     "sur ce bouton pour le visualiser dans le navigateur web de "
                                                     "votre machine."));

@@ -10,6 +10,7 @@
 #include "engine/gestionmail.h"
 #include "engine/key_folder_settings.h"
 #include "prefs/preferences.h"
+#include "composer/message_window_wr.h"
 #include "transfer/pop.h"
 #include "windows/classeur_window.h"
 
@@ -241,7 +242,7 @@ TEST_F(AppTest, FolderCommandsAndNewMessageOpenTheEnginesWindows)
               QStringList({windows.composers[0]->fmessid, windows.composers[1]->fmessid}));
 }
 
-TEST_F(AppTest, TheProgramsOwnFolderWindowsOpenWhenNoOtherWindowsAreHandedIn)
+TEST_F(AppTest, TheProgramsOwnWindowsOpenWhenNoOtherWindowsAreHandedIn)
 {
     app.setWindowFactory(nullptr);
     start();
@@ -252,10 +253,17 @@ TEST_F(AppTest, TheProgramsOwnFolderWindowsOpenWhenNoOtherWindowsAreHandedIn)
     EXPECT_TRUE(trash->isVisible());
     trash->close();
     EXPECT_EQ(app.fgestion->fclasseurwindow[4], nullptr);
-    // No composer window in this build: nothing opens.
-    int slot = 0;
-    app.fgestion->openNewMessageWindowWR(2, "", slot);
-    EXPECT_EQ(slot, -1);
+
+    // "Nouveau Message" opens the program's composer, whose typed text makes quitting ask.
+    MenuBar1::shared().dispatch("NouveauMessage");
+    auto composer = dynamic_cast<MessageWindowWR *>(app.fgestion->fmessageWRwindow[1]);
+    ASSERT_NE(composer, nullptr);
+    EXPECT_TRUE(composer->isVisible());
+    composer->SubjectField()->setText("Résultats");
+    ui.questionAnswers = {false};
+    EXPECT_FALSE(app.requestQuit());
+    composer->close();
+    EXPECT_EQ(app.fgestion->fmessageWRwindow[1], nullptr);
 }
 
 TEST_F(AppTest, CheckMailAndTheReleveButtonStartACollection)

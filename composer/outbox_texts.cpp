@@ -1,0 +1,65 @@
+#include "composer/outbox_texts.h"
+
+#include "engine/gestionmail.h"
+#include "platform/files.h"
+#include "platform/textcodec.h"
+#include "platform/zelvaron.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace outboxtexts {
+
+namespace {
+
+constexpr QChar kCR = u'\r';
+// The attachment container's format argument for compressed containers; the plug-in writes one form anyway.
+constexpr int32_t kCompressedFormat = 2;
+
+bool writeFile(const QDir &directory, const QString &name, const QByteArray &bytes)
+{
+    return files::replaceWhole(directory.filePath(name), bytes);
+}
+
+} // namespace
+
+QString messageText(const QString &patientHeader, const QString &body)
+{
+    QString text = patientHeader + body + kCR;
+    if (!patientHeader.isEmpty())
+        text += kCR + QStringLiteral("****FIN****") + kCR + QStringLiteral("****FINFICHIER****");
+    return text;
+}
+
+int write(const QString &directory, const Message &message, const SenderKey &key, const ZelvaronPlugin &plugin)
+{
+    const QDir dir(directory);
+    if (!writeFile(dir, QStringLiteral("corps.txt"), textcodec::encode(message.text, TextEncoding::Windows1252)))
+        return kWriteFailed;
+    if (message.networkRecipients.isEmpty())
+        return 0;
+
+    const QByteArray keyName = key.name.toUtf8();
+    const QByteArray keyFolder = QFile::encodeName(key.folder);
+    QByteArray armoured;
+    QByteArray identifier;
+    const int32_t encrypted = ZelvaronClass(plugin).RBCrypterMem4(textcodec::encode(message.text, TextEncoding::Latin1),
+                                                                  armoured, keyName, keyFolder, {}, {}, identifier);
+    if (!writeFile(dir, QStringLiteral("corpsbrut.txt"), armoured))
+        return encrypted != 0 ? encrypted : kWriteFailed;
+    if (encrypted != 0 || message.attachments.isEmpty())
+        return encrypted;
+
+    QStringList paths;
+    for (const QString &path : message.attachments)
+        paths.append(gestionmail::myencode8bits(path));
+    const QByteArray pathList = QFile::encodeName(paths.join(u'|'));
+    const int32_t packed = ZelvaronClass(plugin).RBCrypterPieceJointe2(
+        pathList, QFile::encodeName(dir.filePath(QStringLiteral("pj.zqz"))), keyName, keyFolder,
+        message.networkRecipients.join(u',').toUtf8(), key.compress ? kCompressedFormat : 0);
+    if (packed != 0)
+        return packed;
+    return writeFile(dir, QStringLiteral("infopj.txt"), pathList) ? 0 : kWriteFailed;
+}
+
+} // namespace outboxtexts

@@ -1,0 +1,249 @@
+#include "composer_world.h"
+
+#include "app/shell/edit_field_select_all.h"
+#include "app/shell/menu_bar.h"
+#include "composer/body_area.h"
+#include "engine/userfolder.h"
+#include "platform/testing/testsupport.h"
+#include "platform/typage.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+QStringList headings(const QTreeWidget *list)
+{
+    QStringList texts;
+    for (int column = 0; column < 3; ++column)
+        texts << list->headerItem()->text(column);
+    return texts;
+}
+
+QList<EditFieldSelectAll *> textFields(const MessageWindowWR &w)
+{
+    return {w.SubjectField(),  w.NomPatient(), w.PrenomPatient(), w.JourNaissance(), w.MoisNaissance(),
+            w.AnneeNaissance(), w.Secu(),      w.aqs(),           w.nropatient(),    w.adresse1(),
+            w.adresse2(),      w.cp(),         w.ville(),         w.jourdossier(),   w.moisdossier(),
+            w.anneedossier()};
+}
+
+// The next control that Tab reaches: visible, enabled and taking the focus by Tab.
+QWidget *nextTabStop(QWidget *from)
+{
+    QWidget *next = from->nextInFocusChain();
+    while (next != from && !(next->isVisibleTo(from->window()) && next->isEnabled()
+                             && (next->focusPolicy() & Qt::TabFocus) && !next->focusProxy()))
+        next = next->nextInFocusChain();
+    return next;
+}
+
+} // namespace
+
+TEST(ComposerWindow, ANewComposerShowsItsControlsAsDrawn)
+{
+    ComposerWorld world;
+    MessageWindowWR &w = world.open();
+
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.windowTitle(), "Nouveau Message " + w.fmessid);
+    EXPECT_EQ(w.SendButton()->text(), "OK");
+    EXPECT_EQ(w.BevelButton2()->text(), "À :");
+    EXPECT_EQ(w.BevelButton1()->text(), "PJ:");
+    EXPECT_EQ(w.BevelButtonsupdest()->text(), "-");
+    EXPECT_EQ(w.BevelButton3()->text(), "-");
+    EXPECT_EQ(w.StaticText4()->text(), "Sujet :");
+    EXPECT_EQ(w.StaticText5()->text(), "Infos patient :");
+    EXPECT_EQ(w.entetehprim()->text(), "Entête H' (recommandée)");
+    EXPECT_TRUE(w.entetehprim()->isChecked());
+    EXPECT_EQ(w.SendButton()->toolTip(), "Met le message en file d'expédition.");
+    EXPECT_EQ(w.cp()->toolTip(), "code postal du patient sur 5 chiffres");
+    EXPECT_EQ(w.PopupTypage()->toolTip(), "Type du document");
+
+    // Only the names of the patient are red.
+    for (QLabel *label : {w.StaticText7(), w.StaticText6(), w.StaticText10()})
+        EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::red)) << label->text().toStdString();
+    EXPECT_NE(w.StaticText12()->palette().color(QPalette::WindowText), QColor(Qt::red));
+
+    EXPECT_EQ(headings(w.ListBoxDest()), QStringList({">", "Destinataire(s)", "Type"}));
+    EXPECT_EQ(w.ListBoxDest()->topLevelItemCount(), 0);
+    EXPECT_EQ(w.ListBoxpj()->count(), 0);
+    EXPECT_EQ(w.ListBoxDest()->columnWidth(0), 50);
+    EXPECT_EQ(w.ListBoxDest()->columnWidth(1), 305);
+    EXPECT_EQ(w.ListBoxDest()->columnWidth(2), 122);
+    EXPECT_TRUE(w.ListBoxDest()->isColumnHidden(3));
+    EXPECT_TRUE(w.ListBoxDest()->isColumnHidden(4));
+    EXPECT_FALSE(w.ListBoxpj()->acceptDrops());
+
+    // The file date is today's; every other field is empty.
+    EXPECT_EQ(w.jourdossier()->text(), "05");
+    EXPECT_EQ(w.moisdossier()->text(), "03");
+    EXPECT_EQ(w.anneedossier()->text(), "2012");
+    for (EditFieldSelectAll *field : textFields(w).mid(0, 13))
+        EXPECT_TRUE(field->text().isEmpty()) << field->objectName().toStdString();
+    EXPECT_TRUE(w.messagefield()->text().isEmpty());
+    EXPECT_EQ(w.menuBar()->actions().size(), MenuBar1::shared().layout().size());
+
+    // Every control is reachable by its name.
+    for (const char *name : {"ListBoxDest", "SubjectField", "messagefield", "Separator1", "PopupTypage", "aqs"})
+        EXPECT_NE(w.findChild<QWidget *>(name), nullptr) << name;
+}
+
+TEST(ComposerWindow, FileDateIsTodaysWithTwoDigitDayAndMonth)
+{
+    ComposerWorld world;
+    world.world.clock.set(QDateTime(QDate(2007, 11, 12), QTime(9, 0)));
+    MessageWindowWR &w = world.open();
+    EXPECT_EQ(QStringList({w.jourdossier()->text(), w.moisdossier()->text(), w.anneedossier()->text()}),
+              QStringList({"12", "11", "2007"}));
+}
+
+TEST(ComposerWindow, TheDmpSwitchShowsTheAqsRowOrTheSeparator)
+{
+    ComposerWorld world;
+    MessageWindowWR &off = world.open();
+    EXPECT_TRUE(off.aqs()->isHidden());
+    EXPECT_TRUE(off.staticaqs()->isHidden());
+    EXPECT_FALSE(off.Separator1()->isHidden());
+    EXPECT_EQ(off.PopupTypage()->count(), 0);
+
+    world.engine->fDMP = 1;
+    MessageWindowWR &on = world.open();
+    EXPECT_FALSE(on.aqs()->isHidden());
+    EXPECT_FALSE(on.staticaqs()->isHidden());
+    EXPECT_TRUE(on.Separator1()->isHidden());
+    ASSERT_EQ(on.PopupTypage()->count(), 16);
+    EXPECT_EQ(on.PopupTypage()->itemText(0), world.engine->fTypage->GetItemName(0));
+    EXPECT_EQ(on.PopupTypage()->currentIndex(), -1);
+    // The document types never appear.
+    for (MessageWindowWR *w : {&off, &on}) {
+        EXPECT_TRUE(w->PopupTypage()->isHidden());
+        EXPECT_TRUE(w->Statictype()->isHidden());
+    }
+}
+
+TEST(ComposerWindow, ResizingStretchesSubjectBodyAndAttachmentsOnly)
+{
+    ComposerWorld world;
+    MessageWindowWR &w = world.open();
+    saveArtifact(w, "composer.png");
+
+    w.resize(10, 10);
+    EXPECT_GE(w.width(), 652);
+    EXPECT_GE(w.centralWidget()->height(), 500);
+
+    w.resize(652, 560 + w.menuBar()->height());
+    QCoreApplication::processEvents();
+    const auto geometry = [&w](QWidget *control) { return control->geometry(); };
+    const QRect subject = geometry(w.SubjectField()), body = geometry(w.messagefield()),
+                pj = geometry(w.ListBoxpj()), ok = geometry(w.SendButton()), pjButton = geometry(w.BevelButton1()),
+                minus = geometry(w.BevelButton3()), dests = geometry(w.ListBoxDest()), name = geometry(w.NomPatient());
+
+    w.resize(w.width() + 100, w.height() + 50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(geometry(w.SubjectField()), subject.adjusted(0, 0, 100, 0));
+    EXPECT_EQ(geometry(w.messagefield()), body.adjusted(0, 0, 100, 50));
+    EXPECT_EQ(geometry(w.ListBoxpj()), pj.adjusted(0, 50, 100, 50));
+    EXPECT_EQ(geometry(w.SendButton()), ok.translated(100, 0));
+    EXPECT_EQ(geometry(w.BevelButton1()), pjButton.translated(0, 50));
+    EXPECT_EQ(geometry(w.BevelButton3()), minus.translated(100, 50));
+    EXPECT_EQ(geometry(w.ListBoxDest()), dests);
+    EXPECT_EQ(geometry(w.NomPatient()), name);
+}
+
+TEST(ComposerWindow, TabWalksTheFieldsAndButtonsNeverTakeTheFocus)
+{
+    ComposerWorld world;
+    MessageWindowWR &w = world.open();
+    QWidget *expected[] = {w.ListBoxDest(), w.SubjectField(), w.NomPatient(), w.PrenomPatient(),
+                           w.JourNaissance(), w.MoisNaissance(), w.AnneeNaissance(), w.Secu(),
+                           // aqs is hidden without the DMP switch
+                           w.nropatient(), w.adresse1(), w.adresse2(), w.cp(), w.ville(), w.jourdossier(),
+                           w.moisdossier(), w.anneedossier(), w.messagefield(), w.entetehprim(), w.ListBoxpj()};
+    for (std::size_t i = 1; i < std::size(expected); ++i)
+        EXPECT_EQ(nextTabStop(expected[i - 1]), expected[i]) << i;
+    for (QPushButton *button : {w.SendButton(), w.BevelButton1(), w.BevelButton2(), w.BevelButtonsupdest(),
+                                w.BevelButton3()})
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+}
+
+TEST(ComposerWindow, TheBodyTakesNoTabAndAtMostItsLimit)
+{
+    ComposerWorld world;
+    MessageWindowWR &w = world.open();
+    EXPECT_TRUE(w.messagefield()->tabChangesFocus());
+    EXPECT_EQ(w.messagefield()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+    // What is typed or pasted past the limit is cut; a text set whole is kept whole.
+    BodyArea body(10);
+    body.setText("abcdefgh");
+    body.moveCursor(QTextCursor::Start);
+    body.insertPlainText("12345");
+    EXPECT_EQ(body.toPlainText(), "12abcdefgh");
+    body.setText("0123456789ABC");
+    EXPECT_EQ(body.toPlainText(), "0123456789ABC");
+
+    // Line ends come back as carriage returns, whatever they were given as.
+    body.setText("un\r\ndeux\ntrois\rquatre");
+    EXPECT_EQ(body.text(), "un\rdeux\rtrois\rquatre");
+}
+
+TEST(ComposerWindow, ComposersLiveInTheirOwnSlotsAndAreFreedWhenClosed)
+{
+    ComposerWorld world;
+    MessageWindowWR &first = world.open();
+    MessageWindowWR &second = world.open();
+    EXPECT_NE(first.fmessid, second.fmessid);
+    EXPECT_EQ(first.fcurrentwindownum, 1);
+    EXPECT_EQ(second.fcurrentwindownum, 2);
+    EXPECT_EQ(first.fclasseurnum, 2);
+    EXPECT_TRUE(first.fdb && first.fdb->isConnected());
+    EXPECT_EQ(world.engine->GetMessageWRWindowForID(second.fmessid), 2);
+
+    // "Fermer" closes the front composer only, reporting the command as not handled.
+    second.activateWindow();
+    EXPECT_FALSE(second._FichierFermer_Action());
+    const QString firstDir = world.directory(first);
+    const QPointer<MessageWindowWR> closed(&second);
+    ComposerWorld::deleteClosed();
+    EXPECT_TRUE(closed.isNull());
+    EXPECT_EQ(world.engine->fmessageWRwindow[2], nullptr);
+    EXPECT_EQ(world.engine->fmessageWRwindow[1], &first);
+
+    first.close();
+    ComposerWorld::deleteClosed();
+    EXPECT_EQ(world.engine->fmessageWRwindow[1], nullptr);
+    // The lowest free slot goes to the next composer.
+    EXPECT_EQ(world.open().fcurrentwindownum, 1);
+
+    // A composer closed without sending leaves an outbox directory with an empty table and no text, which
+    // quitting sends to the Trash.
+    EXPECT_TRUE(QFileInfo(firstDir + "/infos2.rdb").isFile());
+    EXPECT_EQ(qtest::sqliteCli(firstDir + "/infos2.rdb", "select count(*) from infos"), "0");
+    EXPECT_EQ(world.indexed("select count(*) from messages"), "0");
+    world.engine->cleanoutbasket();
+    EXPECT_FALSE(QFileInfo::exists(firstDir));
+}
+
+TEST(ComposerWindow, TypedTextMakesQuittingAsk)
+{
+    ComposerWorld world;
+    MessageWindowWR &w = world.open();
+    EXPECT_FALSE(w.hasUnsentText());
+    w.SubjectField()->setText("Résultats");
+    EXPECT_TRUE(w.hasUnsentText());
+    w.SubjectField()->clear();
+    w.messagefield()->setText("texte");
+    EXPECT_TRUE(w.hasUnsentText());
+}

@@ -1,0 +1,147 @@
+#include "composer_world.h"
+
+#include "app/shell/edit_field_select_all.h"
+
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+QStringList row(const QTreeWidget *list, int index)
+{
+    QStringList cells;
+    for (int column = 0; column < MessageWindowWR::kDestColumns; ++column)
+        cells << list->topLevelItem(index)->text(column);
+    return cells;
+}
+
+QStringList paths(const QListWidget *list)
+{
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts << list->item(i)->text();
+    return texts;
+}
+
+// A chosen row of the picker: kind, name, contact number, type code, address.
+QStringList chosen(const QString &kind, const QString &name, int type, const QString &address)
+{
+    return {kind, name, "7", QString::number(type), address};
+}
+
+void doubleClick(QAbstractItemView *list, const QPoint &at = {5, 5})
+{
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+} // namespace
+
+TEST(ComposerRecipients, ChosenContactsAreAppendedInThePickersOrder)
+{
+    ComposerWorld world;
+    MessageWindowWR &w = world.open();
+    world.picker.answers = {QList<QStringList>{chosen("À:", "Dr Martin", 1, "martin@reseau.fr"),
+                                               chosen("Cc:", "<labo@exemple.fr>", 0, "labo@exemple.fr")},
+                            QList<QStringList>{chosen("Bcc:", "Dr Martin", 1, "martin@reseau.fr")}};
+    w.BevelButton2_Action();
+    ASSERT_EQ(w.ListBoxDest()->topLevelItemCount(), 2);
+    EXPECT_EQ(row(w.ListBoxDest(), 0),
+              QStringList({"À:", "Dr Martin<martin@reseau.fr>", "ZELVARON", "1", "martin@reseau.fr"}));
+    // A contact without a name shows its bracketed address twice.
+    EXPECT_EQ(row(w.ListBoxDest(), 1),
+              QStringList({"Cc:", "<labo@exemple.fr><labo@exemple.fr>", "En Clair", "0", "labo@exemple.fr"}));
+    EXPECT_EQ(w.focusWidget(), w.SubjectField());
+
+    // A second use appends again, the same contact included.
+    w.BevelButton2_Action();
+    EXPECT_EQ(w.ListBoxDest()->topLevelItemCount(), 3);
+    EXPECT_EQ(row(w.ListBoxDest(), 2)[0], "Bcc:");
+
+    // Cancelling or confirming an empty choice adds nothing; the subject has the focus afterwards.
+    world.picker.answers = {std::nullopt, QList<QStringList>{}};
+    w.ListBoxDest()->setFocus();
+    w.BevelButton2_Action();
+    w.BevelButton2_Action();
+    EXPECT_EQ(w.ListBoxDest()->topLevelItemCount(), 3);
+    EXPECT_EQ(w.focusWidget(), w.SubjectField());
+    EXPECT_EQ(world.picker.uses, 4);
+}
+
+TEST(ComposerRecipients, AddDestTakesAnyModeAndTypeText)
+{
+    ComposerWorld world;
+    MessageWindowWR &w = world.open();
+    w.adddest("À", "", "medecin@exemple.fr", 3);
+    w.adddest("À:", "", "", 42);
+    EXPECT_EQ(row(w.ListBoxDest(), 0),
+              QStringList({"À", "<medecin@exemple.fr>", "S/MIME", "3", "medecin@exemple.fr"}));
+    EXPECT_EQ(row(w.ListBoxDest(), 1), QStringList({"À:", "<>", "En Clair", "42", ""}));
+}
+
+TEST(ComposerRecipients, KeysAndDoubleClicksOnTheListOpenTheAddressBookOrRemove)
+{
+    ComposerWorld world;
+    MessageWindowWR &w = world.open();
+    QTreeWidget *list = w.ListBoxDest();
+
+    // Tab only moves the focus on.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Tab);
+    EXPECT_EQ(world.picker.uses, 0);
+    for (Qt::Key key : {Qt::Key_A, Qt::Key_Delete}) {
+        list->setFocus();
+        QTest::keyClick(list, key);
+    }
+    EXPECT_EQ(world.picker.uses, 2);
+    QTest::keyClick(list, Qt::Key_Shift);
+    EXPECT_EQ(world.picker.uses, 2);
+
+    // On an empty list a double click opens the address book; on rows it removes the selected one.
+    doubleClick(list);
+    EXPECT_EQ(world.picker.uses, 3);
+    w.adddest("À:", "A", "a@x.fr", 1);
+    w.adddest("À:", "B", "b@x.fr", 1);
+    list->clearSelection();
+    w.BevelButtonsupdest_Action();
+    doubleClick(list, {5, 200});
+    EXPECT_EQ(list->topLevelItemCount(), 2);
+    list->topLevelItem(0)->setSelected(true);
+    doubleClick(list, {5, 200});
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    EXPECT_EQ(list->topLevelItem(0)->text(MessageWindowWR::kAddress), "b@x.fr");
+    list->topLevelItem(0)->setSelected(true);
+    w.BevelButtonsupdest_Action();
+    EXPECT_EQ(list->topLevelItemCount(), 0);
+    EXPECT_EQ(world.picker.uses, 3);
+}
+
+TEST(ComposerAttachments, ChosenFilesAreListedAndRemoved)
+{
+    ComposerWorld world;
+    MessageWindowWR &w = world.open();
+    const QString spaced = world.home() + "/mes documents/compte rendu.pdf";
+    world.world.ui.chosenPaths = {spaced, "", spaced, world.home() + "/a|b.pdf"};
+    const int boxesBefore = world.world.ui.count(RecordingUiServices::Kind::MessageBox);
+    for (int i = 0; i < 4; ++i)
+        w.BevelButton1_Action();
+    // Blanks stay plain; the same file twice is listed twice; a cancelled dialog adds nothing.
+    EXPECT_EQ(paths(w.ListBoxpj()), QStringList({spaced, spaced}));
+    // The container separates its paths with "|": such a path is refused, with the reason.
+    ASSERT_EQ(world.world.ui.count(RecordingUiServices::Kind::MessageBox), boxesBefore + 1);
+    EXPECT_TRUE(world.world.ui.texts(RecordingUiServices::Kind::MessageBox).last().contains("« | »"));
+
+    w.ListBoxpj()->clearSelection();
+    w.BevelButton3_Action();
+    doubleClick(w.ListBoxpj(), {5, 60});
+    EXPECT_EQ(w.ListBoxpj()->count(), 2);
+    w.ListBoxpj()->item(1)->setSelected(true);
+    w.BevelButton3_Action();
+    EXPECT_EQ(w.ListBoxpj()->count(), 1);
+    QTest::mouseClick(w.ListBoxpj()->viewport(), Qt::LeftButton, {},
+                      w.ListBoxpj()->visualItemRect(w.ListBoxpj()->item(0)).center());
+    doubleClick(w.ListBoxpj(), w.ListBoxpj()->visualItemRect(w.ListBoxpj()->item(0)).center());
+    EXPECT_EQ(w.ListBoxpj()->count(), 0);
+}
