@@ -1,7 +1,8 @@
 // Receive runs of 1,000 generated mails from a private Dovecot (scripts/pop3-test-server.sh, plain POP3 on
 // 127.0.0.1): the engine's collection, each message stored, processed and indexed before it is deleted, in
 // messages per second of wall-clock time. For comparison, fetchmail fetches and deletes the same mails from the
-// same server, delivering them into one BSMTP file (its cheapest local delivery).
+// same server, delivering them either into one BSMTP file (its cheapest local delivery, nothing synced) or, like
+// the collection's own files, one file per message synced to the disk (through a small delivery script).
 #include "engine/gestionmail.h"
 #include "engine/testing/engine_doubles.h"
 #include "platform/testing/pop3testserver.h"
@@ -90,7 +91,22 @@ void BM_ReceiveRun(benchmark::State &state)
     setRate(state);
 }
 
-void BM_Fetchmail(benchmark::State &state)
+enum class Delivery { Bsmtp, SyncedFiles };
+
+// The fetchmail setting that delivers as asked into folder.
+QString deliveryOption(Delivery delivery, const QString &folder)
+{
+    if (delivery == Delivery::Bsmtp)
+        return QStringLiteral("bsmtp \"%1/mail.bsmtp\"").arg(folder);
+    const QString script = folder + "/deliver.sh";
+    QFile file(script);
+    file.open(QIODevice::WriteOnly);
+    file.write("#!/bin/sh\nf=$(mktemp \"$1/m.XXXXXX\") && cat >\"$f\" && sync \"$f\"\n");
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return QStringLiteral("mda \"%1 %2\"").arg(script, folder);
+}
+
+void BM_Fetchmail(benchmark::State &state, Delivery delivery)
 {
     const QString fetchmail = QStandardPaths::findExecutable(QStringLiteral("fetchmail"));
     if (fetchmail.isEmpty()) {
@@ -108,9 +124,9 @@ void BM_Fetchmail(benchmark::State &state)
         rc.open(QIODevice::WriteOnly);
         rc.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         rc.write(QStringLiteral("set no bouncemail\npoll 127.0.0.1 proto pop3 port %1 user \"%2\" password \"%3\" "
-                                "nokeep fetchall sslproto '' bsmtp \"%4/mail.bsmtp\"\n")
+                                "nokeep fetchall sslproto '' %4\n")
                      .arg(server.plainPort())
-                     .arg(account.user, account.password, folder)
+                     .arg(account.user, account.password, deliveryOption(delivery, folder))
                      .toUtf8());
         rc.close();
         QProcess process;
@@ -131,7 +147,11 @@ void BM_Fetchmail(benchmark::State &state)
 }
 
 BENCHMARK(BM_ReceiveRun)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Fetchmail)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Fetchmail, bsmtp, Delivery::Bsmtp)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Fetchmail, synced_files, Delivery::SyncedFiles)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

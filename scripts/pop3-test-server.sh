@@ -7,8 +7,8 @@
 #
 # Accounts are made by the tests themselves: a file "<root>/users/<name>" holding one passwd-file line
 # ("name:{PLAIN}password::::::") and a Maildir "<root>/mail/<name>" owned by MAIL_UID:MAIL_GID.
-# Run as root, the mail is owned by the dedicated system user "zelmail" (created when missing, since Dovecot
-# refuses to run mail processes as root); otherwise everything runs as the calling user.
+# Runs as root (as CI does): the mail belongs to the dedicated system user "zelmail", created when missing,
+# since Dovecot refuses to run mail processes as root.
 set -euo pipefail
 
 mail_user=zelmail
@@ -96,11 +96,6 @@ service anvil {
   }
 }
 EOF
-  if [ "$(id -u)" -ne 0 ]; then
-    # Without root every service runs as the caller.
-    printf 'service auth {\n  user = %s\n}\nservice auth-worker {\n  user = %s\n}\n' "$login_user" "$login_user" \
-      >>"$dir/dovecot.conf"
-  fi
 }
 
 start() {
@@ -108,17 +103,12 @@ start() {
   [ -e "$env_file" ] && stop "$env_file"
   command -v dovecot >/dev/null || die "dovecot is not installed (scripts/install-deps.sh)"
 
-  if [ "$(id -u)" -eq 0 ]; then
-    id -u "$mail_user" >/dev/null 2>&1 ||
-      useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$mail_user"
-    login_user=dovenull
-    internal_user=dovecot
-    id -u "$login_user" >/dev/null 2>&1 || die "user $login_user missing: reinstall dovecot-core"
-  else
-    mail_user=$(id -un)
-    login_user=$mail_user
-    internal_user=$mail_user
-  fi
+  [ "$(id -u)" -eq 0 ] || die "run as root: Dovecot needs users of its own for login and mail"
+  id -u "$mail_user" >/dev/null 2>&1 ||
+    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$mail_user"
+  login_user=dovenull
+  internal_user=dovecot
+  id -u "$login_user" >/dev/null 2>&1 || die "user $login_user missing: reinstall dovecot-core"
   mail_uid=$(id -u "$mail_user")
   mail_gid=$(id -g "$mail_user")
 

@@ -112,9 +112,7 @@ QString Pop3TestServer::tlsLog() const
 
 void Pop3TestServer::giveToMailUser(const QString &path) const
 {
-    // Run as root, the servers read and change the mail as their own mail user.
-    if (::getuid() != 0)
-        return;
+    // The servers read and change the mail as their own mail user.
     const QByteArray name = QFile::encodeName(path);
     if (::chown(name.constData(), value(QStringLiteral("MAIL_UID")).toUInt(), value(QStringLiteral("MAIL_GID")).toUInt())
         != 0)
