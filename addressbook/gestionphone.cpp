@@ -3,6 +3,7 @@
 #include "platform/uiservices.h"
 
 #include <QDir>
+#include <QStringList>
 
 gestionphone::gestionphone(UiServices &ui) : m_ui(ui)
 {
@@ -34,4 +35,56 @@ int gestionphone::Addentry(const QString &email, const QString &nom, int typemes
         return -1;
     }
     return numero;
+}
+
+std::vector<AddressEntry> gestionphone::entries(const AddressSearch &search)
+{
+    QStringList conditions;
+    QVariantList params;
+    if (!search.nom.isEmpty()) {
+        conditions.append(QStringLiteral("nom like ?"));
+        params.append(search.nom + u'%');
+    }
+    if (!search.email.isEmpty()) {
+        conditions.append(QStringLiteral("email like ?"));
+        params.append(search.email + u'%');
+    }
+    return select(conditions.join(QStringLiteral(" and ")), params);
+}
+
+std::vector<AddressEntry> gestionphone::entriesNumbered(int numero)
+{
+    return select(QStringLiteral("numero=?"), {numero});
+}
+
+std::optional<bool> gestionphone::hasAddress(const QString &email)
+{
+    const auto rows = fdb.select(QStringLiteral("select numero from adresses where email =? limit 1"), {email});
+    if (!rows)
+        return std::nullopt;
+    return !rows->isEmpty();
+}
+
+bool gestionphone::deleteEntry(int numero)
+{
+    if (fdb.execute(QStringLiteral("delete from adresses where numero=?"), {numero}) && fdb.commit())
+        return true;
+    fdb.rollback();
+    return false;
+}
+
+std::vector<AddressEntry> gestionphone::select(const QString &condition, const QVariantList &params)
+{
+    QString sql = QStringLiteral("select numero,email,nom,typemessage from adresses");
+    if (!condition.isEmpty())
+        sql += QStringLiteral(" where ") + condition;
+    const auto rows = fdb.select(sql, params);
+    std::vector<AddressEntry> found;
+    if (!rows)
+        return found;
+    found.reserve(rows->size());
+    for (int row = 0; row < rows->size(); ++row)
+        found.push_back({rows->value(row, 0).toInt(), rows->value(row, 1).toString(), rows->value(row, 2).toString(),
+                         rows->value(row, 3).toInt()});
+    return found;
 }

@@ -4,10 +4,31 @@
 
 #include <QString>
 
+#include <optional>
+#include <vector>
+
 class UiServices;
 
-// The address book's store: the database "adresse2.rdb" of the user folder with its table `adresses`. The
-// recipient picker runs its own queries on `fdb`.
+// One entry of the address book: an address, a display name (may be empty) and the security mode of mail to
+// it, as a message type code (1 network-encrypted, 0 clear).
+struct AddressEntry
+{
+    int numero = 0;
+    QString email;
+    QString nom;
+    int typemessage = 0;
+};
+
+// The entries whose name and address begin with these texts; an empty text does not filter. "%" and "_" in
+// them are the wildcards of SQL's LIKE.
+struct AddressSearch
+{
+    QString nom;
+    QString email;
+};
+
+// The address book's store: the database "adresse2.rdb" of the user folder with its table `adresses`.
+// Values reach the statements as bound parameters only, so any text may be stored and searched.
 class gestionphone
 {
 public:
@@ -22,6 +43,17 @@ public:
     // could not be stored.
     int Addentry(const QString &email, const QString &nom, int typemessage);
 
+    // The matching entries in the order the database gives them; none when the book cannot be read.
+    std::vector<AddressEntry> entries(const AddressSearch &search = {});
+    // The entries of that number (one, unless the file was edited by hand); none when the book cannot be read.
+    std::vector<AddressEntry> entriesNumbered(int numero);
+    // Whether an entry has exactly this address; nothing when the book cannot be read.
+    std::optional<bool> hasAddress(const QString &email);
+    // Deletes the entries of that number and commits; false, with the book unchanged, when that failed.
+    bool deleteEntry(int numero);
+
 private:
+    std::vector<AddressEntry> select(const QString &condition, const QVariantList &params);
+
     UiServices &m_ui;
 };

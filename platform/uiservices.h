@@ -13,6 +13,13 @@ struct Question
     QString cancelButton;
 };
 
+// A kind of file a chooser offers: its name ("XML Files") and extension (".xml"). Empty offers every file.
+struct FileType
+{
+    QString name;
+    QString extension;
+};
+
 // What the client asks of the desktop: sounds, modal boxes, the browser and file choosers. The headless
 // layers reach the user only through this interface; the widgets layer implements it and tests record it.
 class UiServices
@@ -28,7 +35,7 @@ public:
     // Hands the address to the system (browser, file manager...); false when nothing could open it.
     virtual bool openUrl(const QUrl &url) = 0;
     // The chosen existing file or folder, or the empty text when the user cancelled.
-    virtual QString chooseFile(const QString &prompt) = 0;
+    virtual QString chooseFile(const QString &prompt, const FileType &type = {}) = 0;
     virtual QString chooseFolder(const QString &prompt) = 0;
     // The file to save to, starting from a proposed name; the empty text when the user cancelled.
     virtual QString chooseSaveFile(const QString &title, const QString &prompt, const QString &proposedName) = 0;

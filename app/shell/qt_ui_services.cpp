@@ -50,9 +50,10 @@ bool QtUiServices::openUrl(const QUrl &url)
     return QDesktopServices::openUrl(url);
 }
 
-QString QtUiServices::chooseFile(const QString &prompt)
+QString QtUiServices::chooseFile(const QString &prompt, const FileType &type)
 {
-    return QFileDialog::getOpenFileName(frontWindow(), prompt);
+    const QString filter = type.extension.isEmpty() ? QString() : type.name + QStringLiteral(" (*") + type.extension + u')';
+    return QFileDialog::getOpenFileName(frontWindow(), prompt, QString(), filter);
 }
 
 QString QtUiServices::chooseFolder(const QString &prompt)

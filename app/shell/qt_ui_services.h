@@ -10,7 +10,7 @@ public:
     void messageBox(const QString &text) override;
     bool question(const Question &question) override;
     bool openUrl(const QUrl &url) override;
-    QString chooseFile(const QString &prompt) override;
+    QString chooseFile(const QString &prompt, const FileType &type = {}) override;
     QString chooseFolder(const QString &prompt) override;
     QString chooseSaveFile(const QString &title, const QString &prompt, const QString &proposedName) override;
 };

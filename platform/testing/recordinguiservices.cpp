@@ -22,9 +22,10 @@ bool RecordingUiServices::openUrl(const QUrl &url)
     return true;
 }
 
-QString RecordingUiServices::chooseFile(const QString &prompt)
+QString RecordingUiServices::chooseFile(const QString &prompt, const FileType &type)
 {
     m_calls.append({Kind::ChooseFile, prompt});
+    fileTypes.append(type);
     return nextPath();
 }
 

@@ -21,7 +21,7 @@ public:
     void messageBox(const QString &text) override;
     bool question(const Question &question) override;
     bool openUrl(const QUrl &url) override;
-    QString chooseFile(const QString &prompt) override;
+    QString chooseFile(const QString &prompt, const FileType &type = {}) override;
     QString chooseFolder(const QString &prompt) override;
     QString chooseSaveFile(const QString &title, const QString &prompt, const QString &proposedName) override;
 
@@ -33,6 +33,7 @@ public:
     QList<bool> questionAnswers;
     QStringList chosenPaths; // answers of the three choosers, in order
     QStringList proposedNames; // what chooseSaveFile was offered
+    QList<FileType> fileTypes; // what chooseFile offered
 
 private:
     QString nextPath();

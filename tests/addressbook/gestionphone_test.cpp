@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringList>
+
 
 namespace {
 
@@ -68,6 +70,85 @@ TEST_F(GestionphoneTest, ABookThatCannotBeCreatedIsReported)
     EXPECT_EQ(ui.texts(RecordingUiServices::Kind::MessageBox),
               QStringList{QString::fromUtf8("Carnet d'adresse non créé de données non créée !")});
     EXPECT_EQ(store.Addentry("a@x.fr", "a", 0), -1);
+    // An address book that is not there reads as empty and changes nothing.
+    EXPECT_TRUE(store.entries().empty());
+    EXPECT_TRUE(store.entriesNumbered(1).empty());
+    EXPECT_EQ(store.hasAddress("a@x.fr"), std::nullopt);
+    EXPECT_FALSE(store.deleteEntry(1));
+}
+
+TEST_F(GestionphoneTest, AFileWithoutTheTableReadsAsEmpty)
+{
+    sqliteCli(file(), "create table other (x integer)");
+    ASSERT_EQ(store.InitCreate(folder()), 0);
+    EXPECT_TRUE(store.entries({"a", ""}).empty());
+    EXPECT_EQ(store.hasAddress("a@x.fr"), std::nullopt);
+    EXPECT_EQ(store.Addentry("a@x.fr", "a", 0), -1);
+}
+
+// Names of the entries a search lists, in the database's order.
+QStringList namesFound(gestionphone &store, const AddressSearch &search)
+{
+    QStringList names;
+    for (const AddressEntry &entry : store.entries(search))
+        names.append(entry.nom);
+    return names;
+}
+
+TEST_F(GestionphoneTest, SearchesMatchTheBeginningOfNameAndAddress)
+{
+    ASSERT_EQ(store.InitCreate(folder()), 0);
+    store.Addentry("jdupont@zelvaron.fr", "dupont jean", 1);
+    store.Addentry("mdurand@example.org", "durand marie", 0);
+    store.Addentry("dupuis@example.org", "martin paul", 0);
+    store.Addentry("o'brien@example.org", "o'brien kate", 0);
+    store.Addentry("x_y@example.org", "", 0);
+    struct Case
+    {
+        const char *nom;
+        const char *email;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"", "", {"dupont jean", "durand marie", "martin paul", "o'brien kate", ""}},
+        {"du", "", {"dupont jean", "durand marie"}},
+        {"DU", "", {"dupont jean", "durand marie"}}, // LIKE ignores the case of ASCII letters
+        {"", "du", {"martin paul"}},
+        {"", "zelvaron", {}}, // the beginning only
+        {"du", "m", {"durand marie"}},
+        {"o'b", "", {"o'brien kate"}},
+        {"", "o'brien@", {"o'brien kate"}},
+        {"%jean", "", {"dupont jean"}}, // the typed wildcards keep their meaning
+        {"", "x_y", {""}},
+        {"'; drop table adresses; --", "", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.nom) + " / " + c.email);
+        EXPECT_EQ(namesFound(store, {c.nom, c.email}), c.expected);
+    }
+    EXPECT_EQ(sqliteCli(file(), "select count(*) from adresses"), "5");
+}
+
+TEST_F(GestionphoneTest, EntriesAreFoundByNumberAndAddressAndDeletedByNumber)
+{
+    ASSERT_EQ(store.InitCreate(folder()), 0);
+    store.Addentry("a@x.fr", "alice", 1);
+    store.Addentry("B@x.fr", "", 0);
+
+    const std::vector<AddressEntry> second = store.entriesNumbered(2);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].email, "B@x.fr");
+    EXPECT_EQ(second[0].nom, "");
+    EXPECT_EQ(second[0].typemessage, 0);
+    EXPECT_TRUE(store.entriesNumbered(3).empty());
+
+    EXPECT_EQ(store.hasAddress("B@x.fr"), true);
+    EXPECT_EQ(store.hasAddress("b@x.fr"), false); // the address exactly as stored
+    EXPECT_EQ(store.hasAddress("' or ''='"), false);
+
+    EXPECT_TRUE(store.deleteEntry(1));
+    EXPECT_TRUE(store.deleteEntry(7)); // nothing of that number: nothing to do
+    EXPECT_EQ(sqliteCli(file(), "select numero||'|'||email from adresses"), "2|B@x.fr");
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -72,4 +73,24 @@ TEST(QtUiServices, QuestionWithoutButtonTextsOffersYesAndNo)
     EXPECT_TRUE(QtUiServices().question(Question{"Continuer ?", {}, {}, {}}));
     whenBoxShows([](QMessageBox *box) { box->button(QMessageBox::No)->click(); });
     EXPECT_FALSE(QtUiServices().question(Question{"Continuer ?", {}, {}, {}}));
+}
+
+TEST(QtUiServices, ChooseFileOffersTheFileTypeAsked)
+{
+    struct Case
+    {
+        FileType type;
+        QStringList filters;
+    };
+    for (const Case &c : {Case{{"XML Files", ".xml"}, {"XML Files (*.xml)"}}, Case{{}, {"All Files (*)"}}}) {
+        QStringList offered;
+        QTimer::singleShot(0, [&] {
+            auto dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            offered = dialog->nameFilters();
+            dialog->reject();
+        });
+        EXPECT_EQ(QtUiServices().chooseFile("", c.type), QString());
+        EXPECT_EQ(offered, c.filters);
+    }
 }

@@ -3,6 +3,7 @@
 #include "email.h"
 
 #include "mimeText.h"
+#include "network_domains.h"
 #include "status.h"
 
 namespace zelkit::parser {
@@ -11,8 +12,6 @@ namespace {
 
 constexpr std::string_view kEndMarker = "\n****FIN****";
 constexpr std::string_view kFileEndMarkers[] = { "\n****FINFICHIER****", "\n****FIN FICHIER****" };
-// The beginning of the domain part of the secure network's addresses.
-constexpr std::string_view kNetworkDomain = "@zelvaron";
 constexpr std::size_t kHeaderLines = 12;
 // A line this long means the text is no patient header.
 constexpr std::size_t kLongestLine = 254;
@@ -91,7 +90,7 @@ HprimState Email::checkIfHPRIM(std::string_view text)
                 return kHprimComplete;
         return kHprimWithoutFileEnd;
     }
-    return mime::LongPosFrom(kNetworkDomain, getReplyTo()) != mime::npos ? kHprimFromNetwork : kNotHprim;
+    return mime::LongPosFrom(kNetworkMailDomain, getReplyTo()) != mime::npos ? kHprimFromNetwork : kNotHprim;
 }
 
 int Email::parseHPRIM(std::string_view text)

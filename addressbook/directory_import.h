@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <functional>
+
+class QIODevice;
+class gestionphone;
+
+// The import of the network's user directory, an XML export with one <utilisateur> element per user holding
+// <nom>, <email> and <ville>. Every user whose address the book does not hold yet becomes a network
+// correspondent named "nom, ville"; each is committed as it is added. The file comes from outside, so what it
+// can make the import read is bounded.
+class DirectoryImport
+{
+public:
+    // Only the beginning of a larger file is read.
+    static constexpr qint64 kLargestFile = 64 * 1024 * 1024;
+    // Users after these are not read.
+    static constexpr int kMostUsers = 200000;
+    // A user with a longer name, address or town is left out.
+    static constexpr int kLongestField = 255;
+
+    // afterEachUser runs once for every user read, added or not.
+    explicit DirectoryImport(gestionphone &store, std::function<void()> afterEachUser = {});
+
+    // Reads the directory from source and adds its new users; the number added. Reading stops at the first
+    // fault of the XML, keeping the users read before it.
+    int run(QIODevice &source);
+
+    // The fields of one user as the file gives them: the first element of each kind.
+    struct DirectoryUser;
+
+private:
+    // Adds a user not yet in the book; false when it was left out.
+    bool add(const DirectoryUser &user);
+
+    gestionphone &m_store;
+    std::function<void()> m_afterEachUser;
+};
