@@ -3,6 +3,7 @@
 #include "addressbook/gestionphone.h"
 
 #include <QIODevice>
+#include <QSet>
 #include <QXmlStreamReader>
 
 #include <optional>
@@ -104,6 +105,11 @@ DirectoryImport::DirectoryImport(gestionphone &store, std::function<void()> afte
 
 int DirectoryImport::run(QIODevice &source)
 {
+    std::optional<QSet<QString>> addresses = m_store.addresses();
+    Book book{addresses.value_or(QSet<QString>()), m_store.nextNumber()};
+    // A book that cannot be read takes no one.
+    if (!addresses || book.next < 1)
+        return 0;
     QXmlStreamReader xml(source.read(kLargestFile));
     int users = 0;
     int added = 0;
@@ -112,7 +118,7 @@ int DirectoryImport::run(QIODevice &source)
             continue;
         ++users;
         const std::optional<DirectoryImport::DirectoryUser> user = readUser(xml);
-        if (user && add(*user))
+        if (user && add(*user, book))
             ++added;
         if (m_afterEachUser)
             m_afterEachUser();
@@ -120,13 +126,14 @@ int DirectoryImport::run(QIODevice &source)
     return added;
 }
 
-bool DirectoryImport::add(const DirectoryUser &user)
+bool DirectoryImport::add(const DirectoryUser &user, Book &book)
 {
-    if (user.tooLong || !user.nom || !user.email)
-        return false;
-    // An address already in the book, or a book that cannot be read, leaves the user out.
-    if (m_store.hasAddress(*user.email) != false)
+    if (user.tooLong || !user.nom || !user.email || book.addresses.contains(*user.email))
         return false;
     const QString nom = withoutQuotes(*user.nom) + QStringLiteral(", ") + withoutQuotes(user.ville.value_or(QString()));
-    return m_store.Addentry(*user.email, nom, kNetworkEncrypted) > 0;
+    if (!m_store.insertEntry(book.next, *user.email, nom, kNetworkEncrypted))
+        return false;
+    ++book.next;
+    book.addresses.insert(*user.email);
+    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QtGlobal>
+#include <QSet>
+#include <QString>
 
 #include <functional>
 
@@ -9,8 +10,9 @@ class gestionphone;
 
 // The import of the network's user directory, an XML export with one <utilisateur> element per user holding
 // <nom>, <email> and <ville>. Every user whose address the book does not hold yet becomes a network
-// correspondent named "nom, ville"; each is committed as it is added. The file comes from outside, so what it
-// can make the import read is bounded.
+// correspondent named "nom, ville", numbered as Addentry numbers, and committed as it is added. The book's
+// addresses and highest number are read once per import, since nothing else writes to the book while the
+// import's modal notice is up. The file comes from outside, so what it can make the import read is bounded.
 class DirectoryImport
 {
 public:
@@ -32,8 +34,15 @@ public:
     struct DirectoryUser;
 
 private:
-    // Adds a user not yet in the book; false when it was left out.
-    bool add(const DirectoryUser &user);
+    // What the import knows of the book: its addresses and the number the next entry gets.
+    struct Book
+    {
+        QSet<QString> addresses;
+        int next;
+    };
+
+    // Adds a user whose address the book does not hold; false when it was left out.
+    bool add(const DirectoryUser &user, Book &book);
 
     gestionphone &m_store;
     std::function<void()> m_afterEachUser;

@@ -24,17 +24,26 @@ int gestionphone::InitCreate(const QString &folder)
 
 int gestionphone::Addentry(const QString &email, const QString &nom, int typemessage)
 {
+    const int numero = nextNumber();
+    return numero > 0 && insertEntry(numero, email, nom, typemessage) ? numero : -1;
+}
+
+int gestionphone::nextNumber()
+{
     const auto rows = fdb.select(QStringLiteral("select max(numero) from adresses"));
     if (!rows)
         return -1;
-    const int numero = rows->value(0, 0).toInt() + 1; // no row, or NULL in an empty table, reads as 0
-    if (!fdb.execute(QStringLiteral("insert into adresses (numero,email,nom, typemessage) values (?,?,?,?)"),
-                     {numero, email, nom, typemessage})
-        || !fdb.commit()) {
-        fdb.rollback();
-        return -1;
-    }
-    return numero;
+    return rows->value(0, 0).toInt() + 1; // no row, or NULL in an empty table, reads as 0
+}
+
+bool gestionphone::insertEntry(int numero, const QString &email, const QString &nom, int typemessage)
+{
+    if (fdb.execute(QStringLiteral("insert into adresses (numero,email,nom, typemessage) values (?,?,?,?)"),
+                    {numero, email, nom, typemessage})
+        && fdb.commit())
+        return true;
+    fdb.rollback();
+    return false;
 }
 
 std::vector<AddressEntry> gestionphone::entries(const AddressSearch &search)
@@ -57,12 +66,16 @@ std::vector<AddressEntry> gestionphone::entriesNumbered(int numero)
     return select(QStringLiteral("numero=?"), {numero});
 }
 
-std::optional<bool> gestionphone::hasAddress(const QString &email)
+std::optional<QSet<QString>> gestionphone::addresses()
 {
-    const auto rows = fdb.select(QStringLiteral("select numero from adresses where email =? limit 1"), {email});
+    const auto rows = fdb.select(QStringLiteral("select email from adresses where email is not null"));
     if (!rows)
         return std::nullopt;
-    return !rows->isEmpty();
+    QSet<QString> found;
+    found.reserve(rows->size());
+    for (int row = 0; row < rows->size(); ++row)
+        found.insert(rows->value(row, 0).toString());
+    return found;
 }
 
 bool gestionphone::deleteEntry(int numero)

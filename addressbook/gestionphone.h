@@ -2,6 +2,7 @@
 
 #include "platform/sqldatabase.h"
 
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -42,13 +43,18 @@ public:
     // Adds one entry numbered one above the highest number and commits; the number, or -1 when the entry
     // could not be stored.
     int Addentry(const QString &email, const QString &nom, int typemessage);
+    // The number Addentry would give now: one above the highest, 1 in an empty book; -1 when the book cannot be
+    // read.
+    int nextNumber();
+    // Stores one entry under that number and commits; false, with the book unchanged, when that failed.
+    bool insertEntry(int numero, const QString &email, const QString &nom, int typemessage);
 
     // The matching entries in the order the database gives them; none when the book cannot be read.
     std::vector<AddressEntry> entries(const AddressSearch &search = {});
     // The entries of that number (one, unless the file was edited by hand); none when the book cannot be read.
     std::vector<AddressEntry> entriesNumbered(int numero);
-    // Whether an entry has exactly this address; nothing when the book cannot be read.
-    std::optional<bool> hasAddress(const QString &email);
+    // Every address of the book, exactly as stored; nothing when the book cannot be read.
+    std::optional<QSet<QString>> addresses();
     // Deletes the entries of that number and commits; false, with the book unchanged, when that failed.
     bool deleteEntry(int numero);
 

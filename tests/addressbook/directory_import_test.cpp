@@ -95,6 +95,13 @@ TEST_F(DirectoryImportTest, NewUsersBecomeNetworkCorrespondentsNamedWithTheirTow
     EXPECT_EQ(sqliteCli(qpath(dir.path() / "adresse2.rdb"), "select count(*) from adresses"), "8");
 }
 
+TEST_F(DirectoryImportTest, ABookThatCannotBeReadTakesNoOne)
+{
+    ASSERT_TRUE(store.fdb.execute("drop table adresses") && store.fdb.commit());
+    EXPECT_EQ(import(directory({{"Dupont Jean", "jdupont@zelvaron.fr", "Lyon"}})), 0);
+    EXPECT_EQ(sqliteCli(qpath(dir.path() / "adresse2.rdb"), ".tables"), "");
+}
+
 TEST_F(DirectoryImportTest, TagsIgnoreCaseAndOrderAndOnlyTheFirstFieldCounts)
 {
     const QByteArray xml = "<Annuaire><UTILISATEUR><Email>a@zelvaron.fr</Email><email>b@zelvaron.fr</email>"

@@ -73,7 +73,7 @@ TEST_F(GestionphoneTest, ABookThatCannotBeCreatedIsReported)
     // An address book that is not there reads as empty and changes nothing.
     EXPECT_TRUE(store.entries().empty());
     EXPECT_TRUE(store.entriesNumbered(1).empty());
-    EXPECT_EQ(store.hasAddress("a@x.fr"), std::nullopt);
+    EXPECT_EQ(store.addresses(), std::nullopt);
     EXPECT_FALSE(store.deleteEntry(1));
 }
 
@@ -82,7 +82,7 @@ TEST_F(GestionphoneTest, AFileWithoutTheTableReadsAsEmpty)
     sqliteCli(file(), "create table other (x integer)");
     ASSERT_EQ(store.InitCreate(folder()), 0);
     EXPECT_TRUE(store.entries({"a", ""}).empty());
-    EXPECT_EQ(store.hasAddress("a@x.fr"), std::nullopt);
+    EXPECT_EQ(store.addresses(), std::nullopt);
     EXPECT_EQ(store.Addentry("a@x.fr", "a", 0), -1);
 }
 
@@ -129,7 +129,7 @@ TEST_F(GestionphoneTest, SearchesMatchTheBeginningOfNameAndAddress)
     EXPECT_EQ(sqliteCli(file(), "select count(*) from adresses"), "5");
 }
 
-TEST_F(GestionphoneTest, EntriesAreFoundByNumberAndAddressAndDeletedByNumber)
+TEST_F(GestionphoneTest, EntriesAreFoundAndDeletedByNumber)
 {
     ASSERT_EQ(store.InitCreate(folder()), 0);
     store.Addentry("a@x.fr", "alice", 1);
@@ -142,9 +142,7 @@ TEST_F(GestionphoneTest, EntriesAreFoundByNumberAndAddressAndDeletedByNumber)
     EXPECT_EQ(second[0].typemessage, 0);
     EXPECT_TRUE(store.entriesNumbered(3).empty());
 
-    EXPECT_EQ(store.hasAddress("B@x.fr"), true);
-    EXPECT_EQ(store.hasAddress("b@x.fr"), false); // the address exactly as stored
-    EXPECT_EQ(store.hasAddress("' or ''='"), false);
+    EXPECT_EQ(store.addresses(), QSet<QString>({"a@x.fr", "B@x.fr"})); // exactly as stored
 
     EXPECT_TRUE(store.deleteEntry(1));
     EXPECT_TRUE(store.deleteEntry(7)); // nothing of that number: nothing to do
