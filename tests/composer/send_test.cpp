@@ -1,0 +1,203 @@
+#include "composer_world.h"
+
+#include "composer/body_area.h"
+
+#include "app/shell/edit_field_select_all.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFileInfo>
+
+using Kind = RecordingUiServices::Kind;
+
+namespace {
+
+const QString kClearQuestion = "Attention, vous avez demandé à ce que ce message soit envoyé en clair, non crypté à "
+                               "au moins un destinataire, êtes-vous certain de ce choix ?";
+
+} // namespace
+
+TEST(ComposerSave, InfosHoldsTheSubjectThePatientTheAttachmentsAndTheRecipients)
+{
+    ComposerWorld world;
+    world.engine->fDMP = 1;
+    MessageWindowWR &w = world.open();
+    w.SubjectField()->setText("Résultats d’analyse");
+    w.nropatient()->setText("P42");
+    w.NomPatient()->setText("D'Arc");
+    w.PrenomPatient()->setText("Jeanne");
+    w.JourNaissance()->setText("06");
+    w.MoisNaissance()->setText("01");
+    w.AnneeNaissance()->setText("1412");
+    w.Secu()->setText("2141288");
+    w.aqs()->setText("AQS1");
+    w.adresse1()->setText("1 rue '); drop table infos; --");
+    w.cp()->setText("88630");
+    w.ville()->setText("Domrémy");
+    world.world.ui.chosenPaths = {world.home() + "/a'b.pdf", world.home() + "/c.txt"};
+    w.BevelButton1_Action();
+    w.BevelButton1_Action();
+    w.adddest("À:", "Labo", "labo@exemple.fr", 0);
+    w.adddest("Cc:", "S", "s@exemple.fr", 3);
+    w.adddest("Bcc:", "B", "b@exemple.fr", 0);
+    w.adddest("À", "", "o'neil@exemple.fr", 0);
+    world.world.ui.chosenPaths.clear();
+    writeTestFile(world.home() + "/a'b.pdf", "a");
+    writeTestFile(world.home() + "/c.txt", "c");
+
+    // Saved twice: one set of rows.
+    ASSERT_EQ(w.savedata(), 0);
+    ASSERT_EQ(w.savedata(), 0);
+    EXPECT_EQ(world.infos(w), QStringList({"Subject|Résultats d'analyse|NULL|NULL",
+                                           "X-ENTETEHPRIM|Y|NULL|NULL",
+                                           "Codepatient|P42|NULL|NULL",
+                                           "PrenomPatient|Jeanne|NULL|NULL",
+                                           "NomPatient|D'Arc|NULL|NULL",
+                                           "JourNaissance|06|NULL|NULL",
+                                           "MoisNaissance|01|NULL|NULL",
+                                           "AnneeNaissance|1412|NULL|NULL",
+                                           "NumeroSS|2141288|NULL|NULL",
+                                           "AQS|AQS1|NULL|NULL",
+                                           "Adresse1|1 rue '); drop table infos; --|NULL|NULL",
+                                           "Adresse2||NULL|NULL",
+                                           "CP|88630|NULL|NULL",
+                                           "Ville|Domrémy|NULL|NULL",
+                                           "JourDossier|05|NULL|NULL",
+                                           "MoisDossier|03|NULL|NULL",
+                                           "AnneeDossier|2012|NULL|NULL",
+                                           "PJ|" + world.home() + "/a'b.pdf|NULL|NULL",
+                                           "PJ|" + world.home() + "/c.txt|NULL|NULL",
+                                           "To|labo@exemple.fr|En Clair|NULL",
+                                           "Cc|s@exemple.fr|S/MIME|NULL",
+                                           "Bcc|b@exemple.fr|En Clair|NULL",
+                                           "To|o'neil@exemple.fr|En Clair|NULL"})
+                                  .join('\n'));
+    // The field keeps what was typed.
+    EXPECT_EQ(w.SubjectField()->text(), "Résultats d’analyse");
+}
+
+TEST(ComposerSave, WithoutThePatientHeaderOnlySubjectAttachmentsAndRecipients)
+{
+    ComposerWorld world;
+    MessageWindowWR &w = world.open();
+    w.entetehprim()->setChecked(false);
+    w.NomPatient()->setText("Dupont");
+    w.adddest("À:", "Labo", "labo@exemple.fr", 0);
+    ASSERT_EQ(w.savedata(), 0);
+    EXPECT_EQ(world.infos(w), "Subject|Sans Sujet|NULL|NULL\nTo|labo@exemple.fr|En Clair|NULL");
+}
+
+TEST(ComposerSave, ValuesBoundForMailHeadersStayOnOneLine)
+{
+    ComposerWorld world;
+    MessageWindowWR &w = world.open();
+    w.entetehprim()->setChecked(false);
+    // A reply's subject decoded from encoded words can hold line ends; so can a reply address.
+    w.setsubject("=?utf-8?Q?Re:_x=0D=0ABcc:_espion@exemple.fr?=");
+    w.adddest("À", "", "a@exemple.fr\r\nRCPT TO:<espion@exemple.fr>", 0);
+    ASSERT_EQ(w.savedata(), 0);
+    EXPECT_EQ(world.infos(w), "Subject|Re: x Bcc: espion@exemple.fr|NULL|NULL\n"
+                              "To|a@exemple.fr RCPT TO:<espion@exemple.fr>|En Clair|NULL");
+}
+
+TEST(ComposerSend, OkWithoutRecipientsOpensTheAddressBookAndWritesNothing)
+{
+    ComposerWorld world;
+    MessageWindowWR &w = world.open();
+    w.SendButton_Action();
+    EXPECT_EQ(world.picker.uses, 1);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(QFileInfo::exists(world.directory(w) + "/corps.txt"));
+    EXPECT_EQ(world.infos(w), "");
+}
+
+TEST(ComposerSend, ClearRecipientsAreConfirmedOnceAndCancellingKeepsTheComposer)
+{
+    ComposerWorld world;
+    MessageWindowWR &w = world.open();
+    w.adddest("À:", "Labo", "labo@exemple.fr", 0);
+    w.adddest("À:", "Dr Martin", "martin@reseau.fr", 1);
+    w.adddest("Cc:", "Autre", "autre@exemple.fr", 0);
+    world.world.ui.questionAnswers = {false};
+    w.SendButton_Action();
+    EXPECT_EQ(world.world.ui.texts(Kind::Question), QStringList({kClearQuestion}));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(QFileInfo::exists(world.directory(w) + "/corps.txt"));
+}
+
+TEST(ComposerSend, AQueuedMessageIsIndexedInTheOutboxAndTheComposerCloses)
+{
+    ComposerWorld world;
+    world.engine->fPrefexpeimmediate = false;
+    MessageWindowWR &w = world.open();
+    const QPointer<MessageWindowWR> composer(&w);
+    const QString id = w.fmessid;
+    const QString dir = world.directory(w);
+    w.SubjectField()->setText("Compte rendu");
+    w.adddest("À:", "Dr Martin", "martin@reseau.fr", 1);
+    w.messagefield()->setText("texte");
+    w.SendButton_Action();
+
+    // Network recipients only: no question.
+    EXPECT_EQ(world.world.ui.count(Kind::Question), 0);
+    ComposerWorld::deleteClosed();
+    EXPECT_TRUE(composer.isNull());
+    EXPECT_EQ(world.engine->fmessageWRwindow[1], nullptr);
+    EXPECT_TRUE(QFileInfo::exists(dir + "/corpsbrut.txt"));
+    EXPECT_EQ(world.indexed("select classeur, dossier, subject, dest from messages"),
+              "Sortie|" + id + "|Compte rendu|martin@reseau.fr");
+    EXPECT_EQ(world.windows.sendRuns, 0);
+    // Sent or not, a queued message is no abandoned draft.
+    world.engine->cleanoutbasket();
+    EXPECT_TRUE(QFileInfo::exists(dir));
+}
+
+TEST(ComposerSend, TheSendImmediatelySettingStartsTheSendRun)
+{
+    ComposerWorld world;
+    world.engine->fPrefexpeimmediate = true;
+    MessageWindowWR &w = world.open();
+    w.adddest("À:", "Labo", "labo@exemple.fr", 0);
+    world.world.ui.questionAnswers = {true};
+    w.SendButton_Action();
+    EXPECT_EQ(world.world.ui.count(Kind::Question), 1);
+    EXPECT_EQ(world.windows.sendRuns, 1);
+    EXPECT_EQ(world.indexed("select count(*) from messages where classeur='Sortie'"), "1");
+}
+
+TEST(ComposerSend, AFailedSaveIsReportedAndTheComposerComesBack)
+{
+    ComposerWorld world;
+    world.engine->fPrefexpeimmediate = true;
+    world.world.keys.fdefaultKey = "inconnu";
+    MessageWindowWR &w = world.open();
+    w.adddest("À:", "Dr Martin", "martin@reseau.fr", 1);
+    w.messagefield()->setText("texte");
+    w.SendButton_Action();
+    EXPECT_EQ(world.world.ui.calls().mid(world.world.ui.calls().size() - 2).first().kind, Kind::Beep);
+    EXPECT_EQ(world.world.ui.texts(Kind::MessageBox).last(), "erreur de création du message ! err=-43");
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.messagefield()->text(), "texte");
+    EXPECT_TRUE(w.fdb->isConnected());
+    EXPECT_EQ(world.indexed("select count(*) from messages"), "0");
+    EXPECT_EQ(world.windows.sendRuns, 0);
+
+    // Once the key is there, OK again queues it with one set of rows.
+    world.world.keys.fdefaultKey = "cabinet";
+    w.SendButton_Action();
+    EXPECT_EQ(world.indexed("select count(*) from messages"), "1");
+    EXPECT_EQ(world.windows.sendRuns, 1);
+}
+
+TEST(ComposerSend, RowsTheDatabaseRefusesMakeAFailedSaveNotAQueuedMessage)
+{
+    ComposerWorld world;
+    MessageWindowWR &w = world.open();
+    w.adddest("À:", "Dr Martin", "martin@reseau.fr", 1);
+    w.fdb->close();
+    w.SendButton_Action();
+    EXPECT_EQ(world.world.ui.texts(Kind::MessageBox).last(), "erreur de création du message ! err=-1");
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(world.indexed("select count(*) from messages"), "0");
+}
