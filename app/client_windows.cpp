@@ -3,6 +3,7 @@
 #include "app/app.h"
 
 #include "composer/message_window_wr.h"
+#include "composer/phonebook_picker.h"
 #include "engine/gestionmail.h"
 #include "windows/classeur_window.h"
 #include "windows/message_window.h"
@@ -26,7 +27,10 @@ ReadingWindowView *ClientWindows::newReadingWindow()
 ComposerView *ClientWindows::newComposer()
 {
     return new MessageWindowWR({*m_app.fgestion, m_app.ui(), m_app.clock(), m_app.keyFolder(), m_app.plugin(),
-                                [] { return std::unique_ptr<RecipientPicker>(); },
+                                [app = &m_app](QWidget *composer) -> std::unique_ptr<RecipientPicker> {
+                                    return std::make_unique<PhonebookPicker>(*app->fgestion->fgestionphonebook,
+                                                                             app->ui(), composer);
+                                },
                                 [app = &m_app] { app->lanceremission(); }});
 }
 

@@ -5,8 +5,8 @@
 class App;
 
 // The program's own windows, made for the engine on request: folder windows and reading windows working on
-// the application's engine, desktop and page setup, composers, and the progress window of an index rebuild.
-// The address book's recipient picker is not in this build yet: a composer's "À :" opens nothing.
+// the application's engine, desktop and page setup, composers with the address book's picker, and the
+// progress window of an index rebuild.
 class ClientWindows : public WindowFactory
 {
 public:

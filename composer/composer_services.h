@@ -4,6 +4,7 @@
 #include <memory>
 
 class Clock;
+class QWidget;
 class KeyFolderSettings;
 class RecipientPicker;
 class UiServices;
@@ -18,8 +19,8 @@ struct ComposerServices
     const Clock &clock;
     const KeyFolderSettings &keys; // the user's key name and the key folder
     const ZelvaronPlugin &plugin;
-    // A new recipient picker for each use; without one, the address book cannot be opened.
-    std::function<std::unique_ptr<RecipientPicker>()> newPicker;
+    // A new recipient picker over the composer for each use.
+    std::function<std::unique_ptr<RecipientPicker>(QWidget *composer)> newPicker;
     // Starts the send run (it does nothing while a transfer runs).
     std::function<void()> lanceremission;
 };

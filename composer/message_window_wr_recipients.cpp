@@ -31,14 +31,12 @@ void MessageWindowWR::adddest(const QString &kind, const QString &name, const QS
 
 void MessageWindowWR::openphonebook()
 {
-    fphonebook = m_services.newPicker ? m_services.newPicker() : nullptr;
-    if (fphonebook) {
-        if (const auto chosen = fphonebook->choose()) {
-            for (const QStringList &cells : *chosen)
-                adddest(cells.value(0), cells.value(1), cells.value(4), cells.value(3).toInt());
-        }
-        fphonebook.reset();
+    fphonebook = m_services.newPicker(this);
+    if (const auto chosen = fphonebook->choose()) {
+        for (const ChosenRecipient &recipient : *chosen)
+            adddest(recipient.kind, recipient.name, recipient.address, recipient.mode);
     }
+    fphonebook.reset();
     m_SubjectField->setFocus();
 }
 

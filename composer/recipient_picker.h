@@ -1,7 +1,8 @@
 #pragma once
 
+#include "addressbook/chosen_recipient.h"
+
 #include <QList>
-#include <QStringList>
 
 #include <optional>
 
@@ -11,7 +12,7 @@ class RecipientPicker
 public:
     virtual ~RecipientPicker() = default;
 
-    // Shows the picker and waits until the user dismisses it. The chosen rows when the user confirmed with
-    // OK, each with the cells kind, name, contact number, type code and address; nothing otherwise.
-    virtual std::optional<QList<QStringList>> choose() = 0;
+    // Shows the picker and waits until the user dismisses it. The chosen recipients, in the picker's order,
+    // when the user confirmed with OK; nothing otherwise.
+    virtual std::optional<QList<ChosenRecipient>> choose() = 0;
 };

@@ -18,11 +18,11 @@ namespace {
 class Picker : public RecipientPicker
 {
 public:
-    explicit Picker(std::optional<QList<QStringList>> answer) : m_answer(std::move(answer)) {}
-    std::optional<QList<QStringList>> choose() override { return m_answer; }
+    explicit Picker(std::optional<QList<ChosenRecipient>> answer) : m_answer(std::move(answer)) {}
+    std::optional<QList<ChosenRecipient>> choose() override { return m_answer; }
 
 private:
-    std::optional<QList<QStringList>> m_answer;
+    std::optional<QList<ChosenRecipient>> m_answer;
 };
 
 void addYearKeys(const zeltest::KeyFolder &keys, const std::string &name, uint32_t seed)
@@ -49,7 +49,7 @@ ReadingWindowView *ComposerWindows::newReadingWindow()
 ComposerView *ComposerWindows::newComposer()
 {
     auto composer = new MessageWindowWR({*engine, world->ui, world->clock, world->keys, zelkitPlugin(),
-                                         [this] { return picker->make(); }, [this] { ++sendRuns; }});
+                                         [this](QWidget *) { return picker->make(); }, [this] { ++sendRuns; }});
     composers.append(composer);
     return composer;
 }

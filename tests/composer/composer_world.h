@@ -25,7 +25,7 @@ class ScriptedPicker
 public:
     std::unique_ptr<RecipientPicker> make();
 
-    QList<std::optional<QList<QStringList>>> answers;
+    QList<std::optional<QList<ChosenRecipient>>> answers;
     int uses = 0;
 };
 

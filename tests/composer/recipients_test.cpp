@@ -1,10 +1,14 @@
 #include "composer_world.h"
 
 #include "app/shell/edit_field_select_all.h"
+#include "addressbook/gestionphone.h"
+#include "composer/phonebook_picker.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QListWidget>
+#include <QTimer>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -26,10 +30,9 @@ QStringList paths(const QListWidget *list)
     return texts;
 }
 
-// A chosen row of the picker: kind, name, contact number, type code, address.
-QStringList chosen(const QString &kind, const QString &name, int type, const QString &address)
+ChosenRecipient chosen(const QString &kind, const QString &name, int type, const QString &address)
 {
-    return {kind, name, "7", QString::number(type), address};
+    return {kind, name, type == 1 ? "ZELVARON" : "En Clair", type, address};
 }
 
 void doubleClick(QAbstractItemView *list, const QPoint &at = {5, 5})
@@ -43,9 +46,9 @@ TEST(ComposerRecipients, ChosenContactsAreAppendedInThePickersOrder)
 {
     ComposerWorld world;
     MessageWindowWR &w = world.open();
-    world.picker.answers = {QList<QStringList>{chosen("À:", "Dr Martin", 1, "martin@reseau.fr"),
+    world.picker.answers = {QList<ChosenRecipient>{chosen("À:", "Dr Martin", 1, "martin@reseau.fr"),
                                                chosen("Cc:", "<labo@exemple.fr>", 0, "labo@exemple.fr")},
-                            QList<QStringList>{chosen("Bcc:", "Dr Martin", 1, "martin@reseau.fr")}};
+                            QList<ChosenRecipient>{chosen("Bcc:", "Dr Martin", 1, "martin@reseau.fr")}};
     w.BevelButton2_Action();
     ASSERT_EQ(w.ListBoxDest()->topLevelItemCount(), 2);
     EXPECT_EQ(row(w.ListBoxDest(), 0),
@@ -61,7 +64,7 @@ TEST(ComposerRecipients, ChosenContactsAreAppendedInThePickersOrder)
     EXPECT_EQ(row(w.ListBoxDest(), 2)[0], "Bcc:");
 
     // Cancelling or confirming an empty choice adds nothing; the subject has the focus afterwards.
-    world.picker.answers = {std::nullopt, QList<QStringList>{}};
+    world.picker.answers = {std::nullopt, QList<ChosenRecipient>{}};
     w.ListBoxDest()->setFocus();
     w.BevelButton2_Action();
     w.BevelButton2_Action();
@@ -144,4 +147,23 @@ TEST(ComposerAttachments, ChosenFilesAreListedAndRemoved)
                       w.ListBoxpj()->visualItemRect(w.ListBoxpj()->item(0)).center());
     doubleClick(w.ListBoxpj(), w.ListBoxpj()->visualItemRect(w.ListBoxpj()->item(0)).center());
     EXPECT_EQ(w.ListBoxpj()->count(), 0);
+}
+
+TEST(ComposerRecipients, TheAddressBooksPickerHandsOverItsChoice)
+{
+    ComposerWorld world;
+    world.engine->fgestionphonebook->Addentry("martin@reseau.fr", "Dr Martin", 1);
+    MessageWindowWR &w = world.open();
+    std::unique_ptr<PhonebookPicker> picker;
+    QTimer::singleShot(0, [&] {
+        auto window = qobject_cast<phonebook *>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        window->ListBox1()->topLevelItem(0)->setSelected(true);
+        window->CCButton_Action();
+        window->PushButton1_Action();
+    });
+    picker = std::make_unique<PhonebookPicker>(*world.engine->fgestionphonebook, world.world.ui, &w);
+    const auto chosen = picker->choose();
+    ASSERT_TRUE(chosen.has_value());
+    EXPECT_EQ(*chosen, QList<ChosenRecipient>({{"Cc:", "Dr Martin", "ZELVARON", 1, "martin@reseau.fr"}}));
 }
