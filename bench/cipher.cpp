@@ -17,9 +17,9 @@ constexpr int32_t kKeyLength = 1 << 20;
 struct Setup {
     Setup()
     {
-        zeltest::KeySpec spec;
-        spec.lenkey = kKeyLength;
-        keys.add(spec);
+        zeltest::KeySpec keySpec;
+        keySpec.lenkey = kKeyLength;
+        keys.add(keySpec);
         utils.SetKeyFolderPath(keys.folder());
     }
     zelkit::TypFileRefUnix keyFile() const { return zelkit::TypFileRefUnix(keys.keyPath("Master", 2012).string()); }

@@ -146,16 +146,16 @@ TEST_F(PreferencesLayout, IsAFixedModalDialogWithoutCloseBox)
 TEST_F(PreferencesLayout, HasEveryControlInPlaceWithItsCaption)
 {
     ASSERT_EQ(std::size(kControls), 44u);
-    for (const ControlSpec &spec : kControls) {
-        SCOPED_TRACE(spec.name);
-        QWidget *w = control(spec.name);
+    for (const ControlSpec &expected : kControls) {
+        SCOPED_TRACE(expected.name);
+        QWidget *w = control(expected.name);
         ASSERT_NE(w, nullptr);
-        EXPECT_STREQ(w->metaObject()->className(), spec.kind);
-        EXPECT_EQ(windowRect(w), spec.rect);
-        if (spec.caption) {
-            EXPECT_EQ(caption(w), QString::fromUtf8(spec.caption));
+        EXPECT_STREQ(w->metaObject()->className(), expected.kind);
+        EXPECT_EQ(windowRect(w), expected.rect);
+        if (expected.caption) {
+            EXPECT_EQ(caption(w), QString::fromUtf8(expected.caption));
         }
-        EXPECT_EQ(!w->toolTip().isEmpty(), spec.help);
+        EXPECT_EQ(!w->toolTip().isEmpty(), expected.help);
     }
     EXPECT_EQ(dialog.EditFieldpassword()->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(dialog.StaticText10()->text().endsWith("L'automatisme ne s'applique qu'aux messages reçus via ZELVARON."));
@@ -191,9 +191,9 @@ TEST_F(PreferencesLayout, ShowsTheControlsOfTheSelectedPageOnly)
     for (int page = 0; page < Preferences::kPageCount; ++page) {
         dialog.initcreate(page);
         EXPECT_EQ(dialog.TabPanel1()->currentIndex(), page);
-        for (const ControlSpec &spec : kControls) {
-            if (spec.page != kOutside) {
-                EXPECT_EQ(control(spec.name)->isVisibleTo(&dialog), spec.page == page) << spec.name << " " << page;
+        for (const ControlSpec &expected : kControls) {
+            if (expected.page != kOutside) {
+                EXPECT_EQ(control(expected.name)->isVisibleTo(&dialog), expected.page == page) << expected.name << " " << page;
             }
         }
     }

@@ -34,18 +34,18 @@ std::string field(std::string_view text, std::size_t size)
 
 } // namespace
 
-KeyHeaderFields headerFor(const KeySpec &spec, const std::string &stream)
+KeyHeaderFields headerFor(const KeySpec &keySpec, const std::string &stream)
 {
     KeyHeaderFields header;
-    header.version = spec.version;
-    header.year = spec.year;
-    header.lenid = static_cast<int32_t>(std::min<std::size_t>(spec.id.size(), 32));
-    header.id = field(spec.id, 32);
-    header.lenname = static_cast<int32_t>(std::min<std::size_t>(spec.name.size(), 40));
-    header.name = field(spec.name, 40);
-    header.lenkey = spec.lenkey;
-    header.offset = spec.offset;
-    header.nummessage = spec.nummessage;
+    header.version = keySpec.version;
+    header.year = keySpec.year;
+    header.lenid = static_cast<int32_t>(std::min<std::size_t>(keySpec.id.size(), 32));
+    header.id = field(keySpec.id, 32);
+    header.lenname = static_cast<int32_t>(std::min<std::size_t>(keySpec.name.size(), 40));
+    header.name = field(keySpec.name, 40);
+    header.lenkey = keySpec.lenkey;
+    header.offset = keySpec.offset;
+    header.nummessage = keySpec.nummessage;
     header.crc = static_cast<uint32_t>(
         crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(stream.data()), static_cast<uInt>(stream.size())));
     header.reserve = std::string(120, '\0');
@@ -88,18 +88,18 @@ KeyHeaderFields decodeKeyHeader(std::string_view bytes)
     return header;
 }
 
-std::string keyStreamFor(const KeySpec &spec)
+std::string keyStreamFor(const KeySpec &keySpec)
 {
-    std::mt19937 generator(spec.seed);
-    std::string stream(static_cast<std::size_t>(std::max(spec.lenkey, 0)), '\0');
+    std::mt19937 generator(keySpec.seed);
+    std::string stream(static_cast<std::size_t>(std::max(keySpec.lenkey, 0)), '\0');
     for (char &byte : stream)
         byte = static_cast<char>(generator() & 0xFF);
     return stream;
 }
 
-std::string keyFileBytes(const KeySpec &spec, KeyDefect defect)
+std::string keyFileBytes(const KeySpec &keySpec, KeyDefect defect)
 {
-    KeySpec actual = spec;
+    KeySpec actual = keySpec;
     if (defect == KeyDefect::ZeroLength)
         actual.lenkey = 0;
     if (defect == KeyDefect::BadVersion)
@@ -129,10 +129,10 @@ std::filesystem::path KeyFolder::keyPath(std::string_view name, int32_t year) co
     return m_dir.path() / "Clefs" / (std::string(name) + "." + std::to_string(year - 1900));
 }
 
-std::filesystem::path KeyFolder::add(const KeySpec &spec, KeyDefect defect) const
+std::filesystem::path KeyFolder::add(const KeySpec &keySpec, KeyDefect defect) const
 {
-    const auto path = keyPath(spec.name, spec.year);
-    writeFile(path, keyFileBytes(spec, defect));
+    const auto path = keyPath(keySpec.name, keySpec.year);
+    writeFile(path, keyFileBytes(keySpec, defect));
     return path;
 }
 

@@ -26,7 +26,7 @@ enum class KeyDefect {
     None,
     ShortHeader, // 223 bytes: one byte short of a header, no stream
     WrongCrc,    // the stored crc differs from the stream's
-    WrongYear,   // the header's Year is 2009 (the file name keeps the spec's year)
+    WrongYear,   // the header's Year is 2009 (the file name keeps the requested year)
     ExtraByte,   // one byte after the key stream
     BadVersion,  // KeyVersion 2
     ZeroLength,  // lenkey 0: a bare 224-byte header
@@ -50,15 +50,15 @@ struct KeyHeaderFields {
     std::string usedName() const { return name.substr(0, static_cast<std::size_t>(lenname)); }
 };
 
-// The header of spec (crc over stream) as its 224 big-endian bytes; name and id are cut to their fields.
-KeyHeaderFields headerFor(const KeySpec &spec, const std::string &stream);
+// The header of keySpec (crc over stream) as its 224 big-endian bytes; name and id are cut to their fields.
+KeyHeaderFields headerFor(const KeySpec &keySpec, const std::string &stream);
 std::string encodeKeyHeader(const KeyHeaderFields &header);
 // Decodes the first 224 bytes; bytes must hold at least that many.
 KeyHeaderFields decodeKeyHeader(std::string_view bytes);
 
-std::string keyStreamFor(const KeySpec &spec);
+std::string keyStreamFor(const KeySpec &keySpec);
 // The bytes of a whole key file.
-std::string keyFileBytes(const KeySpec &spec, KeyDefect defect = KeyDefect::None);
+std::string keyFileBytes(const KeySpec &keySpec, KeyDefect defect = KeyDefect::None);
 
 // A temporary key folder: a folder holding "Clefs", removed when the object goes.
 class KeyFolder
@@ -70,8 +70,8 @@ public:
     std::string folder() const { return m_dir.folder(); }
     std::filesystem::path keyPath(std::string_view name, int32_t year) const;
 
-    // Writes the key file of spec and returns its path.
-    std::filesystem::path add(const KeySpec &spec, KeyDefect defect = KeyDefect::None) const;
+    // Writes the key file of keySpec and returns its path.
+    std::filesystem::path add(const KeySpec &keySpec, KeyDefect defect = KeyDefect::None) const;
     KeyHeaderFields header(std::string_view name, int32_t year) const;
     // The key-stream bytes of a key file (everything after the header).
     std::string stream(std::string_view name, int32_t year) const;

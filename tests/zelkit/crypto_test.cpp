@@ -36,12 +36,12 @@ std::string xorWithStream(const std::string &data, const std::string &stream, st
 
 KeySpec key(const std::string &name, int32_t year = 2012, int32_t lenkey = 1000, uint32_t seed = 1)
 {
-    KeySpec spec;
-    spec.name = name;
-    spec.year = year;
-    spec.lenkey = lenkey;
-    spec.seed = seed;
-    return spec;
+    KeySpec keySpec;
+    keySpec.name = name;
+    keySpec.year = year;
+    keySpec.lenkey = lenkey;
+    keySpec.seed = seed;
+    return keySpec;
 }
 
 class Cipher : public ::testing::Test
@@ -74,10 +74,10 @@ protected:
 
 TEST_F(Cipher, CryptPutsTheKeyHeaderBeforeTheDataXoredWithTheStream)
 {
-    KeySpec spec = key("alice");
-    spec.offset = 100;
-    spec.nummessage = 5;
-    keys.add(spec);
+    KeySpec keySpec = key("alice");
+    keySpec.offset = 100;
+    keySpec.nummessage = 5;
+    keys.add(keySpec);
     const std::string before = zeltest::readFile(keys.keyPath("alice", 2012));
     const std::string stream = keys.stream("alice", 2012);
     const std::string data = sampleData(300);
@@ -123,10 +123,10 @@ TEST_F(Cipher, OffsetAndCounterAdvanceAcrossTheEndOfTheKey)
     for (const Case &c : cases) {
         const std::string label = std::to_string(c.lenkey) + "/" + std::to_string(c.offset) + "/" +
                                   std::to_string(c.size);
-        KeySpec spec = key("alice", 2012, c.lenkey);
-        spec.offset = c.offset;
-        spec.nummessage = c.nummessage;
-        keys.add(spec);
+        KeySpec keySpec = key("alice", 2012, c.lenkey);
+        keySpec.offset = c.offset;
+        keySpec.nummessage = c.nummessage;
+        keys.add(keySpec);
         const std::string data = sampleData(c.size);
 
         auto file = keyFile("alice");
@@ -272,9 +272,9 @@ TEST_F(Cipher, EncryptionThatFailsLeavesTheKeyFileUnchanged)
         {"header cut short", KeyDefect::ShortHeader, 0, 0, -1},
     };
     for (const Case &c : cases) {
-        KeySpec spec = key("alice");
-        spec.offset = c.offset;
-        const auto path = keys.add(spec, c.defect);
+        KeySpec keySpec = key("alice");
+        keySpec.offset = c.offset;
+        const auto path = keys.add(keySpec, c.defect);
         zeltest::writeFile(path, zeltest::readFile(path).substr(0, std::filesystem::file_size(path) - c.cut));
         const std::string before = zeltest::readFile(path);
 
@@ -303,9 +303,9 @@ TEST_F(Cipher, BlocksOfAnotherKeyVersionCannotBeDecrypted)
 
 TEST_F(Cipher, KeyCommentShowsTheHeaderOnDisk)
 {
-    KeySpec spec = key("Master");
-    spec.nummessage = 57;
-    keys.add(spec);
+    KeySpec keySpec = key("Master");
+    keySpec.nummessage = 57;
+    keys.add(keySpec);
     auto file = keyFile("Master");
     std::string text;
     EXPECT_EQ(crypto.GetKeyComment(text, file), 0);

@@ -151,9 +151,9 @@ TEST(KeyFileCheck, EveryDefectGivesItsCode)
     };
     for (const Case &c : cases) {
         zeltest::KeyFolder keys;
-        KeySpec spec;
-        spec.lenkey = c.lenkey;
-        keys.add(spec, c.defect);
+        KeySpec keySpec;
+        keySpec.lenkey = c.lenkey;
+        keys.add(keySpec, c.defect);
         const std::string before = zeltest::readFile(keys.keyPath("Master", 2012));
 
         TypFileRefUnix file(keys.keyPath("Master", 2012).string());
@@ -187,9 +187,9 @@ TEST(KeyFileCheck, MissingFileCannotBeOpened)
 TEST(KeyFileCheck, SetCrcWritesOnlyTheCrcField)
 {
     zeltest::KeyFolder keys;
-    KeySpec spec;
-    spec.name = "bob";
-    keys.add(spec, KeyDefect::WrongCrc);
+    KeySpec keySpec;
+    keySpec.name = "bob";
+    keys.add(keySpec, KeyDefect::WrongCrc);
     const std::string before = zeltest::readFile(keys.keyPath("bob", 2012));
 
     TypUtilsUnix utils;
@@ -221,12 +221,12 @@ TEST(KeyFileCheck, SetCrcRefusesAFileShorterThanAHeader)
 TEST(KeyFileCheck, GetCrc32FindsTheKeyOfTheYear)
 {
     zeltest::KeyFolder keys;
-    KeySpec spec;
-    spec.name = "carol";
-    spec.year = 2012;
-    keys.add(spec);
-    spec.year = 2013;
-    keys.add(spec, KeyDefect::ExtraByte);
+    KeySpec keySpec;
+    keySpec.name = "carol";
+    keySpec.year = 2012;
+    keys.add(keySpec);
+    keySpec.year = 2013;
+    keys.add(keySpec, KeyDefect::ExtraByte);
 
     const TypUtilsUnix in2012(clockAt(2012));
     uint32_t stored = 0, computed = 0;

@@ -110,14 +110,14 @@ TEST(TypUtilsByteOrder, BigEndianBytesReadInHostOrder)
 
 TEST(TypUtilsByteOrder, KeyHeaderRoundTrip)
 {
-    zeltest::KeySpec spec;
-    spec.name = "alice";
-    spec.year = 2013;
-    spec.lenkey = 5000;
-    spec.offset = 4321;
-    spec.nummessage = 57;
-    const std::string stream = zeltest::keyStreamFor(spec);
-    zeltest::KeyHeaderFields fields = zeltest::headerFor(spec, stream);
+    zeltest::KeySpec keySpec;
+    keySpec.name = "alice";
+    keySpec.year = 2013;
+    keySpec.lenkey = 5000;
+    keySpec.offset = 4321;
+    keySpec.nummessage = 57;
+    const std::string stream = zeltest::keyStreamFor(keySpec);
+    zeltest::KeyHeaderFields fields = zeltest::headerFor(keySpec, stream);
     fields.reserve[0] = '\x7F';
     const std::string bytes = zeltest::encodeKeyHeader(fields);
 
