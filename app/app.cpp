@@ -227,7 +227,8 @@ void App::lancerreleve()
 
 void App::lanceremission()
 {
-    // The engine's send run (LancerTX) starts here once mail transfer is built.
+    if (fgestion)
+        fgestion->LancerTX();
 }
 
 void App::statusmessage(const QString &text)

@@ -1,4 +1,4 @@
-// Receive runs of 1,000 generated mails from a private Dovecot (scripts/pop3-test-server.sh, plain POP3 on
+// Receive runs of 1,000 generated mails from a private Dovecot (scripts/mail-test-servers.sh, plain POP3 on
 // 127.0.0.1): the engine's collection, each message stored, processed and indexed before it is deleted, in
 // messages per second of wall-clock time. For comparison, fetchmail fetches and deletes the same mails from the
 // same server, delivering them either into one BSMTP file (its cheapest local delivery, nothing synced) or, like
@@ -160,7 +160,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const zeltest::TempDir state;
     g_envFile = QString::fromStdString(state.path().string()) + "/pop3.env";
-    const QString script = QStringLiteral(ZEL_POP3_SERVER_SCRIPT);
+    const QString script = QStringLiteral(ZEL_MAIL_SERVERS_SCRIPT);
     if (QProcess::execute(QStringLiteral("bash"), {script, "start", g_envFile}) != 0) {
         fprintf(stderr, "the private POP3 servers did not start\n");
         return 1;

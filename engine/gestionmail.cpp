@@ -10,6 +10,7 @@
 #include "transfer/check_timer.h"
 #include "transfer/pop.h"
 #include "transfer/receive_host.h"
+#include "transfer/send_host.h"
 #include "transfer/smtp.h"
 
 #include <QDir>

@@ -19,6 +19,7 @@ class Clock;
 class KeyFolderSettings;
 class PasswordStore;
 class ReceiveHost;
+class SendHost;
 class ReadingWindowView;
 class Typage;
 class UiServices;
@@ -108,11 +109,13 @@ public:
 
     // At quit: outbox directories without "corps.txt", opened in a composer and never sent, go to the Trash.
     void cleanoutbasket();
+    // Sends the first outbox entry, in up to three forms over one SMTP connection, unless a transfer runs;
+    // the outbox window closes in every case. An entry without any recipient, or whose per-message database
+    // cannot be opened, stays in the outbox and the user is told.
+    void LancerTX();
     // The SMTP client has sent the current outbox entry (fcurrenttxmessage): it moves to the sent folder, and
     // the next entry goes out on a new client.
     void MessageSent();
-    // Starts sending the first outbox entry unless a transfer runs.
-    void LancerTX();
 
     void Deletesemaphore();
     void writesemaphore(int n);
@@ -224,6 +227,8 @@ public:
 
 private:
     void createReceiveClient();
+    // A new SMTP client reporting to the engine.
+    std::unique_ptr<smtp> newSmtpClient();
     bool prepareUserFolder(const QString &folder);
     void setPrefsReaderDefaults();
     void setPilotSwitch();
@@ -253,6 +258,8 @@ private:
     WindowFactory *m_windows;
     std::unique_ptr<smtp> m_reportingSmtp;
     MessageInfos m_infos;
+    // What the SMTP clients report to.
+    std::unique_ptr<SendHost> m_sendHost;
     bool m_userFolderReady = false;
     // What the POP3 client asks of the engine during a collection.
     std::unique_ptr<ReceiveHost> m_receiveHost;

@@ -18,7 +18,7 @@ void gestionmail::MessageSent()
     m_app.statusmessage(QString());
     // The client that reported the mail sent is still inside its own event: it is kept until the next
     // replacement rather than destroyed under its caller.
-    m_reportingSmtp = std::exchange(fsmtp, std::make_unique<smtp>());
+    m_reportingSmtp = std::exchange(fsmtp, newSmtpClient());
     // An entry that stayed in the outbox would be the next one sent, and sent again after that.
     if (!moved) {
         m_ui.messageBox(QString::fromUtf8("Le message %1 a été envoyé mais n'a pas pu être rangé dans les messages "

@@ -88,7 +88,7 @@ int gestionmail::initcreate(const QString &folder)
 
     Deletesemaphore();
 
-    fsmtp = std::make_unique<smtp>();
+    fsmtp = newSmtpClient();
     fsmtp->fSendnProgress = false;
 
     if (m_userFolderReady)

@@ -6,7 +6,7 @@
 #include <QSslCertificate>
 #include <QString>
 
-// The private Dovecot servers that scripts/pop3-test-server.sh starts, as tests and benchmarks see them: one
+// The private Dovecot servers that scripts/mail-test-servers.sh starts, as tests and benchmarks see them: one
 // without TLS, one offering STLS with a certificate of a test authority. Each test makes accounts of its own, so
 // tests running side by side never share a mailbox; mail goes straight into the account's Maildir.
 class Pop3TestServer

@@ -242,6 +242,21 @@ TEST_F(AppTest, FolderCommandsAndNewMessageOpenTheEnginesWindows)
               QStringList({windows.composers[0]->fmessid, windows.composers[1]->fmessid}));
 }
 
+TEST_F(AppTest, SendMailAndTheEnvoiButtonStartASend)
+{
+    start();
+    // With an empty outbox, a send run only closes the outbox window.
+    MenuBar1::shared().dispatch("ClasseursSortie");
+    MenuBar1::shared().dispatch("SendMail");
+    ASSERT_EQ(windows.folderWindows.size(), 1u);
+    EXPECT_EQ(windows.folderWindows[0]->closes, 1);
+
+    MenuBar1::shared().dispatch("ClasseursSortie");
+    QTest::mouseClick(Window1::existing()->findChild<QPushButton *>("BevelButton2"), Qt::LeftButton);
+    ASSERT_EQ(windows.folderWindows.size(), 2u);
+    EXPECT_EQ(windows.folderWindows[1]->closes, 1);
+}
+
 TEST_F(AppTest, TheProgramsOwnWindowsOpenWhenNoOtherWindowsAreHandedIn)
 {
     app.setWindowFactory(nullptr);

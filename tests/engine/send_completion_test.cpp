@@ -77,12 +77,14 @@ TEST_F(SendCompletion, QueuedEntriesGoToTheSentFolderOneAfterTheOther)
         EXPECT_EQ(entries(userfolder::kSent), ids.mid(0, sent));
         EXPECT_EQ(entries(userfolder::kOutbox), ids.mid(sent));
         EXPECT_EQ(indexed(ids[sent - 1]), "Envoye");
-        EXPECT_EQ(world.app.statusBalls.size(), sent);
-        EXPECT_FALSE(world.app.statusBalls.last());
-        EXPECT_EQ(world.app.statusTexts.size(), sent);
-        EXPECT_EQ(world.app.statusTexts.last(), "");
         ASSERT_NE(engine.fsmtp.get(), reporting);
-        EXPECT_FALSE(engine.fsmtp->fSendnProgress);
+        // The wheel stops and the status line clears; the next entry, if any, starts at once on the new client.
+        const bool next = sent < 3;
+        EXPECT_EQ(world.app.statusBalls.mid(world.app.statusBalls.size() - (next ? 2 : 1)),
+                  next ? QList<bool>({false, true}) : QList<bool>({false}));
+        EXPECT_EQ(world.app.statusTexts.mid(world.app.statusTexts.size() - (next ? 2 : 1)),
+                  next ? QStringList({"", "Envoi des messages en attente"}) : QStringList({""}));
+        EXPECT_EQ(engine.fsmtp->fSendnProgress, next);
         // The next entry is the one being sent; with the outbox empty nothing more starts.
         EXPECT_EQ(engine.fcurrenttxmessage, ids[std::min(sent, 2)]);
     }

@@ -43,7 +43,7 @@ const QByteArray kNote = "From: Dr Martin <martin@example.org>\r\n"
 
 TEST(EngineReceive, MessagesAreProcessedIndexedAndShownBeforeTheServerLetsThemGo)
 {
-    Pop3TestServer server{QStringLiteral(ZEL_POP3_SERVER_ENV)};
+    Pop3TestServer server{QStringLiteral(ZEL_MAIL_SERVERS_ENV)};
     ASSERT_TRUE(server.isValid());
     Pop3TestServer::Account account = server.createAccount();
     server.deliver(account, kReport);

@@ -114,7 +114,7 @@ class ReceiveRun : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(server.isValid()) << "the private POP3 servers are not running (" ZEL_POP3_SERVER_ENV ")";
+        ASSERT_TRUE(server.isValid()) << "the private POP3 servers are not running (" ZEL_MAIL_SERVERS_ENV ")";
         account = server.createAccount();
         inbox = QString::fromStdString(dir.path().string());
         client.frxfolder = inbox;
@@ -140,7 +140,7 @@ protected:
     QString messageDir(const QString &id) const { return QDir(inbox).filePath(id); }
     QStringList inboxIds() const { return QDir(inbox).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name); }
 
-    Pop3TestServer server{QStringLiteral(ZEL_POP3_SERVER_ENV)};
+    Pop3TestServer server{QStringLiteral(ZEL_MAIL_SERVERS_ENV)};
     Pop3TestServer::Account account;
     zeltest::TempDir dir;
     QString inbox;

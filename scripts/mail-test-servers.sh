@@ -1,22 +1,31 @@
 #!/usr/bin/env bash
-# Private POP3 servers for the tests and benchmarks: two Dovecot instances on 127.0.0.1, one without TLS and one
-# offering STLS with a certificate from a test authority made here. Never touches /etc/dovecot.
+# Private mail servers for the tests and benchmarks, all on 127.0.0.1: two Dovecot POP3 instances, one without TLS
+# and one offering STLS, and the aiosmtpd SMTP servers of smtp-test-server.py (with and without STARTTLS, with
+# various AUTH offers), which deliver into the same Maildirs. The TLS servers show a certificate from a test
+# authority made here. Never touches /etc/dovecot.
 #
-#   pop3-test-server.sh start ENV_FILE   starts both and writes ENV_FILE (KEY=VALUE lines, read by the tests)
-#   pop3-test-server.sh stop ENV_FILE    stops them by PID and removes everything start made
+#   mail-test-servers.sh start ENV_FILE   starts them and writes ENV_FILE (KEY=VALUE lines, read by the tests)
+#   mail-test-servers.sh stop ENV_FILE    stops them by PID and removes everything start made
 #
 # Accounts are made by the tests themselves: a file "<root>/users/<name>" holding one passwd-file line
-# ("name:{PLAIN}password::::::") and a Maildir "<root>/mail/<name>" owned by MAIL_UID:MAIL_GID.
+# ("name:{PLAIN}password::::::"), valid for POP3 and for SMTP AUTH, and a Maildir "<root>/mail/<name>" owned by
+# MAIL_UID:MAIL_GID. The SMTP servers deliver to "<root>/mail/<local part of the recipient>".
 # Runs as root (as CI does): the mail belongs to the dedicated system user "zelmail", created when missing,
-# since Dovecot refuses to run mail processes as root.
+# since Dovecot refuses to run mail processes as root and aiosmtpd, started as root, would drop to nobody.
 set -euo pipefail
 
 mail_user=zelmail
 
-die() { echo "pop3-test-server: $*" >&2; exit 1; }
+die() { echo "mail-test-servers: $*" >&2; exit 1; }
 
-free_port() {
-  /usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+# N distinct free ports, held together while they are chosen.
+free_ports() {
+  /usr/bin/python3 -c '
+import socket, sys
+sockets = [socket.socket() for _ in range(int(sys.argv[1]))]
+for s in sockets:
+    s.bind(("127.0.0.1", 0))
+print(" ".join(str(s.getsockname()[1]) for s in sockets))' "$1"
 }
 
 wait_for_port() {
@@ -35,7 +44,7 @@ make_certificates() {
     -keyout "$dir/ca.key" -out "$dir/ca.pem" 2>/dev/null
   openssl req -newkey rsa:2048 -nodes -subj "/CN=127.0.0.1" \
     -keyout "$dir/server.key" -out "$dir/server.csr" 2>/dev/null
-  printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' \
+  printf 'subjectAltName=IP:127.0.0.1,DNS:localhost,DNS:smtp.zelmora.test\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' \
     >"$dir/server.ext"
   openssl x509 -req -in "$dir/server.csr" -CA "$dir/ca.pem" -CAkey "$dir/ca.key" -CAcreateserial -days 30 \
     -extfile "$dir/server.ext" -out "$dir/server.pem" 2>/dev/null
@@ -113,17 +122,15 @@ start() {
   mail_gid=$(id -g "$mail_user")
 
   # Under /tmp so that the mail user can reach it whatever the build folder's parents allow.
-  root=$(mktemp -d /tmp/zel-pop3.XXXXXX)
+  root=$(mktemp -d /tmp/zel-mail.XXXXXX)
   chmod 755 "$root"
   mkdir -p "$root/users" "$root/mail" "$root/certs"
   chmod 755 "$root/users" "$root/certs"
   chown "$mail_uid:$mail_gid" "$root/mail"
   make_certificates "$root/certs"
 
-  local plain_port tls_port
-  plain_port=$(free_port)
-  tls_port=$(free_port)
-  while [ "$tls_port" = "$plain_port" ]; do tls_port=$(free_port); done
+  local plain_port tls_port smtp_plain smtp_plainonly smtp_noauth smtp_helo smtp_tls
+  read -r plain_port tls_port smtp_plain smtp_plainonly smtp_noauth smtp_helo smtp_tls <<<"$(free_ports 7)"
   write_config plain "$plain_port" "ssl = no"
   write_config tls "$tls_port" "ssl = yes
 ssl_cert = <$root/certs/server.pem
@@ -135,6 +142,14 @@ ssl_key = <$root/certs/server.key"
   dovecot -F -c "$root/tls/dovecot.conf" </dev/null >>"$root/tls.log" 2>&1 &
   local tls_pid=$!
 
+  # The SMTP servers write the mail and their authentication log as the mail user.
+  touch "$root/smtp-auth.log"
+  chown "$mail_uid:$mail_gid" "$root/smtp-auth.log"
+  setpriv --reuid="$mail_uid" --regid="$mail_gid" --init-groups /usr/bin/python3 "$(dirname "$0")/smtp-test-server.py" "$root" \
+    "$root/certs/server.pem" "$root/certs/server.key" plain="$smtp_plain" plainonly="$smtp_plainonly" \
+    noauth="$smtp_noauth" helo="$smtp_helo" tls="$smtp_tls" </dev/null >>"$root/smtp.log" 2>&1 &
+  local smtp_pid=$!
+
   cat >"$env_file" <<EOF
 ROOT=$root
 PLAIN_PORT=$plain_port
@@ -144,13 +159,27 @@ MAIL_UID=$mail_uid
 MAIL_GID=$mail_gid
 PLAIN_LOG=$root/plain.log
 TLS_LOG=$root/tls.log
-PIDS=$plain_pid $tls_pid
+SMTP_PLAIN_PORT=$smtp_plain
+SMTP_PLAINONLY_PORT=$smtp_plainonly
+SMTP_NOAUTH_PORT=$smtp_noauth
+SMTP_HELO_PORT=$smtp_helo
+SMTP_TLS_PORT=$smtp_tls
+SMTP_LOG=$root/smtp.log
+PIDS=$plain_pid $tls_pid $smtp_pid
 EOF
   if ! wait_for_port "$plain_port" "$plain_pid" || ! wait_for_port "$tls_port" "$tls_pid"; then
     cat "$root/plain.log" "$root/tls.log" >&2 || true
     stop "$env_file"
     die "Dovecot did not start"
   fi
+  local port
+  for port in "$smtp_plain" "$smtp_plainonly" "$smtp_noauth" "$smtp_helo" "$smtp_tls"; do
+    if ! wait_for_port "$port" "$smtp_pid"; then
+      cat "$root/smtp.log" >&2 || true
+      stop "$env_file"
+      die "the SMTP servers did not start"
+    fi
+  done
 }
 
 stop() {
@@ -163,7 +192,7 @@ stop() {
     kill -KILL "$pid" 2>/dev/null || true
   done
   case "$root" in
-    /tmp/zel-pop3.*) rm -rf "$root" ;;
+    /tmp/zel-mail.*) rm -rf "$root" ;;
   esac
   rm -f "$env_file"
 }

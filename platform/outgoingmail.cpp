@@ -1,0 +1,233 @@
+#include "platform/outgoingmail.h"
+
+#include "platform/textcodec.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+namespace {
+
+constexpr int kBase64LineLength = 76;
+
+const QString kContentType = QStringLiteral("Content-Type");
+const QString kTransferEncoding = QStringLiteral("Content-Transfer-Encoding");
+const QString kMimeVersion = QStringLiteral("MIME-Version");
+
+// Control characters end or fold a header line: they become blanks.
+QString oneLine(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u' ';
+    }
+    return out;
+}
+
+QString cleanAddress(const QString &address)
+{
+    QString out;
+    for (const QChar c : address) {
+        if (c != u',' && c.unicode() >= 0x20 && c.unicode() != 0x7F)
+            out.append(c);
+    }
+    return out;
+}
+
+QString bareAddress(const QString &address)
+{
+    const qsizetype open = address.indexOf(u'<');
+    const qsizetype close = open < 0 ? -1 : address.indexOf(u'>', open + 1);
+    if (close > open)
+        return address.mid(open + 1, close - open - 1).trimmed();
+    return address.trimmed();
+}
+
+QByteArray headerBytes(const QString &text)
+{
+    return textcodec::encode(oneLine(text), TextEncoding::Windows1252);
+}
+
+QByteArray field(const QString &name, const QString &value)
+{
+    return headerBytes(name) + ": " + headerBytes(value) + "\r\n";
+}
+
+// A MIME parameter value between double quotes, with its quotes and backslashes escaped.
+QString quotedParameter(const QString &value)
+{
+    QString escaped = oneLine(value);
+    escaped.replace(u'\\', QStringLiteral("\\\\"));
+    escaped.replace(u'"', QStringLiteral("\\\""));
+    return u'"' + escaped + u'"';
+}
+
+// CR, LF and CR LF line ends all become CR LF, as SMTP requires.
+QByteArray crlfLines(const QByteArray &text)
+{
+    QByteArray out;
+    out.reserve(text.size() + text.size() / 32);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            out.append("\r\n");
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+QByteArray base64Lines(const QByteArray &data)
+{
+    const QByteArray encoded = data.toBase64();
+    QByteArray out;
+    out.reserve(encoded.size() + encoded.size() / kBase64LineLength * 2 + 2);
+    for (qsizetype i = 0; i < encoded.size(); i += kBase64LineLength)
+        out.append(encoded.mid(i, kBase64LineLength)).append("\r\n");
+    return out;
+}
+
+QByteArray newBoundary(const QByteArray &body)
+{
+    // "=_" cannot occur in base64 data; the body is checked.
+    QByteArray boundary;
+    do {
+        boundary = "=_zelmora_" + QByteArray::number(QRandomGenerator::global()->generate64(), 16)
+                   + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+    } while (body.contains(boundary));
+    return boundary;
+}
+
+QByteArray attachmentPart(const OutgoingAttachment &attachment)
+{
+    QByteArray out;
+    out += field(kContentType, QStringLiteral("application/octet-stream; name=") + quotedParameter(attachment.Name));
+    out += field(kTransferEncoding, QStringLiteral("base64"));
+    out += field(QStringLiteral("Content-Disposition"),
+                 QStringLiteral("attachment; filename=") + quotedParameter(attachment.Name));
+    out += "\r\n";
+    out += base64Lines(attachment.data);
+    return out;
+}
+
+} // namespace
+
+bool OutgoingAttachment::LoadFromFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    Name = QFileInfo(path).fileName();
+    return true;
+}
+
+void OutgoingMail::AddRecipient(const QString &address)
+{
+    m_to.append(cleanAddress(address));
+}
+
+void OutgoingMail::AddCCRecipient(const QString &address)
+{
+    m_cc.append(cleanAddress(address));
+}
+
+void OutgoingMail::AddBCCRecipient(const QString &address)
+{
+    m_bcc.append(cleanAddress(address));
+}
+
+void OutgoingMail::AppendHeader(const QString &name, const QString &value)
+{
+    m_headers.append({name, value});
+}
+
+QStringList OutgoingMail::envelopeRecipients() const
+{
+    QStringList out;
+    for (const QStringList *list : {&m_to, &m_cc, &m_bcc}) {
+        for (const QString &address : *list)
+            out.append(bareAddress(address));
+    }
+    return out;
+}
+
+QString OutgoingMail::envelopeSender() const
+{
+    return bareAddress(cleanAddress(FromAddress));
+}
+
+QByteArray OutgoingMail::compose(const QDateTime &date) const
+{
+    const bool multipart = !Attachments.isEmpty();
+    const QByteArray body = crlfLines(textcodec::encode(BodyPlainText, TextEncoding::Windows1252));
+
+    QByteArray out;
+    out += field(QStringLiteral("Date"), date.toString(Qt::RFC2822Date));
+    out += field(QStringLiteral("Subject"), Subject);
+    out += field(QStringLiteral("From"), cleanAddress(FromAddress));
+    if (!m_to.isEmpty())
+        out += field(QStringLiteral("To"), m_to.join(QStringLiteral(", ")));
+    if (!m_cc.isEmpty())
+        out += field(QStringLiteral("CC"), m_cc.join(QStringLiteral(", ")));
+    for (const auto &[name, value] : m_headers) {
+        const bool bodyField = name.compare(kContentType, Qt::CaseInsensitive) == 0
+                               || name.compare(kTransferEncoding, Qt::CaseInsensitive) == 0;
+        if (!multipart || !bodyField)
+            out += field(name, value);
+    }
+    const bool hasVersion = std::any_of(m_headers.begin(), m_headers.end(), [](const auto &header) {
+        return header.first.compare(kMimeVersion, Qt::CaseInsensitive) == 0;
+    });
+    if (!hasVersion)
+        out += field(kMimeVersion, QStringLiteral("1.0"));
+
+    if (!multipart) {
+        out += bodyHeaders(false);
+        out += "\r\n";
+        out += body;
+        return out;
+    }
+
+    const QByteArray boundary = newBoundary(body);
+    out += field(kContentType, QStringLiteral("multipart/mixed; boundary=\"%1\"").arg(QLatin1String(boundary)));
+    out += "\r\n";
+    out += "--" + boundary + "\r\n";
+    out += bodyHeaders(true);
+    out += "\r\n";
+    // The line end before a delimiter belongs to the delimiter (RFC 2046, 5.1.1).
+    out += body + "\r\n";
+    for (const OutgoingAttachment &attachment : Attachments) {
+        out += "--" + boundary + "\r\n";
+        out += attachmentPart(attachment);
+    }
+    out += "--" + boundary + "--\r\n";
+    return out;
+}
+
+// The body's own Content-Type and Content-Transfer-Encoding fields: those the caller appended, written here
+// in a multipart message (at the top, in order, otherwise), or the composer's defaults.
+QByteArray OutgoingMail::bodyHeaders(bool multipart) const
+{
+    QByteArray out;
+    for (const QString &name : {kContentType, kTransferEncoding}) {
+        bool given = false;
+        for (const auto &[headerName, value] : m_headers) {
+            if (headerName.compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            given = true;
+            if (multipart)
+                out += field(headerName, value);
+        }
+        if (!given)
+            out += field(name, name == kContentType ? QStringLiteral("text/plain; charset=windows-1252")
+                                                     : QStringLiteral("7bit"));
+    }
+    return out;
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "platform/outgoingmail.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class Clock;
+class QSslSocket;
+class QTimer;
+
+// An SMTP client (RFC 5321, authentication RFC 4954) driven by the event loop: SendMail() connects and works
+// through the queue of messages, one transaction each, over one connection; the outcome comes back as
+// signals.
+//
+// Security: when the server offers STARTTLS (RFC 3207), the connection is encrypted before anything else
+// is sent, and the server's certificate must verify against the trusted authorities for the address
+// connected to; a certificate that does not verify ends the session and the credentials never leave. A
+// server that offers no TLS gets them as the account asks (AUTH LOGIN, else PLAIN, when offered). The trusted
+// authorities are those of the default TLS configuration when the session starts. No
+// text of the session is ever logged.
+class SMTPSocket : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Why a session ended before its queue was worked through.
+    enum class Failure {
+        NoConnection,   // the server could not be reached
+        ConnectionLost, // the connection broke off
+        TimedOut,       // the server stopped answering
+        Refused,        // the server refused the session (greeting, HELO)
+        Tls,            // STARTTLS was refused, or the server's certificate did not verify
+        Authentication, // the server refused the account
+    };
+    Q_ENUM(Failure)
+
+    // `clock` dates the messages as they are sent.
+    explicit SMTPSocket(const Clock &clock, QObject *parent = nullptr);
+    ~SMTPSocket() override;
+
+    QString Address;
+    quint16 Port = 25;
+    // Authentication is attempted only with a user name.
+    QString Username;
+    QString Password;
+    // The messages to send, in order; each leaves the queue once the server accepted or refused it.
+    QList<OutgoingMail> Messages;
+    // How long a reply may go without progress before the connection counts as lost.
+    int idleTimeoutMs = 120000;
+
+    // Connects and sends the queue. Does nothing while a session is open.
+    void SendMail();
+
+signals:
+    // The server refused a step of `message`'s transaction (reply code, reply text as received, code
+    // included); that message is dropped and the session goes on with the next. A handler may block (a
+    // modal box): the session waits for it.
+    void serverError(int code, const QString &reply, const OutgoingMail &message);
+    // The whole queue has been worked through; the session then says QUIT, so the object must outlive the
+    // handler.
+    void mailSent();
+    // The session ended before the queue was worked through; detail: the server's reply or the socket's
+    // explanation (never a credential). The messages not yet sent stay in the queue.
+    void sessionFailed(SMTPSocket::Failure failure, const QString &detail);
+
+private:
+    enum class Step {
+        Closed, Connecting, Greeting, Ehlo, Helo, StartTls, Handshake, AuthLogin, AuthUser, AuthPassword,
+        AuthPlain, MailFrom, RcptTo, Data, DataEnd, Reporting, Rset, Quit
+    };
+
+    void send(Step step, const QByteArray &command);
+    void processBuffer();
+    void handleReply(int code, const QString &text);
+    void hello(bool extended);
+    void readCapabilities();
+    void afterHello();
+    void authenticate();
+    void nextMessage();
+    void nextRecipient();
+    void sendData();
+    void refuse(int code, const QString &text);
+    void fail(Failure failure, const QString &detail);
+    void onSocketError();
+    void endSession();
+
+    const Clock &m_clock;
+    QSslSocket *m_socket;
+    QTimer *m_idleTimer;
+    Step m_step = Step::Closed;
+    bool m_processing = false;
+    bool m_startTlsOffered = false;
+    QStringList m_authMechanisms;
+    QStringList m_replyLines;
+    QStringList m_recipients; // of the message being sent
+    int m_nextRecipient = 0;
+    QByteArray m_buffer;
+    QString m_certificateErrors;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+// A mail message as Python's email package reads it (/usr/bin/python3): the outside reader of what the
+// client sends.
+struct ParsedMail
+{
+    struct Part
+    {
+        QString type; // "text/plain", lower case
+        QString charset;
+        QString transferEncoding;
+        QString disposition; // "attachment", or empty
+        QString filename;    // decoded from its encoded words
+        QString name;        // the Content-Type name parameter, decoded
+        QByteArray payload;  // transfer-decoded
+    };
+
+    QList<QPair<QString, QString>> headers; // in order, values as written (unfolded)
+    QString subject;                        // decoded from its encoded words
+    QStringList defects;                    // what the parser found wrong
+    QList<Part> parts;                      // the leaf parts in order
+
+    // The values of the header fields of that name, ignoring case.
+    QStringList values(const QString &name) const;
+    QStringList names() const;
+};
+
+// Parses a message; a message the oracle cannot read at all fails the calling test.
+ParsedMail parseMail(const QByteArray &message);

@@ -1,0 +1,327 @@
+// SMTP sessions against the private aiosmtpd servers, and against peers that misbehave.
+#include "platform/smtpsocket.h"
+
+#include "platform/testing/fakeclock.h"
+#include "platform/testing/mailoracle.h"
+#include "platform/testing/pop3testserver.h"
+#include "platform/testing/qtprinters.h"
+#include "platform/testing/smtptestserver.h"
+#include "platform/testing/trustedauthority.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+
+using Kind = SmtpTestServer::Kind;
+
+const SmtpTestServer &servers()
+{
+    static const SmtpTestServer instance(QStringLiteral(ZEL_MAIL_SERVERS_ENV));
+    return instance;
+}
+
+OutgoingMail mailTo(const QStringList &recipients, const QString &subject)
+{
+    OutgoingMail mail;
+    mail.FromAddress = QStringLiteral("cabinet@example.org");
+    mail.Subject = subject;
+    for (const QString &recipient : recipients)
+        mail.AddRecipient(recipient + QStringLiteral("@example.org"));
+    mail.BodyPlainText = QStringLiteral("Texte de %1\n.ligne qui commence par un point\n..et par deux\n").arg(subject);
+    return mail;
+}
+
+class SmtpSession : public ::testing::Test
+{
+protected:
+    SmtpSession() : clock(QDateTime(QDate(2012, 3, 5), QTime(10, 0))) {}
+
+    void SetUp() override { ASSERT_TRUE(servers().isValid()) << "the SMTP test servers are not running"; }
+
+    // A client for that server, with an account of its own when `password` is given.
+    std::unique_ptr<SMTPSocket> client(Kind kind, const QString &password = {})
+    {
+        auto socket = std::make_unique<SMTPSocket>(clock);
+        socket->Address = QStringLiteral("127.0.0.1");
+        socket->Port = servers().port(kind);
+        if (!password.isNull()) {
+            user = Pop3TestServer(QStringLiteral(ZEL_MAIL_SERVERS_ENV)).createAccount(QStringLiteral("s3cret pass")).user;
+            socket->Username = user;
+            socket->Password = password;
+        }
+        return socket;
+    }
+
+    // Runs the session until the queue is done or the session fails.
+    void run(SMTPSocket &socket)
+    {
+        QSignalSpy sent(&socket, &SMTPSocket::mailSent);
+        QSignalSpy failed(&socket, &SMTPSocket::sessionFailed);
+        socket.SendMail();
+        for (int i = 0; i < 100 && sent.isEmpty() && failed.isEmpty(); ++i)
+            sent.wait(100);
+        mailSentCount = sent.size();
+        failures.clear();
+        for (const QList<QVariant> &failure : failed)
+            failures.append({failure.at(0).value<SMTPSocket::Failure>(), failure.at(1).toString()});
+    }
+
+    FakeClock clock;
+    QString user;
+    int mailSentCount = 0;
+    QList<QPair<SMTPSocket::Failure, QString>> failures;
+};
+
+TEST_F(SmtpSession, SendsTheQueueOverOneConnection)
+{
+    const QString first = SmtpTestServer::uniqueName(QStringLiteral("first"));
+    const QString second = SmtpTestServer::uniqueName(QStringLiteral("second"));
+    auto socket = client(Kind::Plain, QStringLiteral("s3cret pass"));
+    OutgoingMail copies = mailTo({first}, QStringLiteral("un"));
+    copies.AddCCRecipient(second + QStringLiteral("@example.org"));
+    socket->Messages = {copies, mailTo({second}, QStringLiteral("deux"))};
+
+    run(*socket);
+
+    EXPECT_EQ(mailSentCount, 1);
+    EXPECT_TRUE(failures.isEmpty());
+    EXPECT_TRUE(socket->Messages.isEmpty());
+    const auto firstBox = servers().delivered(first);
+    const auto secondBox = servers().delivered(second);
+    ASSERT_EQ(firstBox.size(), 1);
+    ASSERT_EQ(secondBox.size(), 2);
+    EXPECT_EQ(firstBox[0].session.value("auth"), user);
+    EXPECT_EQ(firstBox[0].session.value("from"), "<cabinet@example.org>");
+    EXPECT_EQ(firstBox[0].session.value("seq"), secondBox[0].session.value("seq"));
+    EXPECT_LT(secondBox[0].session.value("seq").toInt(), secondBox[1].session.value("seq").toInt());
+    const ParsedMail parsed = parseMail(secondBox[1].message);
+    EXPECT_EQ(parsed.values("Subject"), QStringList({"deux"}));
+    EXPECT_EQ(parsed.values("Date"), QStringList({clock.now().toString(Qt::RFC2822Date)}));
+    // The lines that start with a point arrive as they were written.
+    ASSERT_EQ(parsed.parts.size(), 1);
+    EXPECT_EQ(parsed.parts[0].payload, "Texte de deux\r\n.ligne qui commence par un point\r\n..et par deux\r\n");
+}
+
+struct AuthCase
+{
+    const char *name;
+    Kind kind;
+    QString mechanism; // empty: the mail goes without authentication
+};
+
+class SmtpAuthentication : public SmtpSession, public ::testing::WithParamInterface<AuthCase>
+{
+};
+
+TEST_P(SmtpAuthentication, TakesWhatTheServerOffers)
+{
+    const QString to = SmtpTestServer::uniqueName(QStringLiteral("auth"));
+    auto socket = client(GetParam().kind, QStringLiteral("s3cret pass"));
+    socket->Messages = {mailTo({to}, QStringLiteral("auth"))};
+
+    run(*socket);
+
+    EXPECT_EQ(mailSentCount, 1);
+    EXPECT_TRUE(failures.isEmpty());
+    const auto box = servers().delivered(to);
+    ASSERT_EQ(box.size(), 1);
+    const QList<QJsonObject> log = servers().authEntries(user);
+    if (GetParam().mechanism.isEmpty()) {
+        EXPECT_EQ(box[0].session.value("auth"), "-");
+        EXPECT_TRUE(log.isEmpty());
+    } else {
+        EXPECT_EQ(box[0].session.value("auth"), user);
+        ASSERT_FALSE(log.isEmpty());
+        EXPECT_EQ(log.last().value("mechanism").toString(), GetParam().mechanism);
+        EXPECT_TRUE(log.last().value("ok").toBool());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, SmtpAuthentication,
+                         ::testing::Values(AuthCase{"LoginFirst", Kind::Plain, "LOGIN"},
+                                           AuthCase{"PlainOnly", Kind::PlainOnly, "PLAIN"},
+                                           AuthCase{"NoneOffered", Kind::NoAuth, {}},
+                                           AuthCase{"HeloAfterRefusedEhlo", Kind::Helo, {}}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(SmtpSession, ARefusedStepDropsThatMessageOnly)
+{
+    const QString kept = SmtpTestServer::uniqueName(QStringLiteral("kept"));
+    const QString refused = SmtpTestServer::uniqueName(QString::fromLatin1(SmtpTestServer::kRefusedPrefix));
+    const QString failData = SmtpTestServer::uniqueName(QString::fromLatin1(SmtpTestServer::kFailDataPrefix));
+    const QString last = SmtpTestServer::uniqueName(QStringLiteral("last"));
+    auto socket = client(Kind::Plain);
+    socket->Messages = {mailTo({kept, refused}, QStringLiteral("refus")),
+                        mailTo({failData}, QStringLiteral("donnees")), mailTo({last}, QStringLiteral("dernier"))};
+    QSignalSpy errors(socket.get(), &SMTPSocket::serverError);
+
+    run(*socket);
+
+    EXPECT_EQ(mailSentCount, 1);
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_EQ(errors[0].at(0).toInt(), 550);
+    EXPECT_EQ(errors[0].at(1).toString(),
+              "550 5.1.1 <" + refused + "@example.org>: Recipient address rejected: User unknown");
+    EXPECT_EQ(errors[0].at(2).value<OutgoingMail>().Subject, "refus");
+    EXPECT_EQ(errors[1].at(0).toInt(), 554);
+    EXPECT_EQ(errors[1].at(1).toString(), "554 5.6.0 Message content refused");
+    // A refused recipient drops the whole message, for its other recipients too.
+    EXPECT_TRUE(servers().delivered(kept).isEmpty());
+    EXPECT_TRUE(servers().delivered(failData).isEmpty());
+    EXPECT_EQ(servers().delivered(last).size(), 1);
+}
+
+TEST_F(SmtpSession, ARefusedAccountEndsTheSession)
+{
+    const QString to = SmtpTestServer::uniqueName(QStringLiteral("nobody"));
+    auto socket = client(Kind::Plain, QStringLiteral("wrong"));
+    socket->Messages = {mailTo({to}, QStringLiteral("un")), mailTo({to}, QStringLiteral("deux"))};
+
+    run(*socket);
+
+    EXPECT_EQ(mailSentCount, 0);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures[0].first, SMTPSocket::Failure::Authentication);
+    EXPECT_TRUE(failures[0].second.startsWith("535 ")) << qPrintable(failures[0].second);
+    EXPECT_FALSE(failures[0].second.contains("wrong"));
+    EXPECT_EQ(socket->Messages.size(), 2);
+    EXPECT_TRUE(servers().delivered(to).isEmpty());
+}
+
+TEST_F(SmtpSession, EmptyQueue)
+{
+    auto socket = client(Kind::Plain);
+
+    run(*socket);
+
+    EXPECT_EQ(mailSentCount, 1);
+    EXPECT_TRUE(failures.isEmpty());
+}
+
+TEST_F(SmtpSession, StartTlsBeforeTheAccount)
+{
+    ASSERT_FALSE(servers().authority().isEmpty());
+    const TrustedAuthority trusted(servers().authority());
+    const QString to = SmtpTestServer::uniqueName(QStringLiteral("tls"));
+    auto socket = client(Kind::Tls, QStringLiteral("s3cret pass"));
+    socket->Messages = {mailTo({to}, QStringLiteral("chiffre"))};
+
+    run(*socket);
+
+    EXPECT_EQ(mailSentCount, 1);
+    EXPECT_TRUE(failures.isEmpty());
+    const auto box = servers().delivered(to);
+    ASSERT_EQ(box.size(), 1);
+    EXPECT_EQ(box[0].session.value("tls"), "yes");
+    EXPECT_EQ(box[0].session.value("auth"), user);
+    for (const QJsonObject &entry : servers().authEntries(user))
+        EXPECT_TRUE(entry.value("tls").toBool());
+}
+
+TEST_F(SmtpSession, AnUnverifiedCertificateEndsTheSessionBeforeTheAccount)
+{
+    const QString to = SmtpTestServer::uniqueName(QStringLiteral("untrusted"));
+    auto socket = client(Kind::Tls, QStringLiteral("s3cret pass"));
+    socket->Messages = {mailTo({to}, QStringLiteral("jamais"))};
+
+    run(*socket);
+
+    EXPECT_EQ(mailSentCount, 0);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures[0].first, SMTPSocket::Failure::Tls);
+    EXPECT_FALSE(failures[0].second.isEmpty());
+    EXPECT_TRUE(servers().authEntries(user).isEmpty());
+    EXPECT_TRUE(servers().delivered(to).isEmpty());
+}
+
+// A peer on loopback that greets, then answers each command it reads with the next of its answers; when they
+// run out it closes the connection or falls silent.
+struct PeerCase
+{
+    const char *name;
+    QByteArray greeting; // empty for none
+    QList<QByteArray> answers;
+    bool closeWhenDone;
+    SMTPSocket::Failure failure;
+};
+
+class MisbehavingPeer : public ::testing::TestWithParam<PeerCase>
+{
+};
+
+TEST_P(MisbehavingPeer, EndsTheSessionWithAFailure)
+{
+    const PeerCase &peer = GetParam();
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QList<QByteArray> answers = peer.answers;
+    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
+        QTcpSocket *connection = server.nextPendingConnection();
+        connection->write(peer.greeting);
+        QObject::connect(connection, &QTcpSocket::readyRead, connection, [connection, &answers, &peer] {
+            connection->readAll();
+            if (!answers.isEmpty())
+                connection->write(answers.takeFirst());
+            else if (peer.closeWhenDone)
+                connection->disconnectFromHost();
+        });
+    });
+    FakeClock clock(QDateTime(QDate(2012, 3, 5), QTime(10, 0)));
+    SMTPSocket socket(clock);
+    socket.Address = QStringLiteral("127.0.0.1");
+    socket.Port = server.serverPort();
+    socket.idleTimeoutMs = 300;
+    socket.Username = QStringLiteral("jean");
+    socket.Password = QStringLiteral("s3cret");
+    socket.Messages = {mailTo({QStringLiteral("x")}, QStringLiteral("x"))};
+    QSignalSpy failed(&socket, &SMTPSocket::sessionFailed);
+    QSignalSpy sent(&socket, &SMTPSocket::mailSent);
+
+    socket.SendMail();
+
+    ASSERT_TRUE(failed.wait(5000));
+    EXPECT_EQ(failed[0].at(0).value<SMTPSocket::Failure>(), peer.failure);
+    EXPECT_FALSE(failed[0].at(1).toString().contains("s3cret"));
+    EXPECT_TRUE(sent.isEmpty());
+    EXPECT_EQ(socket.Messages.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, MisbehavingPeer,
+    ::testing::Values(PeerCase{"Silent", {}, {}, false, SMTPSocket::Failure::TimedOut},
+                      PeerCase{"SilentAfterGreeting", "220 hello\r\n", {}, false, SMTPSocket::Failure::TimedOut},
+                      PeerCase{"RefusesService", "554 No service here\r\n", {}, false, SMTPSocket::Failure::Refused},
+                      PeerCase{"ClosesAfterGreeting", "220 hello\r\n", {}, true, SMTPSocket::Failure::ConnectionLost},
+                      PeerCase{"RefusesHelo", "220 hello\r\n", {"502 no\r\n", "550 go away\r\n"}, false,
+                               SMTPSocket::Failure::Refused},
+                      PeerCase{"RefusesStartTls", "220 hello\r\n",
+                               {"250-hi\r\n250-AUTH PLAIN LOGIN\r\n250 STARTTLS\r\n", "454 TLS not available\r\n"},
+                               false, SMTPSocket::Failure::Tls},
+                      PeerCase{"NoTlsBehindStartTls", "220 hello\r\n",
+                               {"250-hi\r\n250 STARTTLS\r\n", "220 go ahead\r\n"}, true, SMTPSocket::Failure::Tls}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SmtpConnection, NoServerListening)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const quint16 port = server.serverPort();
+    server.close();
+    FakeClock clock(QDateTime(QDate(2012, 3, 5), QTime(10, 0)));
+    SMTPSocket socket(clock);
+    socket.Address = QStringLiteral("127.0.0.1");
+    socket.Port = port;
+    socket.Messages = {mailTo({QStringLiteral("x")}, QStringLiteral("x"))};
+    QSignalSpy failed(&socket, &SMTPSocket::sessionFailed);
+
+    socket.SendMail();
+
+    ASSERT_TRUE(failed.wait(5000));
+    EXPECT_EQ(failed[0].at(0).value<SMTPSocket::Failure>(), SMTPSocket::Failure::NoConnection);
+}
+
+} // namespace
