@@ -2,42 +2,35 @@
 
 #include "binascii.h"
 #include "crypto.h"
+#include "progress.h"
 #include "status.h"
-
-#include <cstdarg>
-#include <cstdio>
 
 namespace zelkit {
 
 namespace {
-
-// A progress line of the verbose mode, on standard output.
-__attribute__((format(printf, 2, 3))) void say(bool verbose, const char *format, ...)
-{
-    if (!verbose)
-        return;
-    va_list args;
-    va_start(args, format);
-    std::vprintf(format, args);
-    va_end(args);
-}
 
 // Encrypts data with the year's Master key and then with the user's key. comments, when given, receives the two key
 // comment lines, built from the key headers as rewritten by this encryption.
 int sealLayers(const TypUtilsUnix &utils, std::string_view data, std::string &block, std::string_view user,
                std::string_view keyFolder, bool verbose, std::string *comments)
 {
-    const std::string year = utils.GetYearAsText();
-    TypFileRefUnix master(keyFilePath(keyFolder, "Master." + year));
-    TypFileRefUnix own(keyFilePath(keyFolder, std::string(user) + "." + year));
+    TypFileRefUnix master(keyFilePath(keyFolder, "Master." + utils.GetYearAsText()));
+    // A user name that could reach outside the key folder counts as a missing key: encrypting rewrites the header of
+    // the file it names.
+    const std::optional<std::string> ownPath = utils.UserKeyFilePath(user, keyFolder, 0);
+    TypFileRefUnix own(ownPath.value_or(std::string()));
     say(verbose, "Master Key: %s\n", master.path().c_str());
     // Both key files are looked for first: a missing user key must not cost the Master key a stretch of its stream.
-    if (master.Exists() != kOk || own.Exists() != kOk)
+    if (!ownPath || master.Exists() != kOk || own.Exists() != kOk)
         return kFileNotFound;
 
     const TypCrypto crypto(utils);
+    TypKeyHeader masterBefore;
     std::string inner;
-    if (const int result = crypto.Crypt(data, inner, master); result != kOk) {
+    int masterResult = crypto.GetKeyKeyHeader(masterBefore, master);
+    if (masterResult == kOk)
+        masterResult = crypto.Crypt(data, inner, master);
+    if (const int result = masterResult; result != kOk) {
         say(verbose, "ZELVARON ERR - Crypt (Master) failed \n\r");
         return result;
     }
@@ -49,8 +42,12 @@ int sealLayers(const TypUtilsUnix &utils, std::string_view data, std::string &bl
     say(verbose, "GetKeyComment: %s\n", masterComment.c_str());
 
     say(verbose, "User Key: %s\n", own.path().c_str());
-    if (const int result = crypto.Crypt(inner, block, own); result != kOk)
+    if (const int result = crypto.Crypt(inner, block, own); result != kOk) {
+        // The Master layer never left this function: its stretch of stream is given back, so that a user key that
+        // cannot be used leaves both key files as they were.
+        crypto.PutKeyKeyHeader(masterBefore, master);
         return result;
+    }
     say(verbose, "Crypt datalen: %d\n", static_cast<int>(block.size()));
     std::string userComment;
     if (comments || verbose)
@@ -62,10 +59,29 @@ int sealLayers(const TypUtilsUnix &utils, std::string_view data, std::string &bl
     return kOk;
 }
 
+} // namespace
+
+int armourEnvelope(std::string_view envelope, std::string &armoured, std::string_view user,
+                   std::string_view keyFolder, bool verbose, const LocalTimeSource &now)
+{
+    const TypUtilsUnix utils(now);
+    std::string payload, result;
+    const int status = sealLayers(utils, envelope, payload, user, keyFolder, verbose, &result);
+    say(verbose, "End of encoding process\n");
+    if (status != kOk)
+        return status;
+    result += TypUtils::GetEOLCar();
+    BinToASCII(payload, result);
+    armoured = std::move(result);
+    return kOk;
+}
+
 // Removes the outer block and then the inner one, each with the key file its own header names. Whoever made them,
 // two nested blocks naming existing key files decrypt: the network relies on it.
-int openLayers(const TypUtilsUnix &utils, std::string_view block, std::string &data, bool verbose)
+int removeLayers(std::string_view block, std::string &data, std::string_view keyFolder, bool verbose)
 {
+    TypUtilsUnix utils;
+    utils.SetKeyFolderPath(std::string(keyFolder));
     const TypCrypto crypto(utils);
     std::string inner;
     if (const int result = crypto.UnCrypt(block, inner); result != kOk)
@@ -77,7 +93,12 @@ int openLayers(const TypUtilsUnix &utils, std::string_view block, std::string &d
     return kOk;
 }
 
-} // namespace
+std::string replyToParam(std::string_view replyTo)
+{
+    if (replyTo.empty())
+        return {};
+    return std::string(kReplyToParam) + "BEGIN#" + std::string(replyTo) + std::string(kReplyToParam) + "END#";
+}
 
 int crypterMem4(std::string_view text, std::string &armoured, std::string_view user, std::string_view keyFolder,
                 std::string_view to, std::string_view cc, std::string_view bcc, std::string_view param,
@@ -96,32 +117,25 @@ int crypterMem4(std::string_view text, std::string &armoured, std::string_view u
             TypUtils::AddParamToMessage(envelope, "#IDBEGIN#" + id + "#IDEND#");
         }
         TypUtils::FiltrerTexte(envelope);
-
-        std::string payload, result;
-        if (const int status = sealLayers(utils, envelope, payload, user, keyFolder, false, &result); status != kOk)
+        if (const int status = armourEnvelope(envelope, armoured, user, keyFolder, false, now); status != kOk)
             return status;
-        result += TypUtils::GetEOLCar();
-        BinToASCII(payload, result);
-
-        armoured = std::move(result);
         if (identifier)
             *identifier = std::move(id);
         return static_cast<int>(kOk);
     });
 }
 
-int decrypterMem3(std::string_view armoured, std::string &clear, std::string_view keyFolder, std::string &tail)
+int decrypterMem3(std::string_view armoured, std::string &clear, std::string_view keyFolder, std::string &tail,
+                  bool verbose)
 {
     clear.clear();
     tail.clear();
     return guarded([&] {
-        TypUtilsUnix utils;
-        utils.SetKeyFolderPath(std::string(keyFolder));
         std::string payload;
         if (const int status = ASCIIToBin(armoured, payload); status != kOk)
             return status;
         std::string envelope;
-        if (const int status = openLayers(utils, payload, envelope, false); status != kOk)
+        if (const int status = removeLayers(payload, envelope, keyFolder, verbose); status != kOk)
             return status;
         TypUtils::FiltrerTexteInverse(envelope);
 
@@ -163,10 +177,8 @@ int decrypterbinaireMem2(std::string_view block, std::string &data, std::string_
     data.clear();
     say(verbose, "ZELVARON DECRYPTAGE - v1.01 - Korvex\n");
     return guarded([&] {
-        TypUtilsUnix utils;
-        utils.SetKeyFolderPath(std::string(keyFolder));
         std::string result;
-        const int status = openLayers(utils, block, result, verbose);
+        const int status = removeLayers(block, result, keyFolder, verbose);
         if (status == kOk)
             data = std::move(result);
         return status;

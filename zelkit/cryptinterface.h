@@ -7,10 +7,26 @@
 
 namespace zelkit {
 
+// The name of the parameter that carries a reply address.
+inline constexpr std::string_view kReplyToParam = "#REPLYTO";
+// The parameter text of a reply address; the empty text for an empty address.
+std::string replyToParam(std::string_view replyTo);
+
+// Encrypts an envelope already in the network's character set with the year's Master key and then with the user's
+// key, and armours it behind the two key comment lines and an empty line. A user name that is not a plain key name
+// counts as a missing key. When the user's layer fails, the Master key file is put back as it was. Codes as
+// crypterMem4's.
+int armourEnvelope(std::string_view envelope, std::string &armoured, std::string_view user,
+                   std::string_view keyFolder, bool verbose, const LocalTimeSource &now = systemLocalTime);
+// Removes the two layers of a block, each with the key file of keyFolder that its header names. Codes as
+// decrypterMem3's for the blocks.
+int removeLayers(std::string_view block, std::string &data, std::string_view keyFolder, bool verbose);
+
 // Network encryption of a message text: the text in its envelope (recipients, param, and the message identifier when
 // identifier is given), converted to the network's character set, encrypted with the year's Master key and then with
 // the user's key, armoured behind the two key comment lines and an empty line. Both key files advance.
-// 0, or -43 (a key file of the year missing: then no key file has changed), -1, -7, -8.
+// 0, or -43 (a key file of the year missing, or a user name that is not a plain key name), -1, -7, -8. When a key
+// fails, both key files are left as they were.
 int crypterMem4(std::string_view text, std::string &armoured, std::string_view user, std::string_view keyFolder,
                 std::string_view to, std::string_view cc, std::string_view bcc, std::string_view param,
                 std::string *identifier, const LocalTimeSource &now = systemLocalTime);
@@ -18,7 +34,8 @@ int crypterMem4(std::string_view text, std::string &armoured, std::string_view u
 // Decrypts an armoured text with the key files its two blocks name in keyFolder: clear is the text before the
 // envelope's recipient marker, tail the envelope from it (empty without one). 0, or -4, -3 (armour), -5, -6, -8,
 // -1, -7 (blocks).
-int decrypterMem3(std::string_view armoured, std::string &clear, std::string_view keyFolder, std::string &tail);
+int decrypterMem3(std::string_view armoured, std::string &clear, std::string_view keyFolder, std::string &tail,
+                  bool verbose = false);
 // The same, handing back the value of the "#ID" parameter instead of the tail.
 int decrypterMem4(std::string_view armoured, std::string &clear, std::string_view keyFolder, std::string &identifier);
 

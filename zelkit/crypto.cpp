@@ -108,18 +108,9 @@ int TypCrypto::advanceKeyFile(TypFileRef &keyFile, TypKeyHeader &header, int32_t
     const int64_t count = static_cast<int64_t>(header.nummessage) + 1;
     header.nummessage = count < 0 || count > INT32_MAX ? 0 : static_cast<int32_t>(count);
 
-    TypKeyHeader onDisk = header;
-    onDisk.offset = nextOffset;
-    TypUtils::ConvertHeaderForLocalOS(onDisk);
-    char bytes[kKeyHeaderSize];
-    storeRawKeyHeader(onDisk, bytes);
-
-    if (const int result = keyFile.OpenDF(TypFileRef::ReadWrite); result != kOk)
-        return result;
-    CloseOnExit closer(keyFile);
-    if (const int result = keyFile.SetFilePos(0); result != kOk)
-        return result;
-    return keyFile.Write(bytes, kKeyHeaderSize);
+    TypKeyHeader next = header;
+    next.offset = nextOffset;
+    return PutKeyKeyHeader(next, keyFile);
 }
 
 int TypCrypto::Crypt(std::string_view data, std::string &block, TypFileRef &keyFile) const
@@ -171,6 +162,21 @@ int TypCrypto::GetKeyKeyHeader(TypKeyHeader &header, TypFileRef &keyFile) const
         return result;
     CloseOnExit closer(keyFile);
     return readKeyHeader(keyFile, header);
+}
+
+int TypCrypto::PutKeyKeyHeader(const TypKeyHeader &header, TypFileRef &keyFile) const
+{
+    TypKeyHeader onDisk = header;
+    TypUtils::ConvertHeaderForLocalOS(onDisk);
+    char bytes[kKeyHeaderSize];
+    storeRawKeyHeader(onDisk, bytes);
+
+    if (const int result = keyFile.OpenDF(TypFileRef::ReadWrite); result != kOk)
+        return result;
+    CloseOnExit closer(keyFile);
+    if (const int result = keyFile.SetFilePos(0); result != kOk)
+        return result;
+    return keyFile.Write(bytes, kKeyHeaderSize);
 }
 
 int TypCrypto::GetKeyComment(std::string &text, TypFileRef &keyFile) const

@@ -33,6 +33,8 @@ public:
 
     // The key file's header in host order.
     int GetKeyKeyHeader(TypKeyHeader &header, TypFileRef &keyFile) const;
+    // Writes a host-order header over the key file's header.
+    int PutKeyKeyHeader(const TypKeyHeader &header, TypFileRef &keyFile) const;
     // The key comment line, "$ZELVARON initial, clef v1 Master.112 MID 57" and a line end, from the header on disk;
     // "Erreur Clef" and a line end when the header cannot be read or names no key.
     int GetKeyComment(std::string &text, TypFileRef &keyFile) const;

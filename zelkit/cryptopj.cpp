@@ -4,10 +4,9 @@
 #include "keyheader.h"
 #include "safe_file_name.h"
 #include "status.h"
+#include "wholefile.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 namespace zelkit {
@@ -18,22 +17,16 @@ namespace {
 constexpr int64_t kLayersLength = 2 * static_cast<int64_t>(kKeyHeaderSize);
 constexpr int64_t kMaxFlatLength = kMaxContainerFileLength - kLayersLength;
 
-// Reads a whole file, opened read-only: attachments may well be read-only on disk. The length is tested before
-// anything is read. Only regular files are read: a folder has no length to speak of, and opening a pipe waits for
-// a writer.
-int readWholeFile(const std::string &path, int64_t maxLength, std::string &bytes)
+// Reads a file to pack or a container, with the codes of the container's operations.
+int readInputFile(const std::string &path, int64_t maxLength, std::string &bytes)
 {
-    std::error_code ec;
-    TypFileRefUnix file(path);
-    if (!std::filesystem::is_regular_file(path, ec) || file.OpenDF(TypFileRef::ReadOnly) != kOk)
-        return kFileNotFound;
-    int64_t length = 0;
-    if (file.GetLength(length) != kOk || file.SetFilePos(0) != kOk)
-        return kCannotReadWhole;
-    if (length > maxLength)
-        return kContainerTooLong;
-    bytes = TypUtils::MyNewPtr(static_cast<std::size_t>(length));
-    return file.Read(bytes.data(), bytes.size()) == kOk ? kOk : kCannotReadWhole;
+    switch (readWholeFile(path, maxLength, bytes)) {
+    case WholeFileRead::Ok: return kOk;
+    case WholeFileRead::Missing: return kFileNotFound;
+    case WholeFileRead::TooLong: return kContainerTooLong;
+    case WholeFileRead::Unreadable: break;
+    }
+    return kCannotReadWhole;
 }
 
 // Creates (or empties) path and writes bytes. A file that cannot be written whole is removed again, so that no
@@ -74,7 +67,7 @@ int packFiles(std::string_view paths, TypPieceJointe &container)
         if (path.empty() || path.front() != '/')
             return kFileNotFound;
         std::string bytes;
-        if (const int result = readWholeFile(std::string(path), kMaxFlatLength, bytes); result != kOk)
+        if (const int result = readInputFile(std::string(path), kMaxFlatLength, bytes); result != kOk)
             return result;
         if (const int result = container.AddBlock(TypInfo{}, std::move(bytes), ZELGetFichierNameFromFullPath(path));
             result != kOk)
@@ -120,7 +113,7 @@ int ZELDecrypterPJ(const std::string &source, std::string_view destFolder, std::
         std::string flat;
         {
             std::string block;
-            if (const int result = readWholeFile(source, kMaxContainerFileLength, block); result != kOk)
+            if (const int result = readInputFile(source, kMaxContainerFileLength, block); result != kOk)
                 return result;
             if (const int result = decrypterbinaireMem2(block, flat, keyFolder, trace); result != kOk)
                 return result;

@@ -149,7 +149,7 @@ std::string TypUtilsUnix::Hexadecimalise(std::string_view data)
 std::string TypUtilsUnix::GetTimeStamp() const
 {
     const std::tm now = m_now();
-    char text[64];
+    char text[kMaxTimeStampLength + 1];
     std::snprintf(text, sizeof text, "%d-%.2d-%.2d %.2d:%.2d:%.2d", now.tm_year + 1900, now.tm_mon + 1, now.tm_mday,
                   now.tm_hour, now.tm_min, now.tm_sec);
     return text;
@@ -160,11 +160,21 @@ int TypUtilsUnix::GetCRC32(std::string_view user, std::string_view keyFolder, in
 {
     stored = 0;
     computed = 0;
-    const std::string fileName = std::string(user) + "." + (year == 0 ? GetYearAsText() : yearText(year));
-    TypFileRefUnix file(keyFilePath(keyFolder, fileName));
+    const std::optional<std::string> path = UserKeyFilePath(user, keyFolder, year);
+    if (!path)
+        return kFileError;
+    TypFileRefUnix file(*path);
     if (file.Exists() != kOk)
         return kFileError;
     return VerifyCRC(file, stored, computed);
+}
+
+std::optional<std::string> TypUtilsUnix::UserKeyFilePath(std::string_view user, std::string_view keyFolder,
+                                                         int32_t year) const
+{
+    if (!isPlainKeyName(user))
+        return std::nullopt;
+    return keyFilePath(keyFolder, std::string(user) + "." + (year == 0 ? GetYearAsText() : yearText(year)));
 }
 
 std::string keyFilePath(std::string_view keyFolder, std::string_view fileName)

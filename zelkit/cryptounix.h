@@ -6,6 +6,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -41,6 +42,8 @@ private:
     int m_fd = -1;
 };
 
+inline constexpr std::size_t kMaxTimeStampLength = 63;
+
 // The POSIX services: key files under a key folder, the year text and time stamps of the local clock.
 class TypUtilsUnix : public TypUtils
 {
@@ -58,13 +61,17 @@ public:
     // 2 x data.size() upper-case hexadecimal digits, high nibble first.
     static std::string Hexadecimalise(std::string_view data);
     static void MySignCharToHex(unsigned char byte, char digits[2]);
-    // The local time as "2012-03-04 05:06:07".
+    // The local time as "2012-03-04 05:06:07"; never longer than kMaxTimeStampLength.
     std::string GetTimeStamp() const;
     // The message identifier: SHA-1 of the envelope and the local time, 40 upper-case hexadecimal digits.
     std::string GetNewMessageID(std::string_view envelope) const;
 
-    // Checks the key file keyFolder + "Clefs/" + user + "." + year text (year 0: the current year, else a full
-    // year) with VerifyCRC; -1 with both outputs 0 when the file does not exist.
+    // The path of a user's key file: keyFolder + "Clefs/" + user + "." + year text (year 0: the current year, else a
+    // full year). None when user is not a plain key name: such a name could reach outside the key folder.
+    std::optional<std::string> UserKeyFilePath(std::string_view user, std::string_view keyFolder, int32_t year) const;
+
+    // Checks a user's key file (UserKeyFilePath) with VerifyCRC; -1 with both outputs 0 when the file does not exist
+    // or the name is not a plain key name.
     int GetCRC32(std::string_view user, std::string_view keyFolder, int32_t year, uint32_t &stored,
                  uint32_t &computed) const;
 

@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::string_view kDestBegin = "#DESTBEGIN#";
 constexpr std::string_view kDestEnd = "#DESTEND#";
-constexpr std::size_t kMaxParamValue = 249;
 
 // Where the envelope's tail starts. A peer's envelope has exactly one recipient marker, after the text:
 // the last one is taken, so that a text quoting the marker keeps its end.

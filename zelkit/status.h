@@ -25,10 +25,13 @@ enum Status : int {
     kTooManyFiles = -33,      // more files than an attachment container holds
     kFileNotFound = -43,
     kTextTooLong = -50,       // a sender or recipient text longer than its container field
+    kBadArgument = -50,       // a result pointer missing, or a negative length, in a call from another program
     kContainerTooLong = -53,  // an attachment container longer than a receiver accepts
     kNoFileInContainer = -73, // decrypted bytes that hold no file, or no attachment container at all
+    kNoKeyFile = -100,        // the key report: no key file at that path
     kKeyLengthMismatch = -2000,
     kKeyYearTooOld = -2009,
+    kCrcMismatch = -3000,     // a key file's stored CRC differs from its key stream's
 };
 
 // Every entry point builds its objects per call; running out of memory on the way is a status, not an exception.

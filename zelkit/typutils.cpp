@@ -199,11 +199,15 @@ std::string TypUtils::GetKeyNameFromKeyHeader(const TypKeyHeader &header)
     return keyNameField(header, kKeyNameSize);
 }
 
+std::string fieldText(const char *field, std::size_t fieldSize, std::size_t limit)
+{
+    const std::size_t size = std::min(limit, fieldSize);
+    return std::string(field, std::find(field, field + size, '\0'));
+}
+
 std::string keyNameField(const TypKeyHeader &header, std::size_t limit)
 {
-    const std::size_t size = std::min(limit, kKeyNameSize);
-    const auto end = std::find(header.Name, header.Name + size, '\0');
-    return std::string(header.Name, end);
+    return fieldText(header.Name, kKeyNameSize, limit);
 }
 
 bool isPlainKeyName(std::string_view name)

@@ -86,6 +86,11 @@ public:
     static bool ExistParam(std::string_view data, std::string_view name);
 };
 
+// The longest parameter value that GetParam hands back.
+inline constexpr std::size_t kMaxParamValue = 249;
+
+// A fixed-size text field up to its first NUL, at most limit bytes and never beyond the field.
+std::string fieldText(const char *field, std::size_t fieldSize, std::size_t limit);
 // The Name field up to its first NUL, at most limit bytes and never beyond the field.
 std::string keyNameField(const TypKeyHeader &header, std::size_t limit);
 // A key name that may be used as a file name: 1 to 40 characters of [A-Za-z0-9._-].

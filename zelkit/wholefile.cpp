@@ -1,0 +1,79 @@
+#include "wholefile.h"
+
+#include "cryptounix.h"
+#include "status.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+namespace zelkit {
+
+bool isRegularFile(const std::string &path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+WholeFileRead readWholeFile(const std::string &path, int64_t maxLength, std::string &bytes)
+{
+    TypFileRefUnix file(path);
+    if (!isRegularFile(path) || file.OpenDF(TypFileRef::ReadOnly) != kOk)
+        return WholeFileRead::Missing;
+    int64_t length = 0;
+    if (file.GetLength(length) != kOk || file.SetFilePos(0) != kOk)
+        return WholeFileRead::Unreadable;
+    if (length > maxLength)
+        return WholeFileRead::TooLong;
+    bytes = TypUtils::MyNewPtr(static_cast<std::size_t>(length));
+    return file.Read(bytes.data(), bytes.size()) == kOk ? WholeFileRead::Ok : WholeFileRead::Unreadable;
+}
+
+ReplacementFile::~ReplacementFile()
+{
+    if (!m_path.empty())
+        ::unlink(m_path.c_str());
+}
+
+int ReplacementFile::Create()
+{
+    if (m_target.empty() || !m_path.empty())
+        return kFileError;
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%08x~", static_cast<unsigned>(random()));
+        const std::string path = m_target + suffix;
+        // Exclusive: never a file that someone else made. The mode lets the umask decide, as for any new file.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            m_path = path;
+            return kOk;
+        }
+        if (errno != EEXIST)
+            return kFileError;
+    }
+    return kFileError;
+}
+
+int ReplacementFile::Commit(std::string_view bytes)
+{
+    if (m_path.empty())
+        return kFileError;
+    TypFileRefUnix file(m_path);
+    if (file.OpenDF(TypFileRef::ReadWrite) != kOk)
+        return kFileError;
+    const int written = file.Write(bytes.data(), bytes.size());
+    if (file.CloseDF() != kOk || written != kOk || ::rename(m_path.c_str(), m_target.c_str()) != 0)
+        return kFileError;
+    m_path.clear();
+    return kOk;
+}
+
+} // namespace zelkit
