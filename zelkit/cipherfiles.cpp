@@ -33,23 +33,43 @@ bool sameFile(const std::string &a, const std::string &b)
     return std::filesystem::equivalent(a, b, ec);
 }
 
-// Runs work, which reads the source and makes the result, and puts the result in the target's place. The target's
-// place is taken before the work starts: the work may advance key files, and its result must then have somewhere
-// to go.
+// The progress lines of a file operation, which differ a little from one operation to the other.
+struct FileLines {
+    const char *sourceLength;
+    const char *targetFile;
+    const char *targetLength;
+};
+
+constexpr FileLines kTextLines = {"Source Length: %d\n", "Target File: %s\n", "Target File Length: %d\n"};
+
+// Turns the bytes of source into the result that takes the target's place. The target's place is taken before
+// the source is read: the work may advance key files, and its result must then have somewhere to go. On failure
+// no target is left to be taken for this run's result, but a target that is the source itself is kept.
 template <typename Work>
-int produceTarget(const std::string &source, const std::string &target, std::string &result, Work work)
+int transformFile(const std::string &source, const std::string &target, bool verbose, const FileLines &lines,
+                  Work work)
 {
-    int status = guarded([&] {
+    std::string result;
+    const int status = guarded([&] {
         ReplacementFile out(target);
-        int made = out.Create();
-        if (made == kOk)
-            made = work(result);
-        return made == kOk ? out.Commit(result) : made;
+        if (const int made = out.Create(); made != kOk)
+            return made;
+        std::string bytes;
+        if (const int read = readSource(source, bytes); read != kOk)
+            return read;
+        say(verbose, lines.sourceLength, static_cast<int>(bytes.size()));
+        if (const int made = work(bytes, result); made != kOk)
+            return made;
+        return out.Commit(result);
     });
-    // No stale target is left to be taken for this run's result; the source is never lost to a failure.
-    if (status != kOk && !sameFile(source, target))
-        TypFileRefUnix(target).Delete();
-    return status;
+    if (status != kOk) {
+        if (!sameFile(source, target))
+            TypFileRefUnix(target).Delete();
+        return status;
+    }
+    say(verbose, lines.targetFile, target.c_str());
+    say(verbose, lines.targetLength, static_cast<int>(result.size()));
+    return kOk;
 }
 
 void sayEncryptionStart(bool verbose, const std::string &source, std::string_view user)
@@ -72,23 +92,13 @@ int encryptTextFile(const std::string &source, const std::string &target, std::s
     say(verbose, "fieldbcc       : %s\n", std::string(bcc).c_str());
     say(verbose, "Len EOL=%d\n", static_cast<int>(TypUtils::GetEOLCar().size()));
     say(verbose, "Year-1900: %s\n", TypUtilsUnix(now).GetYearAsText().c_str());
-    std::string armoured;
-    const int status = produceTarget(source, target, armoured, [&](std::string &result) {
-        std::string text;
-        if (const int read = readSource(source, text); read != kOk)
-            return read;
-        say(verbose, "Source Length: %d\n", static_cast<int>(text.size()));
+    return transformFile(source, target, verbose, kTextLines, [&](std::string &text, std::string &armoured) {
         // Only the text is converted: the recipient part and the parameters go as they are given.
         TypUtils::FiltrerTexte(text);
         std::string envelope = TypUtils::AddDestToMessage(text, to, cc, bcc);
         TypUtils::AddParamToMessage(envelope, param);
-        return armourEnvelope(envelope, result, user, keyFolder, verbose, now);
+        return armourEnvelope(envelope, armoured, user, keyFolder, verbose, now);
     });
-    if (status == kOk) {
-        say(verbose, "Target File: %s\n", target.c_str());
-        say(verbose, "Target File Length: %d\n", static_cast<int>(armoured.size()));
-    }
-    return status;
 }
 
 int decryptTextFile(const std::string &source, const std::string &target, std::string_view keyFolder,
@@ -97,20 +107,11 @@ int decryptTextFile(const std::string &source, const std::string &target, std::s
     tail.clear();
     say(verbose, "ZELVARON DECRYPTAGE - v1.01 - Korvex\n");
     const std::string path = target.empty() ? source + ".txt" : target;
-    std::string clear;
-    const int status = produceTarget(source, path, clear, [&](std::string &result) {
-        std::string armoured;
-        if (const int read = readSource(source, armoured); read != kOk)
-            return read;
-        say(verbose, "Source Length: %d\n", static_cast<int>(armoured.size()));
-        return decrypterMem3(armoured, result, keyFolder, tail, verbose);
+    const int status = transformFile(source, path, verbose, kTextLines, [&](std::string &armoured, std::string &clear) {
+        return decrypterMem3(armoured, clear, keyFolder, tail, verbose);
     });
-    if (status == kOk) {
-        say(verbose, "Target File: %s\n", path.c_str());
-        say(verbose, "Target File Length: %d\n", static_cast<int>(clear.size()));
-    } else {
+    if (status != kOk)
         tail.clear();
-    }
     return status;
 }
 
@@ -119,41 +120,23 @@ int encryptDataFile(const std::string &source, const std::string &target, std::s
 {
     sayEncryptionStart(verbose, source, user);
     say(verbose, "Year-1900: %s\n", TypUtilsUnix(now).GetYearAsText().c_str());
-    std::string block;
-    const int status = produceTarget(source, target, block, [&](std::string &result) {
-        std::string data;
-        if (const int read = readSource(source, data); read != kOk)
-            return read;
-        say(verbose, "Source length: %d\n", static_cast<int>(data.size()));
-        return crypterbinaireMem2(data, result, user, keyFolder, verbose, now);
+    const FileLines lines = {"Source length: %d\n", "TargetFile: %s\n", "TargetFile Len: %d\n"};
+    return transformFile(source, target, verbose, lines, [&](std::string &data, std::string &block) {
+        return crypterbinaireMem2(data, block, user, keyFolder, verbose, now);
     });
-    if (status == kOk) {
-        say(verbose, "TargetFile: %s\n", target.c_str());
-        say(verbose, "TargetFile Len: %d\n", static_cast<int>(block.size()));
-    }
-    return status;
 }
 
 int decryptDataFile(const std::string &source, std::string_view keyFolder, bool verbose)
 {
     say(verbose, "ZELVARON DECRYPTAGE - v1.02 - Korvex\n");
     const std::string target = source.size() > 4 ? source.substr(0, source.size() - 4) : source;
-    std::string data;
-    const int status = produceTarget(source, target, data, [&](std::string &result) {
-        std::string block;
-        if (const int read = readSource(source, block); read != kOk)
-            return read;
-        say(verbose, "Source Length: %d\n", static_cast<int>(block.size()));
-        if (const int removed = removeLayers(block, result, keyFolder, verbose); removed != kOk)
+    const FileLines lines = {"Source Length: %d\n", "TargetFile: %s\n", "TargetFile Lenght: %d\n"};
+    return transformFile(source, target, verbose, lines, [&](std::string &block, std::string &data) {
+        if (const int removed = removeLayers(block, data, keyFolder, verbose); removed != kOk)
             return removed;
-        result.resize(TypUtils::RemoveParamFromMessage(result).size());
+        data.resize(TypUtils::RemoveParamFromMessage(data).size());
         return static_cast<int>(kOk);
     });
-    if (status == kOk) {
-        say(verbose, "TargetFile: %s\n", target.c_str());
-        say(verbose, "TargetFile Lenght: %d\n", static_cast<int>(data.size()));
-    }
-    return status;
 }
 
 } // namespace zelkit

@@ -96,6 +96,20 @@ int decryptText(const char *armoured, char **clear, const char *keyFolder, std::
     return status;
 }
 
+// Decrypts into a new clear buffer and hands back the value of one parameter of the envelope.
+int decryptTextWithParam(const char *armoured, char **clear, const char *keyFolder, std::string_view name, char *value)
+{
+    if (!value)
+        return kBadArgument;
+    *value = '\0';
+    return guarded([&] {
+        std::string tail;
+        const int status = decryptText(armoured, clear, keyFolder, tail);
+        handBackParam(tail, name, value);
+        return status;
+    });
+}
+
 int decryptTextFile(const char *source, const char *target, const char *keyFolder, char *replyTo, bool verbose)
 {
     if (replyTo)
@@ -163,15 +177,7 @@ int decrypterMem3(const char *armoured, char **clear, const char *keyFolder, cha
 
 int decrypterMem4(const char *armoured, char **clear, const char *keyFolder, char *identifier)
 {
-    if (!identifier)
-        return kBadArgument;
-    *identifier = '\0';
-    return guarded([&] {
-        std::string tail;
-        const int status = decryptText(armoured, clear, keyFolder, tail);
-        handBackParam(tail, "#ID", identifier);
-        return status;
-    });
+    return decryptTextWithParam(armoured, clear, keyFolder, "#ID", identifier);
 }
 
 int decrypterMem2(const char *armoured, char **clear, const char *keyFolder)
@@ -189,15 +195,7 @@ int decrypterMem(const char *armoured, char **clear)
 
 int decrypterMemPriv3(const char *armoured, char **clear, const char *keyFolder, char *replyTo)
 {
-    if (!replyTo)
-        return kBadArgument;
-    *replyTo = '\0';
-    return guarded([&] {
-        std::string tail;
-        const int status = decryptText(armoured, clear, keyFolder, tail);
-        handBackParam(tail, zelkit::kReplyToParam, replyTo);
-        return status;
-    });
+    return decryptTextWithParam(armoured, clear, keyFolder, zelkit::kReplyToParam, replyTo);
 }
 
 int crypterbinaireMem2(const char *data, int32_t length, char **block, int32_t *blockLength, const char *user,

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <QDate>
 #include <QRegularExpression>
 
 namespace {
@@ -16,21 +15,13 @@ QByteArray bytes(const std::string &text)
     return QByteArray::fromStdString(text);
 }
 
-// Keys of this year and the next, so that a run over New Year still finds the year's keys.
-void addYearKeys(const zeltest::KeyFolder &keys, const std::string &name, uint32_t seed)
-{
-    const int year = QDate::currentDate().year();
-    for (int y : {year, year + 1})
-        keys.add({.name = name, .year = y, .lenkey = 65536, .seed = seed});
-}
-
 } // namespace
 
 TEST(ZelvaronCipher, TextEncryptedThroughSlotZeroDecryptsThroughSlotOne)
 {
     zeltest::KeyFolder sender;
-    addYearKeys(sender, "Master", 1);
-    addYearKeys(sender, "cabinet", 2);
+    sender.addForThisYearAndNext({.name = "Master", .lenkey = 65536, .seed = 1});
+    sender.addForThisYearAndNext({.name = "cabinet", .lenkey = 65536, .seed = 2});
     const QByteArray text = "Bonjour,\nr\xE9sultats ci-dessous.\n"; // Windows-1252, as the client sends it
 
     QByteArray armoured;

@@ -1,5 +1,7 @@
 #include "key_folder.h"
 
+#include "cryptounix.h"
+
 #include <zlib.h>
 
 #include <random>
@@ -136,6 +138,16 @@ std::filesystem::path KeyFolder::add(const KeySpec &keySpec, KeyDefect defect) c
     return path;
 }
 
+int32_t KeyFolder::addForThisYearAndNext(KeySpec keySpec) const
+{
+    const int32_t year = zelkit::systemLocalTime().tm_year + 1900;
+    for (const int32_t y : {year, year + 1}) {
+        keySpec.year = y;
+        add(keySpec);
+    }
+    return year;
+}
+
 KeyHeaderFields KeyFolder::header(std::string_view name, int32_t year) const
 {
     return decodeKeyHeader(readFile(keyPath(name, year)));
@@ -144,6 +156,16 @@ KeyHeaderFields KeyFolder::header(std::string_view name, int32_t year) const
 std::string KeyFolder::stream(std::string_view name, int32_t year) const
 {
     return readFile(keyPath(name, year)).substr(kHeaderSize);
+}
+
+std::string KeyFolder::peel(std::string_view block) const
+{
+    const auto header = decodeKeyHeader(block);
+    const std::string key = stream(header.usedName(), header.year);
+    std::string data(block.substr(kHeaderSize));
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] ^= key[(static_cast<std::size_t>(header.offset) + i) % key.size()];
+    return data;
 }
 
 } // namespace zeltest

@@ -72,9 +72,15 @@ public:
 
     // Writes the key file of keySpec and returns its path.
     std::filesystem::path add(const KeySpec &keySpec, KeyDefect defect = KeyDefect::None) const;
+    // Writes the key file of keySpec for the current year and for the next, so that code that takes the year from
+    // the system clock finds its keys even in a run over New Year. Returns the current year.
+    int32_t addForThisYearAndNext(KeySpec keySpec) const;
     KeyHeaderFields header(std::string_view name, int32_t year) const;
     // The key-stream bytes of a key file (everything after the header).
     std::string stream(std::string_view name, int32_t year) const;
+    // Removes one layer of the network cipher from a block, with this folder's key file that the block's header
+    // names, read independently of the library.
+    std::string peel(std::string_view block) const;
 
 private:
     TempDir m_dir;

@@ -21,6 +21,17 @@ TempDir::~TempDir()
     std::filesystem::remove_all(m_path, ec);
 }
 
+WorkingFolder::WorkingFolder(const std::filesystem::path &folder) : m_previous(std::filesystem::current_path())
+{
+    std::filesystem::current_path(folder);
+}
+
+WorkingFolder::~WorkingFolder()
+{
+    std::error_code ec;
+    std::filesystem::current_path(m_previous, ec);
+}
+
 std::string readFile(const std::filesystem::path &path)
 {
     std::ifstream in(path, std::ios::binary);

@@ -22,6 +22,19 @@ private:
     std::filesystem::path m_path;
 };
 
+// Makes a folder the process's working folder while the object lives.
+class WorkingFolder
+{
+public:
+    explicit WorkingFolder(const std::filesystem::path &folder);
+    ~WorkingFolder();
+    WorkingFolder(const WorkingFolder &) = delete;
+    WorkingFolder &operator=(const WorkingFolder &) = delete;
+
+private:
+    std::filesystem::path m_previous;
+};
+
 std::string readFile(const std::filesystem::path &path);
 void writeFile(const std::filesystem::path &path, const std::string &bytes);
 

@@ -52,17 +52,6 @@ protected:
     KeyFolder keys;
 };
 
-// Removes one layer the way the network defines it, with the test's own reading of the key file.
-std::string peel(const KeyFolder &keys, std::string_view block)
-{
-    const auto header = zeltest::decodeKeyHeader(block);
-    const std::string stream = keys.stream(header.usedName(), header.year);
-    std::string data(block.substr(224));
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] ^= stream[(static_cast<size_t>(header.offset) + i) % stream.size()];
-    return data;
-}
-
 } // namespace
 
 TEST_F(TextCryptTest, TextsComeBackAsTheNetworkCarriesThem)
@@ -101,7 +90,7 @@ TEST_F(TextCryptTest, ArmouredTextHasTheWireFormat)
     const auto outer = zeltest::decodeKeyHeader(payload);
     EXPECT_EQ(outer.usedName(), kUser);
     EXPECT_EQ(outer.offset, 5);
-    const std::string inner = peel(keys, payload);
+    const std::string inner = keys.peel(payload);
     const auto innerHeader = zeltest::decodeKeyHeader(inner);
     EXPECT_EQ(innerHeader.usedName(), "Master");
     EXPECT_EQ(innerHeader.offset, 990);
@@ -110,7 +99,7 @@ TEST_F(TextCryptTest, ArmouredTextHasTheWireFormat)
     // Mac OS Roman with CR line ends inside, the envelope after the text.
     const std::string envelope = "caf\x8E\rfin#DESTBEGIN#dr.dupont@exemple.fr,,#DESTEND##XBEGIN#1#XEND#"
                                  "#IDBEGIN#" + identifier + "#IDEND#";
-    EXPECT_EQ(peel(keys, inner), envelope);
+    EXPECT_EQ(keys.peel(inner), envelope);
 
     // Each key file moves on by what it encrypted.
     const size_t n = envelope.size();
@@ -202,6 +191,31 @@ TEST_F(TextCryptTest, MissingKeyOfTheYearChangesNoKeyFile)
     }
 }
 
+TEST_F(TextCryptTest, UnusableUserKeyLeavesBothKeyFilesAsTheyWere)
+{
+    // "../Clefs/drmartin" names the user's real key file through the folder above: a name is never a path.
+    struct Case { const char *what; std::string user; zeltest::KeyDefect defect; int32_t offset; int status; };
+    const Case cases[] = {
+        {"key without a stream", kUser, zeltest::KeyDefect::ZeroLength, 0, -8},
+        {"offset beyond the key", kUser, zeltest::KeyDefect::None, 777, -8},
+        {"name through the folder above", "../Clefs/" + kUser, zeltest::KeyDefect::None, 5, -43},
+        {"name with a blank", "dr martin", zeltest::KeyDefect::None, 5, -43},
+        {"empty name", "", zeltest::KeyDefect::None, 5, -43},
+        {"name of 41 characters", std::string(41, 'a'), zeltest::KeyDefect::None, 5, -43},
+    };
+    for (const auto &c : cases) {
+        keys.add(KeySpec{.name = kUser, .year = kYear, .lenkey = 777, .offset = c.offset, .seed = 2}, c.defect);
+        const std::string master = keyFile("Master"), user = keyFile(kUser);
+        std::string armoured, block;
+        EXPECT_EQ(crypterMem4("x", armoured, c.user, keys.folder(), "", "", "", "", nullptr, marchTheFourth),
+                  c.status)
+            << c.what;
+        EXPECT_EQ(crypterbinaireMem2("x", block, c.user, keys.folder(), false, marchTheFourth), c.status) << c.what;
+        EXPECT_EQ(keyFile("Master"), master) << c.what;
+        EXPECT_EQ(keyFile(kUser), user) << c.what;
+    }
+}
+
 TEST_F(TextCryptTest, KeysOfAnotherYearAreNotUsed)
 {
     std::string armoured;
@@ -279,7 +293,7 @@ TEST_F(TextCryptTest, RawBytesGoThroughBothLayersUnchanged)
     std::string block, back = "old";
     ASSERT_EQ(crypterbinaireMem2(data, block, kUser, keys.folder(), false, marchTheFourth), 0);
     EXPECT_EQ(block.size(), data.size() + 448);
-    EXPECT_EQ(peel(keys, peel(keys, block)), data);
+    EXPECT_EQ(keys.peel(keys.peel(block)), data);
     ASSERT_EQ(decrypterbinaireMem2(block, back, keys.folder(), false), 0);
     EXPECT_EQ(back, data);
 

@@ -239,8 +239,10 @@ TEST(KeyFileCheck, GetCrc32FindsTheKeyOfTheYear)
     EXPECT_EQ(in2012.GetCRC32("carol", keys.folder(), 2013, stored, computed), -2000);
     EXPECT_EQ(TypUtilsUnix(clockAt(2013)).GetCRC32("carol", keys.folder(), 0, stored, computed), -2000);
 
-    stored = computed = 1;
-    EXPECT_EQ(in2012.GetCRC32("dave", keys.folder(), 2012, stored, computed), -1);
-    EXPECT_EQ(stored, 0u);
-    EXPECT_EQ(computed, 0u);
+    for (const char *absent : {"dave", "../Clefs/carol"}) {
+        stored = computed = 1;
+        EXPECT_EQ(in2012.GetCRC32(absent, keys.folder(), 2012, stored, computed), -1) << absent;
+        EXPECT_EQ(stored, 0u);
+        EXPECT_EQ(computed, 0u);
+    }
 }
