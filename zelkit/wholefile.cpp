@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <system_error>
 
 namespace zelkit {
@@ -44,10 +44,12 @@ int ReplacementFile::Create()
 {
     if (m_target.empty() || !m_path.empty())
         return kFileError;
-    std::random_device random;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, ".%08x~", static_cast<unsigned>(random()));
+    // A name no one is likely to use; the exclusive creation below is what makes it safe.
+    const auto seed = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                      static_cast<unsigned long long>(::getpid());
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, ".%08llx~", (seed + attempt * 0x9E3779B97F4A7C15ull) & 0xFFFFFFFFull);
         const std::string path = m_target + suffix;
         // Exclusive: never a file that someone else made. The mode lets the umask decide, as for any new file.
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
