@@ -101,7 +101,7 @@ void MessageWindowWR::_CreateControls0(FixedLayout &layout)
         m_ListBoxDest->setColumnWidth(column, width);
     m_ListBoxDest->setColumnHidden(kModeNumber, true);
     m_ListBoxDest->setColumnHidden(kAddress, true);
-    layout.place(m_ListBoxDest, "ListBoxDest", {58, 8, 500, 92}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_ListBoxDest, "ListBoxDest", {58, 8, 500, 92}, Edge::kTopLeft, kTextPoints);
     m_ListBoxDest->installEventFilter(this);
     m_ListBoxDest->viewport()->installEventFilter(this);
 
@@ -113,70 +113,70 @@ void MessageWindowWR::_CreateControls0(FixedLayout &layout)
     // The patient block: its heading row, a left column (name, birth date, social security, AQS) and a
     // right column (address, file date, document type), each label right-aligned against its field.
     m_NomPatient = field();
-    layout.place(m_NomPatient, "NomPatient", {92, 166, 220, 22}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_NomPatient, "NomPatient", {92, 166, 220, 22}, Edge::kTopLeft, kTextPoints);
     m_PrenomPatient = field();
-    layout.place(m_PrenomPatient, "PrenomPatient", {92, 192, 220, 22}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_PrenomPatient, "PrenomPatient", {92, 192, 220, 22}, Edge::kTopLeft, kTextPoints);
     m_JourNaissance = field("jour de naissance du patient sur 2 chiffres");
-    layout.place(m_JourNaissance, "JourNaissance", {92, 218, 30, 22}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_JourNaissance, "JourNaissance", {92, 218, 30, 22}, Edge::kTopLeft, kTextPoints);
     m_MoisNaissance = field("mois de naissance du patient sur 2 chiffres");
-    layout.place(m_MoisNaissance, "MoisNaissance", {126, 218, 30, 22}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_MoisNaissance, "MoisNaissance", {126, 218, 30, 22}, Edge::kTopLeft, kTextPoints);
     m_AnneeNaissance = field("année de naissance du patient, de préférence sur 4 chiffres pour éviter les doutes");
-    layout.place(m_AnneeNaissance, "AnneeNaissance", {160, 218, 50, 22}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_AnneeNaissance, "AnneeNaissance", {160, 218, 50, 22}, Edge::kTopLeft, kTextPoints);
     m_Secu = field("optionnel : numéro de sécurité sociale du patient.");
-    layout.place(m_Secu, "Secu", {92, 244, 220, 22}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_Secu, "Secu", {92, 244, 220, 22}, Edge::kTopLeft, kTextPoints);
     m_aqs = field("optionnel : AQS du patient pour publication DMP : si vide, pas de publication DMP");
-    layout.place(m_aqs, "aqs", {92, 270, 220, 22}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_aqs, "aqs", {92, 270, 220, 22}, Edge::kTopLeft, kTextPoints);
     m_nropatient = field("Code patient : identifiant (unique) du patient, optionnel");
-    layout.place(m_nropatient, "nropatient", {422, 140, 220, 22}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_nropatient, "nropatient", {422, 140, 220, 22}, Edge::kTopLeft, kTextPoints);
     m_adresse1 = field();
-    layout.place(m_adresse1, "adresse1", {422, 166, 220, 22}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_adresse1, "adresse1", {422, 166, 220, 22}, Edge::kTopLeft, kTextPoints);
     m_adresse2 = field();
-    layout.place(m_adresse2, "adresse2", {422, 192, 220, 22}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_adresse2, "adresse2", {422, 192, 220, 22}, Edge::kTopLeft, kTextPoints);
     m_cp = field("code postal du patient sur 5 chiffres");
-    layout.place(m_cp, "cp", {422, 218, 56, 22}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_cp, "cp", {422, 218, 56, 22}, Edge::kTopLeft, kTextPoints);
     m_ville = field("Ville du patient");
-    layout.place(m_ville, "ville", {482, 218, 160, 22}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_ville, "ville", {482, 218, 160, 22}, Edge::kTopLeft, kTextPoints);
     m_jourdossier = field();
-    layout.place(m_jourdossier, "jourdossier", {422, 244, 30, 22}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_jourdossier, "jourdossier", {422, 244, 30, 22}, Edge::kTopLeft, kTextPoints);
     m_moisdossier = field();
-    layout.place(m_moisdossier, "moisdossier", {456, 244, 30, 22}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_moisdossier, "moisdossier", {456, 244, 30, 22}, Edge::kTopLeft, kTextPoints);
     m_anneedossier = field();
-    layout.place(m_anneedossier, "anneedossier", {490, 244, 50, 22}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_anneedossier, "anneedossier", {490, 244, 50, 22}, Edge::kTopLeft, kTextPoints);
 
     m_messagefield = new BodyArea(kMaxBodyLength);
     layout.place(m_messagefield, "messagefield", {10, 302, 632, 178}, Edge::kAll, kTextPoints);
 
     m_StaticText4 = label("Sujet :");
-    layout.place(m_StaticText4, "StaticText4", {10, 109, 58, 20}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_StaticText4, "StaticText4", {10, 109, 58, 20}, Edge::kTopLeft, kTextPoints);
     m_SendButton = FixedLayout::bevelButton("OK", "Met le message en file d'expédition.");
-    layout.place(m_SendButton, "SendButton", {578, 8, 64, 26}, Edge::kTop | Edge::kRight, kTextPoints);
+    layout.place(m_SendButton, "SendButton", {578, 8, 64, 26}, Edge::kTopRight, kTextPoints);
     m_StaticText5 = label("Infos patient :", Qt::AlignLeft | Qt::AlignVCenter);
-    layout.place(m_StaticText5, "StaticText5", {10, 141, 96, 20}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_StaticText5, "StaticText5", {10, 141, 96, 20}, Edge::kTopLeft, kTextPoints);
     m_StaticText6 = redLabel("Prénom:");
-    layout.place(m_StaticText6, "StaticText6", {10, 193, 78, 20}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_StaticText6, "StaticText6", {10, 193, 78, 20}, Edge::kTopLeft, kTextPoints);
     m_StaticText7 = redLabel("Nom:");
-    layout.place(m_StaticText7, "StaticText7", {10, 167, 78, 20}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_StaticText7, "StaticText7", {10, 167, 78, 20}, Edge::kTopLeft, kTextPoints);
     m_StaticText8 = label("Patient n°:");
-    layout.place(m_StaticText8, "StaticText8", {330, 141, 88, 20}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_StaticText8, "StaticText8", {330, 141, 88, 20}, Edge::kTopLeft, kTextPoints);
     m_StaticText9 = label("Adresse:");
-    layout.place(m_StaticText9, "StaticText9", {330, 167, 88, 20}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_StaticText9, "StaticText9", {330, 167, 88, 20}, Edge::kTopLeft, kTextPoints);
     m_StaticText10 = redLabel("né(e) le :");
-    layout.place(m_StaticText10, "StaticText10", {10, 219, 78, 20}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_StaticText10, "StaticText10", {10, 219, 78, 20}, Edge::kTopLeft, kTextPoints);
     m_StaticText11 = label("Date dossier :");
-    layout.place(m_StaticText11, "StaticText11", {320, 245, 98, 20}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_StaticText11, "StaticText11", {320, 245, 98, 20}, Edge::kTopLeft, kTextPoints);
     m_StaticText12 = label("N° Ss:");
-    layout.place(m_StaticText12, "StaticText12", {10, 245, 78, 20}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_StaticText12, "StaticText12", {10, 245, 78, 20}, Edge::kTopLeft, kTextPoints);
 
     m_entetehprim = new QCheckBox("Entête H' (recommandée)");
     m_entetehprim->setChecked(true);
     m_entetehprim->setToolTip("L'usage de l'entête permet aux logiciels de vos correspondants, de localiser "
                               "automatiquement le dossier patient correspondant ce qui évite beaucoup de "
                               "manipulations. TRÈS FORTEMENT RECOMMANDÉ !!!");
-    layout.place(m_entetehprim, "entetehprim", {110, 141, 200, 20}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_entetehprim, "entetehprim", {110, 141, 200, 20}, Edge::kTopLeft, kTextPoints);
     connect(m_entetehprim, &QCheckBox::toggled, this, [this] { entetehprim_Action(); });
 
     m_BevelButton1 = FixedLayout::bevelButton("PJ:");
-    layout.place(m_BevelButton1, "BevelButton1", {10, 488, 44, 22}, Edge::kLeft | Edge::kBottom, kTextPoints);
+    layout.place(m_BevelButton1, "BevelButton1", {10, 488, 44, 22}, Edge::kBottomLeft, kTextPoints);
     connect(m_BevelButton1, &QPushButton::clicked, this, [this] { BevelButton1_Action(); });
 }
 
@@ -195,26 +195,26 @@ void MessageWindowWR::_CreateControls1(FixedLayout &layout)
 
     m_BevelButton2 =
         FixedLayout::bevelButton("À :", "Ouvre le carnet d'adresse pour choisir les destinataires parmi une liste.");
-    layout.place(m_BevelButton2, "BevelButton2", {10, 8, 44, 22}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_BevelButton2, "BevelButton2", {10, 8, 44, 22}, Edge::kTopLeft, kTextPoints);
     connect(m_BevelButton2, &QPushButton::clicked, this, [this] { BevelButton2_Action(); });
     m_BevelButtonsupdest =
         FixedLayout::bevelButton("-", "Supression du destinataire selectionné dans la liste ci-contre");
-    layout.place(m_BevelButtonsupdest, "BevelButtonsupdest", {578, 40, 30, 22}, Edge::kLeft | Edge::kTop,
+    layout.place(m_BevelButtonsupdest, "BevelButtonsupdest", {578, 40, 30, 22}, Edge::kTopLeft,
                  kTextPoints);
     connect(m_BevelButtonsupdest, &QPushButton::clicked, this, [this] { BevelButtonsupdest_Action(); });
     m_BevelButton3 = FixedLayout::bevelButton("-");
-    layout.place(m_BevelButton3, "BevelButton3", {608, 488, 34, 22}, Edge::kRight | Edge::kBottom, kTextPoints);
+    layout.place(m_BevelButton3, "BevelButton3", {608, 488, 34, 22}, Edge::kBottomRight, kTextPoints);
     connect(m_BevelButton3, &QPushButton::clicked, this, [this] { BevelButton3_Action(); });
 
     m_staticaqs = label("AQS");
-    layout.place(m_staticaqs, "staticaqs", {10, 271, 78, 20}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_staticaqs, "staticaqs", {10, 271, 78, 20}, Edge::kTopLeft, kTextPoints);
     // The document type is kept for the pilot sites and never shown.
     m_PopupTypage = new QComboBox;
     m_PopupTypage->setToolTip("Type du document");
-    layout.place(m_PopupTypage, "PopupTypage", {422, 270, 220, 22}, Edge::kLeft | Edge::kTop);
+    layout.place(m_PopupTypage, "PopupTypage", {422, 270, 220, 22}, Edge::kTopLeft);
     m_PopupTypage->hide();
     m_Statictype = label("Type :");
-    layout.place(m_Statictype, "Statictype", {330, 271, 88, 20}, Edge::kLeft | Edge::kTop, kTextPoints);
+    layout.place(m_Statictype, "Statictype", {330, 271, 88, 20}, Edge::kTopLeft, kTextPoints);
     m_Statictype->hide();
     m_Separator1 = new QFrame;
     m_Separator1->setFrameShape(QFrame::HLine);

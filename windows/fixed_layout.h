@@ -16,7 +16,17 @@ class QWidget;
 class FixedLayout : public QObject
 {
 public:
-    enum Edge { kLeft = 1, kTop = 2, kRight = 4, kBottom = 8, kAll = 15 };
+    enum Edge {
+        kLeft = 1,
+        kTop = 2,
+        kRight = 4,
+        kBottom = 8,
+        kAll = 15,
+        kTopLeft = kLeft | kTop,
+        kTopRight = kRight | kTop,
+        kBottomLeft = kLeft | kBottom,
+        kBottomRight = kRight | kBottom,
+    };
 
     // The content area as drawn, at its drawn size.
     FixedLayout(QWidget *area, QSize drawnSize);

@@ -57,7 +57,7 @@ void MessageWindow::CreateControls()
     m_EditFieldbody->setFrameShape(QFrame::NoFrame);
     m_EditFieldbody->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_EditFieldbody->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    layout.place(m_EditFieldbody, "EditFieldbody", {73, 641, 36, 36}, Edge::kLeft | Edge::kBottom);
+    layout.place(m_EditFieldbody, "EditFieldbody", {73, 641, 36, 36}, Edge::kBottomLeft);
     m_EditFieldbody->setEnabled(false);
     m_EditFieldbody->hide();
 
@@ -72,7 +72,7 @@ void MessageWindow::CreateControls()
     m_BevelButton1 = FixedLayout::bevelButton(QStringLiteral("Retraiter"),
                                  QStringLiteral("Provoque un nouveau décodage du message initialement reçu "
                                                 "(décryptage si nécessaire)"));
-    layout.place(m_BevelButton1, "BevelButton1", {900, 7, 79, 22}, Edge::kTop | Edge::kRight, kTextPoints);
+    layout.place(m_BevelButton1, "BevelButton1", {900, 7, 79, 22}, Edge::kTopRight, kTextPoints);
 
     m_StaticTextPJ = new QPlainTextEdit;
     m_StaticTextPJ->setReadOnly(true);
@@ -80,7 +80,7 @@ void MessageWindow::CreateControls()
     layout.place(m_StaticTextPJ, "StaticTextPJ", {129, 607, 838, 73}, Edge::kLeft | Edge::kRight | Edge::kBottom, 9);
 
     m_PJButton = FixedLayout::bevelButton(QStringLiteral("PJ"));
-    layout.place(m_PJButton, "PJButton", {87, 607, 31, 22}, Edge::kLeft | Edge::kBottom, kTextPoints);
+    layout.place(m_PJButton, "PJButton", {87, 607, 31, 22}, Edge::kBottomLeft, kTextPoints);
 
     m_CheckBoxDetail = new QCheckBox(QStringLiteral("Détail"));
     m_CheckBoxDetail->setToolTip(QStringLiteral("Affiche l'entête détaillée du message."));
@@ -91,13 +91,13 @@ void MessageWindow::CreateControls()
         QStringLiteral("Provoque une exportation du corps du message sous la forme d'un fichier texte à destination "
                        "de votre logiciel de gestion dossier patient. Si vous avez configuré l'exportation "
                        "automatique dans les préférences, vous n'avez généralement pas à utiliser cette fonction."));
-    layout.place(m_BevelButton2, "BevelButton2", {803, 7, 85, 22}, Edge::kTop | Edge::kRight, kTextPoints);
+    layout.place(m_BevelButton2, "BevelButton2", {803, 7, 85, 22}, Edge::kTopRight, kTextPoints);
 
     m_BevelButton3html = FixedLayout::bevelButton(QStringLiteral("html !"),
                                      QStringLiteral("un document au format html était joint au courrier, cliquez "
                                                     "sur ce bouton pour le visualiser dans le navigateur web de "
                                                     "votre machine."));
-    layout.place(m_BevelButton3html, "BevelButton3html", {15, 607, 60, 22}, Edge::kLeft | Edge::kBottom, kTextPoints);
+    layout.place(m_BevelButton3html, "BevelButton3html", {15, 607, 60, 22}, Edge::kBottomLeft, kTextPoints);
     m_BevelButton3html->hide();
 
     m_Separator1 = new QFrame;
@@ -106,7 +106,7 @@ void MessageWindow::CreateControls()
     layout.place(m_Separator1, "Separator1", {-1, 0, 989, 4}, Edge::kLeft | Edge::kRight);
 
     m_HTMLViewer2 = new MessageView;
-    layout.place(m_HTMLViewer2, "HTMLViewer2", {15, 657, 35, 23}, Edge::kLeft | Edge::kBottom);
+    layout.place(m_HTMLViewer2, "HTMLViewer2", {15, 657, 35, 23}, Edge::kBottomLeft);
     m_HTMLViewer2->setEnabled(false);
     m_HTMLViewer2->hide();
 

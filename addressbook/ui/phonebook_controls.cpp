@@ -17,11 +17,6 @@ constexpr QSize kDrawnSize(796, 288);
 constexpr int kText = 12;
 constexpr int kMinus = 18;
 
-constexpr int kTopLeft = FixedLayout::kLeft | FixedLayout::kTop;
-constexpr int kTopRight = FixedLayout::kRight | FixedLayout::kTop;
-constexpr int kBottomLeft = FixedLayout::kLeft | FixedLayout::kBottom;
-constexpr int kBottomRight = FixedLayout::kRight | FixedLayout::kBottom;
-
 const QString kHelpContacts = QStringLiteral(
     "Un double-click sur un correspondant l'ajoutera à la liste des destinataires. Vous pouvez aussi selectionner "
     "une ou plusieurs lignes et les ajouter aux destinataires via les 3 boutons de droite.");
@@ -88,51 +83,51 @@ void phonebook::CreateControls()
     auto layout = findChild<FixedLayout *>();
     // The frame first, so that the fields drawn on it stay in front.
     m_GroupBox1 = new QGroupBox(QStringLiteral(" "));
-    layout->place(m_GroupBox1, "GroupBox1", {20, 190, 440, 90}, kBottomLeft, kText);
+    layout->place(m_GroupBox1, "GroupBox1", {20, 190, 440, 90}, FixedLayout::kBottomLeft, kText);
 
     m_ListBox1 = newList(3, {409, 75});
     m_ListBox1->setToolTip(kHelpContacts);
     layout->place(m_ListBox1, "ListBox1", {20, 28, 484, 131}, FixedLayout::kAll, kText);
     m_ListBox2 = newList(5, {50, 160});
-    layout->place(m_ListBox2, "ListBox2", {558, 28, 218, 125}, kTopRight, kText);
+    layout->place(m_ListBox2, "ListBox2", {558, 28, 218, 125}, FixedLayout::kTopRight, kText);
 
     m_ToButton = newButton(QStringLiteral("À"));
-    layout->place(m_ToButton, "ToButton", {514, 48, 36, 24}, kTopRight, kText);
+    layout->place(m_ToButton, "ToButton", {514, 48, 36, 24}, FixedLayout::kTopRight, kText);
     m_CCButton = newButton(QStringLiteral("Cc"));
-    layout->place(m_CCButton, "CCButton", {514, 78, 36, 24}, kTopRight, kText);
+    layout->place(m_CCButton, "CCButton", {514, 78, 36, 24}, FixedLayout::kTopRight, kText);
     m_BCCbutton = newButton(QStringLiteral("Bcc"));
-    layout->place(m_BCCbutton, "BCCbutton", {514, 108, 36, 24}, kTopRight, kText);
+    layout->place(m_BCCbutton, "BCCbutton", {514, 108, 36, 24}, FixedLayout::kTopRight, kText);
     m_deldest = newButton(QStringLiteral("-"));
-    layout->place(m_deldest, "deldest", {752, 159, 24, 22}, kBottomRight, kMinus);
+    layout->place(m_deldest, "deldest", {752, 159, 24, 22}, FixedLayout::kBottomRight, kMinus);
     m_delcorresp = newButton(QStringLiteral("-"));
-    layout->place(m_delcorresp, "delcorresp", {480, 165, 24, 22}, kBottomRight, kMinus);
+    layout->place(m_delcorresp, "delcorresp", {480, 165, 24, 22}, FixedLayout::kBottomRight, kMinus);
     m_PushButton3 = newButton(QStringLiteral("Importer..."));
     m_PushButton3->setToolTip(kHelpImport);
-    layout->place(m_PushButton3, "PushButton3", {20, 165, 100, 22}, kBottomLeft, kText);
+    layout->place(m_PushButton3, "PushButton3", {20, 165, 100, 22}, FixedLayout::kBottomLeft, kText);
 
     m_FieldNom = new QLineEdit;
     m_FieldNom->setToolTip(kHelpNom);
-    layout->place(m_FieldNom, "FieldNom", {84, 210, 260, 22}, kBottomLeft, kText);
+    layout->place(m_FieldNom, "FieldNom", {84, 210, 260, 22}, FixedLayout::kBottomLeft, kText);
     m_FieldEmail = new QLineEdit;
     m_FieldEmail->setToolTip(kHelpEmail);
-    layout->place(m_FieldEmail, "FieldEmail", {84, 244, 260, 22}, kBottomLeft, kText);
+    layout->place(m_FieldEmail, "FieldEmail", {84, 244, 260, 22}, FixedLayout::kBottomLeft, kText);
     m_addcorresp = newButton(QStringLiteral("Créer"));
-    layout->place(m_addcorresp, "addcorresp", {354, 243, 90, 24}, kBottomLeft, kText);
+    layout->place(m_addcorresp, "addcorresp", {354, 243, 90, 24}, FixedLayout::kBottomLeft, kText);
 
     m_PushButton1 = newButton(QStringLiteral("OK"));
     m_PushButton1->setDefault(true);
-    layout->place(m_PushButton1, "PushButton1", {696, 252, 80, 26}, kBottomRight, kText);
+    layout->place(m_PushButton1, "PushButton1", {696, 252, 80, 26}, FixedLayout::kBottomRight, kText);
     m_PushButton2 = newButton(QStringLiteral("Annuler"));
-    layout->place(m_PushButton2, "PushButton2", {604, 252, 80, 26}, kBottomRight, kText);
+    layout->place(m_PushButton2, "PushButton2", {604, 252, 80, 26}, FixedLayout::kBottomRight, kText);
 
     m_StaticText2 = newLabel(QStringLiteral("Correspondants :"));
-    layout->place(m_StaticText2, "StaticText2", {20, 6, 200, 20}, kTopLeft, kText);
+    layout->place(m_StaticText2, "StaticText2", {20, 6, 200, 20}, FixedLayout::kTopLeft, kText);
     m_StaticText1 = newLabel(QStringLiteral("Destinataires :"));
-    layout->place(m_StaticText1, "StaticText1", {558, 6, 200, 20}, kTopRight, kText);
+    layout->place(m_StaticText1, "StaticText1", {558, 6, 200, 20}, FixedLayout::kTopRight, kText);
     m_StaticText3 = newLabel(QStringLiteral("Nom :"), Qt::AlignRight | Qt::AlignVCenter);
-    layout->place(m_StaticText3, "StaticText3", {28, 211, 50, 20}, kBottomLeft, kText);
+    layout->place(m_StaticText3, "StaticText3", {28, 211, 50, 20}, FixedLayout::kBottomLeft, kText);
     m_StaticText4 = newLabel(QStringLiteral("email"), Qt::AlignRight | Qt::AlignVCenter);
-    layout->place(m_StaticText4, "StaticText4", {28, 245, 50, 20}, kBottomLeft, kText);
+    layout->place(m_StaticText4, "StaticText4", {28, 245, 50, 20}, FixedLayout::kBottomLeft, kText);
 
     setTabOrder(m_FieldNom, m_FieldEmail);
     setTabOrder(m_FieldEmail, m_ListBox1);
