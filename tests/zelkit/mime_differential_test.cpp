@@ -12,7 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kFixtures = fs::path(ZEL_FIXTURES_DIR) / "mime";
 const fs::path kOracle = fs::path(__FILE__).parent_path() / "mime_oracle.py";
 
 constexpr std::string_view kForwardedSuffix = ".parts";
@@ -43,7 +42,7 @@ class MimeDifferential : public ::testing::TestWithParam<std::string> { };
 
 TEST_P(MimeDifferential, SplitsLikePythonEmail)
 {
-    const fs::path message = kFixtures / (GetParam() + ".eml");
+    const fs::path message = zeltest::mimeSamplePath(GetParam());
     zeltest::TempDir expectedDir;
     const std::string command = "/usr/bin/python3 '" + kOracle.string() + "' '" + message.string() + "' '"
         + expectedDir.path().string() + "'";
@@ -52,12 +51,7 @@ TEST_P(MimeDifferential, SplitsLikePythonEmail)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, MimeDifferential,
-    ::testing::Values("plain", "qp-latin1", "utf8-base64", "alternative", "mixed-pdf-image", "nested", "forwarded",
-        "smime", "malformed-boundaries"),
-    [](const auto &info) {
-        std::string name = info.param;
-        std::erase(name, '-');
-        return name;
-    });
+    ::testing::ValuesIn(zeltest::kMimeSamples),
+    [](const auto &info) { return zeltest::mimeSampleTestName(info.param); });
 
 } // namespace

@@ -5,6 +5,20 @@
 
 namespace zeltest {
 
+const std::vector<std::string> kMimeSamples = {"plain", "qp-latin1", "utf8-base64", "alternative", "mixed-pdf-image",
+    "nested", "forwarded", "smime", "malformed-boundaries"};
+
+std::filesystem::path mimeSamplePath(const std::string &sample)
+{
+    return std::filesystem::path(ZEL_FIXTURES_DIR) / "mime" / (sample + ".eml");
+}
+
+std::string mimeSampleTestName(std::string sample)
+{
+    std::erase(sample, '-');
+    return sample;
+}
+
 std::map<std::string, std::string> filesUnder(const std::filesystem::path &root)
 {
     std::map<std::string, std::string> files;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace zeltest {
 
@@ -18,5 +19,12 @@ struct MessageFolder {
 
 // Splits message into folder the way the client does (mail folder, then "PJBrutes" for HTML and attachments).
 int splitInto(const std::string &message, const MessageFolder &folder);
+
+// The sample messages in the fixtures' "mime" folder that the splitter and the parser are both compared on
+// with Python's email package, by name without ".eml".
+extern const std::vector<std::string> kMimeSamples;
+std::filesystem::path mimeSamplePath(const std::string &sample);
+// A sample's name as a test name, which cannot hold a hyphen.
+std::string mimeSampleTestName(std::string sample);
 
 } // namespace zeltest

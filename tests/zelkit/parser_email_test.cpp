@@ -1,3 +1,4 @@
+#include "mime_test_files.h"
 #include "parseurMime2/email.h"
 #include "temp_dir.h"
 
@@ -70,7 +71,7 @@ class ParserDifferential : public ::testing::TestWithParam<std::string> { };
 
 TEST_P(ParserDifferential, ListsAndDecodesThePartsLikePythonEmail)
 {
-    const fs::path message = kFixtures / (GetParam() + ".eml");
+    const fs::path message = zeltest::mimeSamplePath(GetParam());
     Email email;
     ASSERT_EQ(email.initFromEml(zeltest::readFile(message)), 0);
     std::ostringstream leaves;
@@ -83,13 +84,8 @@ TEST_P(ParserDifferential, ListsAndDecodesThePartsLikePythonEmail)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, ParserDifferential,
-    ::testing::Values("plain", "qp-latin1", "utf8-base64", "alternative", "mixed-pdf-image", "nested", "forwarded",
-        "smime", "malformed-boundaries"),
-    [](const auto &info) {
-        std::string name = info.param;
-        std::erase(name, '-');
-        return name;
-    });
+    ::testing::ValuesIn(zeltest::kMimeSamples),
+    [](const auto &info) { return zeltest::mimeSampleTestName(info.param); });
 
 TEST(Email, ReadsTheMainHeaderFields)
 {
