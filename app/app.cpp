@@ -298,25 +298,25 @@ bool App::AppleAproposdZelmora_Action()
 
 bool App::ClasseursEntree_Action()
 {
-    showFolderWindow(1);
+    showFolderWindow(userfolder::kInbox);
     return true;
 }
 
 bool App::ClasseursSortie_Action()
 {
-    showFolderWindow(2);
+    showFolderWindow(userfolder::kOutbox);
     return true;
 }
 
 bool App::ClasseursEnvoyes_Action()
 {
-    showFolderWindow(3);
+    showFolderWindow(userfolder::kSent);
     return true;
 }
 
 bool App::ClasseursCorbeille_Action()
 {
-    showFolderWindow(4);
+    showFolderWindow(userfolder::kTrash);
     return true;
 }
 

@@ -5,6 +5,7 @@
 // the collection's own files, one file per message synced to the disk (through a small delivery script).
 #include "engine/gestionmail.h"
 #include "engine/testing/engine_doubles.h"
+#include "engine/userfolder.h"
 #include "platform/testing/pop3testserver.h"
 #include "temp_dir.h"
 #include "transfer/pop.h"
@@ -83,7 +84,7 @@ void BM_ReceiveRun(benchmark::State &state)
         loop.exec();
 
         state.PauseTiming();
-        const int stored = QDir(engine.fclasseurs[1]).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+        const int stored = QDir(engine.fclasseurs[userfolder::kInbox]).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
         if (stored != kMails || !server.mailbox(account).isEmpty())
             state.SkipWithError("the run did not store and delete every mail");
         state.ResumeTiming();

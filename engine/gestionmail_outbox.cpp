@@ -32,7 +32,7 @@ void gestionmail::MessageSent()
 
 void gestionmail::cleanoutbasket()
 {
-    const QString outbox = fclasseurs[2];
+    const QString outbox = fclasseurs[userfolder::kOutbox];
     if (outbox.isEmpty())
         return;
     const QStringList entries = files::entriesSortedByName(outbox);
