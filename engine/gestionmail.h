@@ -224,6 +224,8 @@ public:
     static QString TypeMessageToStr(int type);
     // Sets the read mark of message id in the open window of folder, if there is one.
     void changestatus(int folder, const QString &id, int status);
+    // The directory of message id in folder; empty when the folder has no directory or id is no plain name.
+    QString messageDirectory(int folder, const QString &id) const;
 
 private:
     void createReceiveClient();
@@ -241,8 +243,6 @@ private:
     void keepListed(int folder, const QString &dir);
     // Closes the reading window of id and deletes its rows.
     void forgetMessage(const QString &id);
-    // The directory of message id in folder; empty when the folder has no directory or id is no plain name.
-    QString messageDirectory(int folder, const QString &id) const;
     FolderWindowView *folderWindow(int folder) const;
     QString preferencesFile() const;
     QString keyringAccount() const;

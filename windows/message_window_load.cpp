@@ -46,12 +46,7 @@ QStringList sourceHeaderLines(const QString &source)
 
 QString MessageWindow::messageDirectory() const
 {
-    // The id names a directory of the folder, never a path elsewhere.
-    if (fclasseurnum < 1 || fclasseurnum > gestionmail::kFolderSlots || fMessid.isEmpty() || fMessid == "."
-        || fMessid == ".." || fMessid.contains(u'/'))
-        return {};
-    const QString folder = m_engine.fclasseurs[fclasseurnum];
-    return folder.isEmpty() ? QString() : QDir(folder).filePath(fMessid);
+    return m_engine.messageDirectory(fclasseurnum, fMessid);
 }
 
 QString MessageWindow::childIgnoringCase(const QString &folder, const QString &name)
