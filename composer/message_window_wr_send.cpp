@@ -14,7 +14,6 @@
 #include "platform/uiservices.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QTreeWidget>
@@ -104,7 +103,7 @@ int MessageWindowWR::savedata()
 
 QString MessageWindowWR::messageDirectory() const
 {
-    return QDir(m_services.engine.fclasseurs[fclasseurnum]).filePath(fmessid);
+    return m_services.engine.messageDirectory(fclasseurnum, fmessid);
 }
 
 bool MessageWindowWR::writeInfos()
