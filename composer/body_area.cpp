@@ -1,5 +1,7 @@
 #include "composer/body_area.h"
 
+#include "composer/message_line_end.h"
+
 #include <QTextBlock>
 #include <QTextCursor>
 
@@ -17,7 +19,7 @@ BodyArea::BodyArea(int maxLength, QWidget *parent)
 
 QString BodyArea::text() const
 {
-    return toPlainText().replace(u'\n', u'\r');
+    return toPlainText().replace(u'\n', kMessageLineEnd);
 }
 
 void BodyArea::setText(const QString &text)

@@ -1,5 +1,6 @@
 #include "composer/outbox_texts.h"
 
+#include "composer/message_line_end.h"
 #include "engine/gestionmail.h"
 #include "platform/files.h"
 #include "platform/textcodec.h"
@@ -12,7 +13,6 @@ namespace outboxtexts {
 
 namespace {
 
-constexpr QChar kCR = u'\r';
 // The attachment container's format argument for compressed containers; the plug-in writes one form anyway.
 constexpr int32_t kCompressedFormat = 2;
 
@@ -25,9 +25,10 @@ bool writeFile(const QDir &directory, const QString &name, const QByteArray &byt
 
 QString messageText(const QString &patientHeader, const QString &body)
 {
-    QString text = patientHeader + body + kCR;
+    QString text = patientHeader + body + kMessageLineEnd;
     if (!patientHeader.isEmpty())
-        text += kCR + QStringLiteral("****FIN****") + kCR + QStringLiteral("****FINFICHIER****");
+        text += kMessageLineEnd + QStringLiteral("****FIN****") + kMessageLineEnd
+                + QStringLiteral("****FINFICHIER****");
     return text;
 }
 

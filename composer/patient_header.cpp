@@ -1,6 +1,7 @@
 #include "composer/patient_header.h"
 
 #include "composer/local_part.h"
+#include "composer/message_line_end.h"
 
 #include <QStringList>
 
@@ -8,7 +9,6 @@
 
 namespace {
 
-constexpr QChar kCR = u'\r';
 constexpr int kMaxReadLines = 15;
 const QString kKeyLinePrefix = QStringLiteral(".......... ");
 
@@ -27,7 +27,7 @@ QStringList crLines(const QString &text)
     QStringList lines;
     qsizetype start = 0;
     while (lines.size() < kMaxReadLines) {
-        const qsizetype end = text.indexOf(kCR, start);
+        const qsizetype end = text.indexOf(kMessageLineEnd, start);
         if (end < 0)
             break;
         lines.append(text.mid(start, end - start).remove(u'\n'));
@@ -95,7 +95,7 @@ QString compose(const PatientFields &fields, const Context &context)
     }
     QString header;
     for (const QString &line : lines)
-        header += line + kCR;
+        header += line + kMessageLineEnd;
     return header;
 }
 
