@@ -141,7 +141,7 @@ def make(name, port):
 
 
 def main():
-    controllers = [make(*spec.split("=", 1)) for spec in sys.argv[4:]]
+    controllers = [make(*arg.split("=", 1)) for arg in sys.argv[4:]]
     for controller in controllers:
         controller.start()
     stop = threading.Event()
