@@ -214,6 +214,11 @@ void POP3Socket::handleLine(const QByteArray &line)
         m_replyStarted = true;
         break;
     case Step::StartTls: {
+        // Whatever came in clear after the go-ahead was not sent by the server we are about to verify: none of
+        // it may pass for a reply once the session is encrypted.
+        m_buffer.clear();
+        m_scanFrom = 0;
+        m_socket->readAll();
         m_step = Step::Handshake;
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
         if (!m_authorities.isEmpty())

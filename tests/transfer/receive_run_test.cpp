@@ -13,6 +13,8 @@
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 namespace {
 
@@ -103,6 +105,48 @@ const QByteArray kClearWithAttachment = crlf("From: x@example.org\n"
                                              "\n"
                                              "JVBERi0xLjQK\n"
                                              "--m--\n");
+
+// A party on the line between the client and the server: it passes every byte on, and right after the
+// server's go-ahead to STLS it adds, in clear, replies of its own that would hand the client a forged message.
+class InjectingRelay : public QObject
+{
+public:
+    InjectingRelay(quint16 serverPort, QByteArray injected) : m_serverPort(serverPort), m_injected(std::move(injected))
+    {
+        m_listener.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_listener, &QTcpServer::newConnection, this, [this] { accept(); });
+    }
+    quint16 port() const { return m_listener.serverPort(); }
+
+private:
+    void accept()
+    {
+        QTcpSocket *client = m_listener.nextPendingConnection();
+        auto *server = new QTcpSocket(client);
+        QObject::connect(client, &QTcpSocket::readyRead, server, [this, client, server] {
+            const QByteArray bytes = client->readAll();
+            m_stlsAsked = m_stlsAsked || bytes.startsWith("STLS");
+            server->write(bytes);
+        });
+        QObject::connect(server, &QTcpSocket::readyRead, client, [this, client, server] {
+            QByteArray bytes = server->readAll();
+            if (m_stlsAsked && !m_injectedOnce && bytes.startsWith("+OK")) {
+                bytes += m_injected;
+                m_injectedOnce = true;
+            }
+            client->write(bytes);
+        });
+        QObject::connect(client, &QTcpSocket::disconnected, server, &QTcpSocket::disconnectFromHost);
+        QObject::connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+        server->connectToHost(QHostAddress::LocalHost, m_serverPort);
+    }
+
+    QTcpServer m_listener;
+    quint16 m_serverPort;
+    QByteArray m_injected;
+    bool m_stlsAsked = false;
+    bool m_injectedOnce = false;
+};
 
 QString fileText(const QString &path)
 {
@@ -332,6 +376,22 @@ TEST_F(ReceiveRun, AttachmentsOfMarkedMailKeepTheirNamesInsideTheirFolder)
     EXPECT_EQ(fileText(attachments + "/pj.zqz"), "premier");
     EXPECT_EQ(fileText(attachments + "/pj-1.zqz"), "second");
     EXPECT_EQ(fileText(attachments + "/evil.sh"), "echo");
+    EXPECT_TRUE(server.mailbox(account).isEmpty());
+}
+
+TEST_F(ReceiveRun, NothingThatArrivesInClearBeforeTheTlsHandshakeIsTakenForAReply)
+{
+    server.deliver(account, clearMail(1));
+    const QByteArray forged = "+OK\r\n+OK\r\n+OK 1 60\r\n+OK\r\nSubject: forged\r\n\r\nfaux\r\n.\r\n+OK\r\n";
+    InjectingRelay relay(server.tlsPort(), forged);
+    client.Port = relay.port();
+    client.setTrustedAuthorities(server.authority());
+
+    run();
+
+    // The genuine message came over TLS and left the server; nothing of the forged one was stored.
+    ASSERT_EQ(inboxIds(), QStringList({"20120305-100007-1000"}));
+    EXPECT_EQ(files::readAll(messageDir("20120305-100007-1000") + "/brut.txt"), clearMail(1));
     EXPECT_TRUE(server.mailbox(account).isEmpty());
 }
 
