@@ -150,6 +150,7 @@ void MessageWindowWR::_CreateControls0(FixedLayout &layout)
     layout.place(m_StaticText4, "StaticText4", {10, 109, 58, 20}, Edge::kTopLeft, kTextPoints);
     m_SendButton = FixedLayout::bevelButton("OK", "Met le message en file d'expédition.");
     layout.place(m_SendButton, "SendButton", {578, 8, 64, 26}, Edge::kTopRight, kTextPoints);
+    connect(m_SendButton, &QPushButton::clicked, this, [this] { SendButton_Action(); });
     m_StaticText5 = label("Infos patient :", Qt::AlignLeft | Qt::AlignVCenter);
     layout.place(m_StaticText5, "StaticText5", {10, 141, 96, 20}, Edge::kTopLeft, kTextPoints);
     m_StaticText6 = redLabel("Prénom:");

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -20,6 +22,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <functional>
 
 namespace {
 
@@ -246,4 +250,179 @@ TEST(ComposerWindow, TypedTextMakesQuittingAsk)
     w.SubjectField()->clear();
     w.messagefield()->setText("texte");
     EXPECT_TRUE(w.hasUnsentText());
+}
+
+namespace {
+
+// One control of the composer, worked as the user does, and what the user then sees.
+struct ControlCase
+{
+    const char *name;
+    std::function<void(MessageWindowWR &, ComposerWorld &)> prepare;
+    std::function<void(QWidget &control)> act;
+    std::function<void(MessageWindowWR &, ComposerWorld &)> check;
+};
+
+void click(QWidget &control)
+{
+    QTest::mouseClick(&control, Qt::LeftButton);
+}
+
+// A double click on the first row of a list, which selects it first.
+void doubleClickFirstRow(QWidget &control)
+{
+    auto *view = qobject_cast<QAbstractItemView *>(&control);
+    ASSERT_NE(view, nullptr);
+    const QRect row = view->visualRect(view->model()->index(0, 0));
+    const QPoint where = row.isValid() ? row.center() : QPoint(5, 5);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, where);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, where);
+}
+
+void selectFirstRow(QWidget &list)
+{
+    auto *view = qobject_cast<QAbstractItemView *>(&list);
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+}
+
+void twoRecipients(MessageWindowWR &w, ComposerWorld &)
+{
+    w.adddest("À:", "Labo", "labo@exemple.fr", 1);
+    w.adddest("Cc:", "Dr Martin", "martin@exemple.fr", 1);
+}
+
+void twoAttachments(MessageWindowWR &w, ComposerWorld &world)
+{
+    world.world.ui.chosenPaths = {world.home() + "/a.pdf", world.home() + "/b.pdf"};
+    click(*w.BevelButton1());
+    click(*w.BevelButton1());
+}
+
+QStringList addresses(const MessageWindowWR &w)
+{
+    QStringList out;
+    for (int row = 0; row < w.ListBoxDest()->topLevelItemCount(); ++row)
+        out << w.ListBoxDest()->topLevelItem(row)->text(MessageWindowWR::kAddress);
+    return out;
+}
+
+QStringList attachments(const MessageWindowWR &w)
+{
+    QStringList out;
+    for (int row = 0; row < w.ListBoxpj()->count(); ++row)
+        out << w.ListBoxpj()->item(row)->text();
+    return out;
+}
+
+const QList<ChosenRecipient> kChosen = {{"À:", "Labo", "ZELVARON", 1, "labo@exemple.fr"}};
+
+} // namespace
+
+// Every control that does something, reached by its name and worked through the window.
+TEST(ComposerWindow, EveryControlActsThroughTheWindow)
+{
+    const ControlCase cases[] = {
+        {"SendButton",
+         [](MessageWindowWR &w, ComposerWorld &) {
+             w.adddest("À:", "Dr Martin", "martin@reseau.fr", 1);
+             w.messagefield()->setText("texte");
+         },
+         click,
+         [](MessageWindowWR &, ComposerWorld &world) {
+             EXPECT_EQ(world.indexed("select classeur, subject from messages"), "Sortie|Sans Sujet");
+         }},
+        {"BevelButton2", [](MessageWindowWR &, ComposerWorld &world) { world.picker.answers = {kChosen}; }, click,
+         [](MessageWindowWR &w, ComposerWorld &world) {
+             EXPECT_EQ(world.picker.uses, 1);
+             EXPECT_EQ(addresses(w), QStringList{"labo@exemple.fr"});
+         }},
+        {"BevelButtonsupdest",
+         [](MessageWindowWR &w, ComposerWorld &world) {
+             twoRecipients(w, world);
+             selectFirstRow(*w.ListBoxDest());
+         },
+         click, [](MessageWindowWR &w, ComposerWorld &) { EXPECT_EQ(addresses(w), QStringList{"martin@exemple.fr"}); }},
+        {"BevelButton1",
+         [](MessageWindowWR &, ComposerWorld &world) { world.world.ui.chosenPaths = {world.home() + "/bilan.pdf"}; },
+         click,
+         [](MessageWindowWR &w, ComposerWorld &world) {
+             EXPECT_EQ(attachments(w), QStringList{world.home() + "/bilan.pdf"});
+         }},
+        {"BevelButton3",
+         [](MessageWindowWR &w, ComposerWorld &world) {
+             twoAttachments(w, world);
+             selectFirstRow(*w.ListBoxpj());
+         },
+         click,
+         [](MessageWindowWR &w, ComposerWorld &world) {
+             EXPECT_EQ(attachments(w), QStringList{world.home() + "/b.pdf"});
+         }},
+        {"ListBoxpj", twoAttachments, doubleClickFirstRow,
+         [](MessageWindowWR &w, ComposerWorld &world) {
+             EXPECT_EQ(attachments(w), QStringList{world.home() + "/b.pdf"});
+         }},
+        {"ListBoxDest", twoRecipients, doubleClickFirstRow,
+         [](MessageWindowWR &w, ComposerWorld &world) {
+             EXPECT_EQ(addresses(w), QStringList{"martin@exemple.fr"});
+             EXPECT_EQ(world.picker.uses, 0);
+         }},
+        {"ListBoxDest", [](MessageWindowWR &, ComposerWorld &world) { world.picker.answers = {kChosen}; },
+         doubleClickFirstRow,
+         [](MessageWindowWR &w, ComposerWorld &) { EXPECT_EQ(addresses(w), QStringList{"labo@exemple.fr"}); }},
+        {"ListBoxDest", [](MessageWindowWR &, ComposerWorld &world) { world.picker.answers = {kChosen}; },
+         [](QWidget &list) {
+             QTest::keyClick(&list, Qt::Key_Tab);
+             QTest::keyClick(&list, Qt::Key_A);
+         },
+         [](MessageWindowWR &w, ComposerWorld &world) {
+             EXPECT_EQ(world.picker.uses, 1) << "Tab moves on, any other key opens the address book";
+             EXPECT_EQ(addresses(w), QStringList{"labo@exemple.fr"});
+         }},
+        {"entetehprim", nullptr, click,
+         [](MessageWindowWR &w, ComposerWorld &) {
+             EXPECT_FALSE(w.entetehprim()->isChecked());
+             EXPECT_FALSE(w.NomPatient()->isEnabled());
+             EXPECT_FALSE(w.StaticText7()->isEnabled());
+         }},
+        {"SubjectField", nullptr,
+         [](QWidget &field) {
+             QTest::keyClicks(&field, "Bilan du jour");
+             field.setFocus();
+             MenuBar1::shared().refreshEnabled();
+             MenuBar1::shared().item("EditSelectAll")->trigger();
+         },
+         [](MessageWindowWR &w, ComposerWorld &) { EXPECT_EQ(w.SubjectField()->selectedText(), "Bilan du jour"); }},
+    };
+    for (const ControlCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ComposerWorld world;
+        world.engine->fPrefexpeimmediate = false;
+        MessageWindowWR &w = world.open();
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        if (c.prepare)
+            c.prepare(w, world);
+        QWidget *control = w.findChild<QWidget *>(c.name);
+        ASSERT_NE(control, nullptr);
+        c.act(*control);
+        c.check(w, world);
+    }
+}
+
+TEST(ComposerWindow, TheCloseCommandClosesTheComposerInFront)
+{
+    ComposerWorld world;
+    MessageWindowWR &w = world.open();
+    const QPointer<MessageWindowWR> composer(&w);
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    MenuBar1::shared().refreshEnabled();
+    QAction *close = MenuBar1::shared().item("FichierFermer");
+    ASSERT_TRUE(close->isEnabled());
+    close->trigger();
+    ComposerWorld::deleteClosed();
+    EXPECT_TRUE(composer.isNull());
+    EXPECT_EQ(world.engine->fmessageWRwindow[1], nullptr);
 }

@@ -8,6 +8,8 @@
 
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QPushButton>
+#include <QTest>
 
 using Kind = RecordingUiServices::Kind;
 
@@ -105,7 +107,7 @@ TEST(ComposerSend, OkWithoutRecipientsOpensTheAddressBookAndWritesNothing)
 {
     ComposerWorld world;
     MessageWindowWR &w = world.open();
-    w.SendButton_Action();
+    QTest::mouseClick(w.SendButton(), Qt::LeftButton);
     EXPECT_EQ(world.picker.uses, 1);
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(QFileInfo::exists(world.directory(w) + "/corps.txt"));
@@ -120,7 +122,7 @@ TEST(ComposerSend, ClearRecipientsAreConfirmedOnceAndCancellingKeepsTheComposer)
     w.adddest("À:", "Dr Martin", "martin@reseau.fr", 1);
     w.adddest("Cc:", "Autre", "autre@exemple.fr", 0);
     world.world.ui.questionAnswers = {false};
-    w.SendButton_Action();
+    QTest::mouseClick(w.SendButton(), Qt::LeftButton);
     EXPECT_EQ(world.world.ui.texts(Kind::Question), QStringList({kClearQuestion}));
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(QFileInfo::exists(world.directory(w) + "/corps.txt"));
@@ -137,7 +139,7 @@ TEST(ComposerSend, AQueuedMessageIsIndexedInTheOutboxAndTheComposerCloses)
     w.SubjectField()->setText("Compte rendu");
     w.adddest("À:", "Dr Martin", "martin@reseau.fr", 1);
     w.messagefield()->setText("texte");
-    w.SendButton_Action();
+    QTest::mouseClick(w.SendButton(), Qt::LeftButton);
 
     // Network recipients only: no question.
     EXPECT_EQ(world.world.ui.count(Kind::Question), 0);
@@ -160,7 +162,7 @@ TEST(ComposerSend, TheSendImmediatelySettingStartsTheSendRun)
     MessageWindowWR &w = world.open();
     w.adddest("À:", "Labo", "labo@exemple.fr", 0);
     world.world.ui.questionAnswers = {true};
-    w.SendButton_Action();
+    QTest::mouseClick(w.SendButton(), Qt::LeftButton);
     EXPECT_EQ(world.world.ui.count(Kind::Question), 1);
     EXPECT_EQ(world.windows.sendRuns, 1);
     EXPECT_EQ(world.indexed("select count(*) from messages where classeur='Sortie'"), "1");
@@ -174,7 +176,7 @@ TEST(ComposerSend, AFailedSaveIsReportedAndTheComposerComesBack)
     MessageWindowWR &w = world.open();
     w.adddest("À:", "Dr Martin", "martin@reseau.fr", 1);
     w.messagefield()->setText("texte");
-    w.SendButton_Action();
+    QTest::mouseClick(w.SendButton(), Qt::LeftButton);
     EXPECT_EQ(world.world.ui.calls().mid(world.world.ui.calls().size() - 2).first().kind, Kind::Beep);
     EXPECT_EQ(world.world.ui.texts(Kind::MessageBox).last(), "erreur de création du message ! err=-43");
     EXPECT_TRUE(w.isVisible());
@@ -185,7 +187,7 @@ TEST(ComposerSend, AFailedSaveIsReportedAndTheComposerComesBack)
 
     // Once the key is there, OK again queues it with one set of rows.
     world.world.keys.fdefaultKey = "cabinet";
-    w.SendButton_Action();
+    QTest::mouseClick(w.SendButton(), Qt::LeftButton);
     EXPECT_EQ(world.indexed("select count(*) from messages"), "1");
     EXPECT_EQ(world.windows.sendRuns, 1);
 }
@@ -196,7 +198,7 @@ TEST(ComposerSend, RowsTheDatabaseRefusesMakeAFailedSaveNotAQueuedMessage)
     MessageWindowWR &w = world.open();
     w.adddest("À:", "Dr Martin", "martin@reseau.fr", 1);
     w.fdb->close();
-    w.SendButton_Action();
+    QTest::mouseClick(w.SendButton(), Qt::LeftButton);
     EXPECT_EQ(world.world.ui.texts(Kind::MessageBox).last(), "erreur de création du message ! err=-1");
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(world.indexed("select count(*) from messages"), "0");
