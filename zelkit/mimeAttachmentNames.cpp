@@ -3,6 +3,8 @@
 #include "mimeCharsets.h"
 #include "safe_file_name.h"
 
+#include <sys/stat.h>
+
 namespace zelkit::mime {
 
 namespace {
@@ -34,8 +36,9 @@ std::string_view cutUtf8(std::string_view s, size_t n)
 
 } // namespace
 
-AttachmentNames::AttachmentNames(size_t maxBytes)
-    : m_maxBytes(maxBytes)
+AttachmentNames::AttachmentNames(std::string folder, size_t maxBytes)
+    : m_folder(std::move(folder))
+    , m_maxBytes(maxBytes)
 {
     for (const std::string_view reserved : kReservedNames)
         m_taken.emplace(reserved);
@@ -52,11 +55,21 @@ std::string AttachmentNames::claim(std::string_view fromMail)
     const std::string_view extension = hasExtension ? std::string_view(name).substr(dot) : std::string_view();
 
     std::string candidate = fitted(base, extension, "");
-    for (int n = 1; !candidate.empty() && m_taken.count(candidate); ++n)
-        candidate = fitted(base, extension, "-" + std::to_string(n));
+    int &next = m_nextCounter.try_emplace(name, 1).first->second;
+    while (!candidate.empty() && !isFree(candidate))
+        candidate = fitted(base, extension, "-" + std::to_string(next++));
     if (!candidate.empty())
         m_taken.insert(candidate);
     return candidate;
+}
+
+bool AttachmentNames::isFree(const std::string &name) const
+{
+    if (m_taken.count(name))
+        return false;
+    // lstat, not stat: a link, even a dangling one, is not ours to write through.
+    struct stat info {};
+    return ::lstat((m_folder + name).c_str(), &info) != 0 || S_ISREG(info.st_mode);
 }
 
 std::string AttachmentNames::fitted(std::string_view base, std::string_view extension, std::string_view suffix) const

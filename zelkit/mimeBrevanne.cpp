@@ -1,13 +1,16 @@
 #include "mimeBrevanne.h"
 
 #include "mimeCharsets.h"
+#include "mimeHeader.h"
 #include "mimeHeaderWords.h"
+#include "mimeHtmlText.h"
 #include "mimeOutputFiles.h"
 #include "mimeText.h"
 #include "mimeTransferDecoding.h"
 
+#include <algorithm>
+#include <functional>
 #include <optional>
-#include <vector>
 
 namespace zelkit {
 
@@ -16,94 +19,146 @@ namespace {
 using namespace mime;
 
 constexpr size_t kBoundaryLimit = 248;
-constexpr size_t kCharsetLimit = 100;
 // A raw file name longer than this is cut before it is decoded; names are shortened further when written.
 constexpr size_t kRawNameLimit = 4096;
-// Deeper multipart levels are kept whole, as one attachment: the depth is the sender's choice, not ours.
+// Deeper multipart levels, and the parts beyond the last one counted, are kept whole as one attachment: depth and
+// count are the sender's choice, not ours.
 constexpr int kNestingLimit = 32;
+constexpr size_t kPartLimit = 20000;
 
-bool isMultipart(const MimeEntity &entity)
+// What the header of an entity says of its content.
+struct Content {
+    std::string type; // "text/plain" when the header gives none, or none that can be read
+    std::string charset;
+    std::string disposition;
+    std::string encoding;
+    std::string delimiter; // of a multipart: "--" and its boundary; empty when it has none that can be used
+    std::string rawName; // "filename" of the disposition, else "name" of the type, as the header gives it
+
+    bool isMultipart() const { return type.starts_with("multipart/"); }
+    bool isText() const { return type.starts_with("text/"); }
+};
+
+bool isValidType(std::string_view type)
 {
-    const size_t type = LongPosFrom("Content-Type:", entity.header);
-    return type != npos && LongPosFrom("multipart/", entity.header, type) != npos;
+    const size_t slash = type.find('/');
+    return slash != npos && slash > 0 && slash + 1 < type.size() && type.find_first_of(" \t/", slash + 1) == npos
+        && type.find_first_of(" \t") == npos;
 }
 
-// GetBoundaryValue: the delimiter ("--" and the boundary) of a multipart header; empty when it has none.
-std::string GetBoundaryValue(const MimeEntity &entity)
+std::string fieldOf(const MimeEntity &entity, std::string_view name)
 {
-    const std::string value = parameterValue(entity.header, "boundary=", kBoundaryLimit);
-    return value.empty() ? std::string() : "--" + value;
+    const std::string *value = entity.field(name);
+    return value ? *value : std::string();
 }
 
-// The next delimiter line at or after from: the delimiter at the start of a line, followed by the line end,
-// blanks or "--" (the closing delimiter). A boundary that begins a longer one does not cut it.
-size_t findDelimiter(std::string_view text, std::string_view delimiter, size_t from)
+Content readContent(const MimeEntity &entity)
 {
-    for (size_t pos = LongPosFrom(delimiter, text, from); pos != npos; pos = LongPosFrom(delimiter, text, pos + 1)) {
-        if (pos > 0 && text[pos - 1] != '\n' && text[pos - 1] != '\r')
-            continue;
-        const std::string_view rest = text.substr(pos + delimiter.size(), 2);
-        if (rest.empty() || rest == "--" || rest[0] == '\r' || rest[0] == '\n' || rest[0] == ' ' || rest[0] == '\t')
-            return pos;
+    Content content;
+    const StructuredValue type = parseStructured(fieldOf(entity, "content-type"));
+    const StructuredValue disposition = parseStructured(fieldOf(entity, "content-disposition"));
+    content.type = isValidType(type.value) ? type.value : "text/plain";
+    content.charset = type.parameter("charset");
+    content.disposition = disposition.value;
+    content.encoding = parseStructured(fieldOf(entity, "content-transfer-encoding")).value;
+    if (content.isMultipart()) {
+        std::string boundary = type.parameter("boundary");
+        while (!boundary.empty() && (boundary.back() == ' ' || boundary.back() == '\t'))
+            boundary.pop_back();
+        if (!boundary.empty() && boundary.size() <= kBoundaryLimit)
+            content.delimiter = "--" + boundary;
     }
-    return npos;
+    content.rawName = disposition.parameters.count("filename") ? disposition.parameter("filename")
+                                                                : type.parameter("name");
+    content.rawName.resize(std::min(content.rawName.size(), kRawNameLimit));
+    return content;
 }
 
-// A part runs from the line after its delimiter to the line end that precedes the next delimiter, which belongs
-// to that delimiter.
-std::string_view partBetween(std::string_view text, size_t delimiterEnd, size_t next)
+// A delimiter line: the delimiter at the start of a line, "--" after it for the closing one, blanks, then the end
+// of the line or of the text. A boundary that begins a longer one does not cut it.
+struct Delimiter {
+    size_t pos; // where the delimiter begins
+    size_t end; // after its line end
+    bool closing;
+};
+
+class Delimiters {
+public:
+    Delimiters(std::string_view text, std::string_view delimiter)
+        : m_text(text)
+        , m_delimiter(delimiter)
+        , m_searcher(delimiter.begin(), delimiter.end())
+    {
+    }
+
+    std::optional<Delimiter> next(size_t from) const
+    {
+        while (from < m_text.size()) {
+            const auto found = std::search(m_text.begin() + static_cast<std::ptrdiff_t>(from), m_text.end(), m_searcher);
+            if (found == m_text.end())
+                return std::nullopt;
+            const size_t pos = static_cast<size_t>(found - m_text.begin());
+            from = pos + 1;
+            if (pos > 0 && m_text[pos - 1] != '\n' && m_text[pos - 1] != '\r')
+                continue;
+            size_t after = pos + m_delimiter.size();
+            const bool closing = m_text.substr(after, 2) == "--";
+            if (closing)
+                after += 2;
+            while (after < m_text.size() && (m_text[after] == ' ' || m_text[after] == '\t'))
+                ++after;
+            if (after < m_text.size() && m_text[after] != '\r' && m_text[after] != '\n')
+                continue;
+            return Delimiter { pos, after + lineEndAt(m_text, after), closing };
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::string_view m_text;
+    std::string_view m_delimiter;
+    std::boyer_moore_horspool_searcher<std::string_view::const_iterator> m_searcher;
+};
+
+// The line end that precedes a delimiter belongs to it, and so does the one that ends a text cut short.
+std::string_view withoutLastLineEnd(std::string_view part)
 {
-    size_t start = text.find('\n', delimiterEnd);
-    start = (start == npos || start >= next) ? next : start + 1;
-    size_t end = next;
-    if (end > start && text[end - 1] == '\n')
-        --end;
-    if (end > start && text[end - 1] == '\r')
-        --end;
-    return text.substr(start, end - start);
+    if (!part.empty() && part.back() == '\n')
+        part.remove_suffix(1);
+    if (!part.empty() && part.back() == '\r')
+        part.remove_suffix(1);
+    return part;
 }
 
-PartKind classify(const MimeEntity &entity, std::string_view part, bool wholeMessage)
+PartKind classify(const Content &content, std::string_view body, bool wholeMessage)
 {
-    if (wholeMessage
-        && (entity.has("Content-Type: application/pkcs7-mime") || entity.has("Content-Type: application/x-pkcs7-mime")))
+    if (wholeMessage && (content.type == "application/pkcs7-mime" || content.type == "application/x-pkcs7-mime"))
         return PartKind::SMime;
-    if (!wholeMessage && (entity.has("Content-Disposition: attachment") || entity.has("Content-Disposition: inline")))
+    if (!wholeMessage && (content.disposition == "attachment" || content.disposition == "inline"))
         return PartKind::Attachment;
-    // A message without a type is plain text.
-    const bool plain = entity.has("Content-Type: text/plain") || (wholeMessage && !entity.has("Content-Type:"));
-    if (entity.has("Content-Type: text/html")
-        || (plain && LongPosFrom("<html>", part) != npos && LongPosFrom("</html>", part) != npos))
+    const bool plain = content.type == "text/plain";
+    if (content.type == "text/html" || (plain && LongPosFrom("<html>", body) != npos && LongPosFrom("</html>", body) != npos))
         return PartKind::Html;
-    if (entity.has("Content-Type: application/rtf"))
+    if (content.type == "application/rtf")
         return PartKind::Rtf;
     return plain ? PartKind::Text : PartKind::Attachment;
 }
 
 // The body as its own transfer encoding gives it; storage holds decoded bytes.
-std::string_view transferDecoded(const MimeEntity &entity, std::string &storage)
+std::string_view transferDecoded(const Content &content, std::string_view body, std::string &storage)
 {
-    if (entity.has("Content-Transfer-Encoding: base64"))
-        return storage = Decode64(entity.body);
-    if (entity.has("Content-Transfer-Encoding: quoted-printable"))
-        return storage = Convert7bitsToWin(entity.body);
-    return entity.body;
+    if (content.encoding == "base64")
+        return storage = Decode64(body);
+    if (content.encoding == "quoted-printable")
+        return storage = Convert7bitsToWin(body);
+    return body;
 }
 
-bool isUtf8Charset(const MimeEntity &entity)
+// ExtractFileName: the name from the header, decoded from its encoded words.
+std::string ExtractFileName(const Content &content)
 {
-    const std::string charset = parameterValue(entity.header, "charset=", kCharsetLimit);
-    return LongPosFrom("utf-8", charset) == 0 || LongPosFrom("utf8", charset) == 0;
-}
-
-// ExtractFileName: "filename=", else "name=", decoded from its encoded words.
-std::string ExtractFileName(const MimeEntity &entity)
-{
-    std::string raw = parameterValue(entity.header, "filename=", kRawNameLimit);
-    if (raw.empty())
-        raw = parameterValue(entity.header, "name=", kRawNameLimit);
     std::string name;
-    LowDeISOChaine(raw, name);
+    LowDeISOChaine(content.rawName, name);
     return name;
 }
 
@@ -115,74 +170,118 @@ public:
     {
     }
 
-    int singlePart(const MimeEntity &message, std::string_view text);
+    // A message of one part; asText for a multipart message whose parts cannot be found.
+    int singlePart(const MimeEntity &message, const Content &content, bool asText);
 
-    // brevanneTraiterBlock: one multipart level. The status of its last processed part, or nothing when the level
-    // has no delimiter, no closing delimiter or no part to process.
+    // brevanneTraiterBlock: one multipart level. The status of its last part, or nothing when the level has no
+    // delimiter line that opens a part.
     std::optional<int> brevanneTraiterBlock(std::string_view body, std::string_view delimiter, int depth);
 
+    // A message without a text body is given one: the first other text meant to be read, else the readable text
+    // of its HTML body.
+    void finish();
+
 private:
-    // processdata and the writing of one part; whole is the part's text with its header.
-    OutputFiles::Result processdata(const MimeEntity &entity, std::string_view whole, bool wholeMessage);
-    std::optional<int> processPart(std::string_view part, int depth);
+    // processdata and the writing of one part.
+    OutputFiles::Result processdata(
+        const Content &content, std::string_view body, bool wholeMessage, std::optional<PartKind> kind = {});
+    int processPart(std::string_view part, int depth);
+    void noteStandIn(const Content &content, PartKind wanted, PartKind settled, std::string_view data);
 
     OutputFiles &m_outputs;
+    size_t m_parts = 0;
+    std::optional<std::string> m_textStandIn;
+    std::optional<std::string> m_htmlStandIn; // as UTF-8
 };
 
-OutputFiles::Result SplitRun::processdata(const MimeEntity &entity, std::string_view whole, bool wholeMessage)
+void SplitRun::noteStandIn(const Content &content, PartKind wanted, PartKind settled, std::string_view data)
 {
-    const PartKind kind = m_outputs.settle(classify(entity, whole, wholeMessage));
-    std::string storage;
-    std::string_view data = transferDecoded(entity, storage);
-    if (kind == PartKind::Text && isUtf8Charset(entity))
-        data = storage = BrevanneConvertUTF8ToPC(data);
-    return m_outputs.write(kind, kind == PartKind::Attachment ? ExtractFileName(entity) : std::string(), data);
+    if (content.disposition == "attachment")
+        return;
+    if (content.type == "text/html" || wanted == PartKind::Html) {
+        if (!m_htmlStandIn) {
+            const std::string_view charset = !content.charset.empty() ? content.charset
+                : isValidUtf8(data)                                   ? std::string_view("utf-8")
+                                                                      : std::string_view("windows-1252");
+            const std::optional<std::string> utf8 = charsetToUtf8(data, charset);
+            m_htmlStandIn = utf8 ? *utf8 : windows1252ToUtf8(data);
+        }
+    } else if (content.isText() && wanted != PartKind::Html && settled == PartKind::Attachment && !m_textStandIn) {
+        m_textStandIn = textToWindows1252(data, content.charset);
+    }
 }
 
-int SplitRun::singlePart(const MimeEntity &message, std::string_view text)
+OutputFiles::Result SplitRun::processdata(
+    const Content &content, std::string_view body, bool wholeMessage, std::optional<PartKind> forced)
 {
-    const OutputFiles::Result result = processdata(message, text, true);
+    const PartKind wanted = forced ? *forced : classify(content, body, wholeMessage);
+    const PartKind kind = m_outputs.settle(wanted);
+    std::string storage;
+    std::string_view data = transferDecoded(content, body, storage);
+    if (!m_outputs.textTaken())
+        noteStandIn(content, wanted, kind, data);
+    if (kind == PartKind::Text && !forced)
+        data = storage = textToWindows1252(data, content.charset);
+    return m_outputs.write(kind, kind == PartKind::Attachment ? ExtractFileName(content) : std::string(), data);
+}
+
+int SplitRun::singlePart(const MimeEntity &message, const Content &content, bool asText)
+{
+    const OutputFiles::Result result
+        = processdata(content, message.body, true, asText ? std::optional(PartKind::Text) : std::nullopt);
+    finish();
     const bool hasBytes = result.length > 0;
     if (result.fileWritten && hasBytes)
         return kDemimeOk;
     return result.closeFailed && hasBytes ? kDemimeCloseFailed : kDemimeFailed;
 }
 
-std::optional<int> SplitRun::processPart(std::string_view part, int depth)
+int SplitRun::processPart(std::string_view part, int depth)
 {
+    ++m_parts;
     const MimeEntity entity = splitEntity(part);
-    if (!entity.has("Content-Type:") || !entity.hasBody)
-        return std::nullopt;
-    if (isMultipart(entity)) {
-        const std::string delimiter = GetBoundaryValue(entity);
-        if (delimiter.empty())
-            return std::nullopt;
-        if (depth < kNestingLimit)
-            if (const std::optional<int> nested = brevanneTraiterBlock(entity.body, delimiter, depth + 1))
-                return nested;
-        // A broken or too deep level is kept whole.
-    }
-    return processdata(entity, part, false).status;
+    const Content content = readContent(entity);
+    if (content.isMultipart() && !content.delimiter.empty() && depth < kNestingLimit)
+        if (const std::optional<int> nested = brevanneTraiterBlock(entity.body, content.delimiter, depth + 1))
+            return *nested;
+    // A broken or too deep level is kept whole, as an attachment.
+    return processdata(content, entity.body, false).status;
 }
 
 std::optional<int> SplitRun::brevanneTraiterBlock(std::string_view body, std::string_view delimiter, int depth)
 {
-    // All cuts are found first: without a closing delimiter nothing is written.
-    std::vector<size_t> cuts;
-    bool closed = false;
-    for (size_t pos = findDelimiter(body, delimiter, 0); pos != npos && !closed;
-         pos = findDelimiter(body, delimiter, pos + delimiter.size())) {
-        cuts.push_back(pos);
-        closed = body.substr(pos + delimiter.size(), 2) == "--";
-    }
-    if (!closed)
+    const Delimiters delimiters(body, delimiter);
+    std::optional<Delimiter> cut = delimiters.next(0);
+    if (!cut || cut->closing)
         return std::nullopt;
     std::optional<int> status;
-    for (size_t i = 0; i + 1 < cuts.size(); ++i)
-        if (const std::optional<int> partStatus
-            = processPart(partBetween(body, cuts[i] + delimiter.size(), cuts[i + 1]), depth))
-            status = partStatus;
+    // Without a closing delimiter, the last part runs to the end.
+    while (cut && !cut->closing) {
+        const std::optional<Delimiter> next = delimiters.next(cut->end);
+        const size_t stop = next ? next->pos : body.size();
+        if (m_parts + 1 >= kPartLimit && next && !next->closing) {
+            // The parts beyond the bound stay together.
+            const Content unnamed;
+            status = processdata(unnamed, body.substr(cut->end), false, PartKind::Attachment).status;
+            break;
+        }
+        status = processPart(withoutLastLineEnd(body.substr(cut->end, stop - std::min(stop, cut->end))), depth);
+        cut = next;
+    }
     return status;
+}
+
+void SplitRun::finish()
+{
+    if (m_outputs.textTaken())
+        return;
+    if (m_textStandIn) {
+        m_outputs.settle(PartKind::Text);
+        m_outputs.write(PartKind::Text, {}, *m_textStandIn);
+    } else if (m_htmlStandIn) {
+        m_outputs.settle(PartKind::Text);
+        m_outputs.write(PartKind::Text, {}, BrevanneConvertUTF8ToPC(htmlToText(*m_htmlStandIn)));
+    }
 }
 
 } // namespace
@@ -193,15 +292,17 @@ int BrevanneDemimer(std::string_view medonnees, const std::string &mailfolder, c
     const MimeEntity message = splitEntity(medonnees);
     if (!message.hasBody)
         return kDemimeFailed;
+    const Content content = readContent(message);
     OutputFiles outputs(mailfolder, htmlfolder, pjfolder, foldersarefiles != 0);
     SplitRun run(outputs);
-    if (isMultipart(message)) {
-        if (const std::string delimiter = GetBoundaryValue(message); !delimiter.empty()) {
-            const std::optional<int> status = run.brevanneTraiterBlock(message.body, delimiter, 1);
+    if (content.isMultipart() && !content.delimiter.empty()) {
+        if (const std::optional<int> status = run.brevanneTraiterBlock(message.body, content.delimiter, 1)) {
+            run.finish();
             return status == kPartWritten ? kDemimeOk : kDemimeFailed;
         }
     }
-    return run.singlePart(message, medonnees);
+    // A multipart message whose parts cannot be found is shown as its text.
+    return run.singlePart(message, content, content.isMultipart());
 }
 
 } // namespace zelkit

@@ -1,7 +1,11 @@
 #include "mimeCharsets.h"
 
+#include "mimeText.h"
+
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <iconv.h>
 
 namespace zelkit::mime {
 
@@ -75,6 +79,55 @@ Decoded decodeOne(std::string_view s, size_t pos)
     return { cp, length, true };
 }
 
+// Charsets whose bytes are already what the stored files hold (Windows-1252 and its subsets), by their usual names.
+bool isWestern(std::string_view charset)
+{
+    static constexpr std::string_view kNames[] = { "", "us-ascii", "ascii", "iso-8859-1", "iso8859-1", "iso_8859-1",
+        "latin1", "latin-1", "l1", "windows-1252", "cp1252" };
+    for (const std::string_view name : kNames)
+        if (equalsNoCase(charset, name))
+            return true;
+    return false;
+}
+
+bool isUtf8Name(std::string_view charset)
+{
+    return equalsNoCase(charset, "utf-8") || equalsNoCase(charset, "utf8");
+}
+
+// Any other charset through the C library's converter; each byte it cannot read gives U+FFFD.
+std::optional<std::string> viaIconv(std::string_view bytes, const std::string &charset)
+{
+    const iconv_t cd = iconv_open("UTF-8", charset.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    char buffer[4096];
+    char *in = const_cast<char *>(bytes.data());
+    size_t inLeft = bytes.size();
+    while (inLeft > 0) {
+        char *outPtr = buffer;
+        size_t outLeft = sizeof buffer;
+        const size_t done = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, static_cast<size_t>(outPtr - buffer));
+        if (done == static_cast<size_t>(-1) && errno != E2BIG) {
+            appendUtf8(out, 0xFFFD);
+            ++in;
+            --inLeft;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    char *outPtr = buffer;
+    size_t outLeft = sizeof buffer;
+    iconv(cd, nullptr, nullptr, &outPtr, &outLeft);
+    out.append(buffer, static_cast<size_t>(outPtr - buffer));
+    iconv_close(cd);
+    return out;
+}
+
+} // namespace
+
 void appendUtf8(std::string &out, char32_t cp)
 {
     if (cp < 0x80) {
@@ -82,14 +135,36 @@ void appendUtf8(std::string &out, char32_t cp)
     } else if (cp < 0x800) {
         out += static_cast<char>(0xC0 | cp >> 6);
         out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
+    } else if (cp < 0x10000) {
         out += static_cast<char>(0xE0 | cp >> 12);
+        out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | cp >> 18);
+        out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
         out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
 
-} // namespace
+std::optional<std::string> charsetToUtf8(std::string_view bytes, std::string_view charset)
+{
+    if (isUtf8Name(charset))
+        return std::string(bytes);
+    if (isWestern(charset))
+        return windows1252ToUtf8(bytes);
+    return viaIconv(bytes, std::string(charset));
+}
+
+std::string textToWindows1252(std::string_view bytes, std::string_view charset)
+{
+    if (isWestern(charset))
+        return std::string(bytes);
+    if (isUtf8Name(charset))
+        return BrevanneConvertUTF8ToPC(bytes);
+    const std::optional<std::string> utf8 = viaIconv(bytes, std::string(charset));
+    return utf8 ? BrevanneConvertUTF8ToPC(*utf8) : std::string(bytes);
+}
 
 std::string BrevanneConvertUTF8ToPC(std::string_view utf8)
 {

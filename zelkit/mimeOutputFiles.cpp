@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace zelkit::mime {
@@ -24,9 +25,15 @@ OutputFiles::Result writeWholeFile(const std::string &path, std::string_view byt
     result.length = bytes.size();
     if (path.empty() || path.size() > kPathLimit)
         return result;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Never through a link, and only into a plain file: a name in the folder must not send the bytes elsewhere.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (fd < 0)
         return result;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return result;
+    }
     bool complete = true;
     for (size_t done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -52,7 +59,7 @@ OutputFiles::OutputFiles(std::string mailfolder, std::string htmlfolder, std::st
     , m_htmlfolder(std::move(htmlfolder))
     , m_pjfolder(std::move(pjfolder))
     , m_foldersAreFiles(foldersAreFiles)
-    , m_names(nameRoom(m_pjfolder))
+    , m_names(m_pjfolder, nameRoom(m_pjfolder))
 {
 }
 

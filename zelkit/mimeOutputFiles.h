@@ -24,6 +24,7 @@ public:
 
     // The first text, HTML and RTF part of a message fill their file; a later one is kept as an attachment.
     PartKind settle(PartKind wanted);
+    bool textTaken() const { return m_textTaken; }
 
     struct Result {
         int status = kPartNotWritten;

@@ -72,48 +72,4 @@ size_t LongPosFrom(std::string_view needle, std::string_view text, size_t from)
     return npos;
 }
 
-MimeEntity splitEntity(std::string_view text)
-{
-    size_t pos = 0;
-    while (pos < text.size()) {
-        if (const size_t end = lineEndAt(text, pos))
-            return { text.substr(0, pos), text.substr(pos + end), true };
-        while (pos < text.size() && !isLineEnd(text[pos]))
-            ++pos;
-        pos += lineEndAt(text, pos);
-    }
-    return { text, {}, false };
-}
-
-std::string ExtractGuillementToken(std::string_view header, size_t keyEnd, size_t limit)
-{
-    size_t pos = keyEnd;
-    // The value may start on a continuation line.
-    while (pos < header.size() && (isLineEnd(header[pos]) || header[pos] == ' ' || header[pos] == '\t'))
-        ++pos;
-    std::string value;
-    if (pos < header.size() && header[pos] == '"') {
-        ++pos;
-        const size_t close = header.find('"', pos);
-        if (close != npos) {
-            for (; pos < close; ++pos)
-                if (!isLineEnd(header[pos]) && value.size() < limit)
-                    value += header[pos];
-            return value;
-        }
-    }
-    for (; pos < header.size() && header[pos] != ';' && !isLineEnd(header[pos]); ++pos)
-        if (value.size() < limit)
-            value += header[pos];
-    while (!value.empty() && (value.back() == ' ' || value.back() == '\t'))
-        value.pop_back();
-    return value;
-}
-
-std::string parameterValue(std::string_view header, std::string_view key, size_t limit)
-{
-    const size_t pos = LongPosFrom(key, header);
-    return pos == npos ? std::string() : ExtractGuillementToken(header, pos + key.size(), limit);
-}
-
 } // namespace zelkit::mime

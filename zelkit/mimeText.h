@@ -25,26 +25,4 @@ size_t lineEndAt(std::string_view text, size_t pos);
 // First occurrence of needle in text at or after from, ASCII letters compared without case; npos when absent.
 size_t LongPosFrom(std::string_view needle, std::string_view text, size_t from = 0);
 
-// One entity of a message (the message itself or one part): the header is what precedes the first empty line,
-// the body what follows it. Without an empty line the whole text counts as header and there is no body.
-struct MimeEntity {
-    std::string_view header;
-    std::string_view body;
-    bool hasBody = false;
-
-    // A header text is present when it is found in the header, whatever the case of its ASCII letters.
-    bool has(std::string_view text) const { return LongPosFrom(text, header) != npos; }
-};
-
-// GetDebutUtile: cuts text at its first empty line (line ends CR LF, LF or CR).
-MimeEntity splitEntity(std::string_view text);
-
-// ExtractGuillementToken: the value of the parameter whose key (with its "=") ends at keyEnd in header:
-// a quoted value up to its closing quote (line ends left out), else the text up to ";" or the end of the line,
-// trailing blanks removed. At most limit bytes are kept.
-std::string ExtractGuillementToken(std::string_view header, size_t keyEnd, size_t limit);
-
-// The value of the first parameter "key=" of the header (key given with its "="); empty when absent.
-std::string parameterValue(std::string_view header, std::string_view key, size_t limit);
-
 } // namespace zelkit::mime

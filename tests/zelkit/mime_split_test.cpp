@@ -73,9 +73,11 @@ TEST_F(Splitter, SinglePartGoesByItsType)
         { part("Content-Type: text/plain\n", "Bonjour\r\n"), { { "msg/corps.txt", "Bonjour\r\n" } } },
         // Without a type, a message is plain text; 7bit text is not quoted-printable.
         { part("Subject: x\n", "A=B3 reste\r\n"), { { "msg/corps.txt", "A=B3 reste\r\n" } } },
-        { part("Content-Type: text/html\n", "<p>x</p>"), { { "msg/PJBrutes/corps.html", "<p>x</p>" } } },
+        // An HTML body is also read as text.
+        { part("Content-Type: text/html\n", "<p>x</p>"),
+            { { "msg/PJBrutes/corps.html", "<p>x</p>" }, { "msg/corps.txt", "x\r\n" } } },
         { part("Content-Type: text/plain\n", "<html><b>x</b></html>"),
-            { { "msg/PJBrutes/corps.html", "<html><b>x</b></html>" } } },
+            { { "msg/PJBrutes/corps.html", "<html><b>x</b></html>" }, { "msg/corps.txt", "x\r\n" } } },
         // A single Base64 body is decoded, and UTF-8 text becomes Windows-1252.
         { part("Content-Type: text/plain; charset=\"UTF-8\"\nContent-Transfer-Encoding: base64\n", "w4l0YXQgw6Y=\r\n"),
             { { "msg/corps.txt", "\xC9tat \xE6" } } },
@@ -168,15 +170,90 @@ TEST_F(Splitter, OnlyTheFirstPlainTextIsTheBody)
         part("Content-Type: application/rtf\nContent-Transfer-Encoding: base64\n", "e1xydGYx"),
         // Inline parts are attachments, text or not.
         part("Content-Type: text/plain\nContent-Disposition: inline\n", "inline"),
-        part("X-No-Type: skipped\n", "skipped"),
-        crlf("Content-Type: text/plain\nno blank line, so no body: skipped"),
+        // A part without a type is plain text; a line that is no header line begins the body.
+        part("X-No-Type: yes\n", "untyped"),
+        crlf("Content-Type: text/plain\nno blank line, body all the same"),
     });
     EXPECT_EQ(split(message), zelkit::kDemimeOk);
     EXPECT_EQ(written(),
         (Files { { "msg/corps.txt", "first" }, { "msg/PJBrutes/corps.html", "<p>1</p>" },
             { "msg/PJBrutes/message.rtf", "{\\rtf1" }, { "msg/PJBrutes/1.txt", "\x89PNG" },
             { "msg/PJBrutes/2.txt", "second" }, { "msg/PJBrutes/3.txt", "<p>2</p>" },
-            { "msg/PJBrutes/4.txt", "inline" } }));
+            { "msg/PJBrutes/4.txt", "inline" }, { "msg/PJBrutes/5.txt", "untyped" },
+            { "msg/PJBrutes/6.txt", "no blank line, body all the same" } }));
+}
+
+TEST_F(Splitter, HeadersAreReadAsMailWritesThem)
+{
+    struct Case {
+        std::string message;
+        Files files;
+    };
+    const Case cases[] = {
+        { part("Content-Type:text/plain\n", "no blank"), { { "msg/corps.txt", "no blank" } } },
+        { part("CONTENT-TYPE:  Text/Plain;\n\tcharset=\"UTF-8\"\nContent-Transfer-Encoding:\n BASE64\n", "w6k="),
+            { { "msg/corps.txt", "\xE9" } } },
+        { part("Content-Type: text/plain; charset=iso-8859-15\n", "\xA4"), { { "msg/corps.txt", "\x80" } } },
+        // Boundary and names in RFC 2231 form, with continuations and a charset.
+        { crlf("Content-Type: multipart/mixed;\n boundary*0=\"b\"; boundary*1=\"1\"\n\n--b1\n")
+                + part("Content-Type: application/pdf\nContent-Disposition: attachment;\n filename*0*=utf-8''r%C3%A9;"
+                       "\n filename*1=\"sum.pdf\"\n",
+                    "%PDF")
+                + crlf("\n--b1\n")
+                + part("Content-Type: image/png; name*=iso-8859-1''%E9t%E9.png\n", "png") + crlf("\n--b1--\n"),
+            { { "msg/PJBrutes/r\xC3\xA9sum.pdf", "%PDF" }, { "msg/PJBrutes/\xC3\xA9t\xC3\xA9.png", "png" } } },
+    };
+    for (const Case &c : cases) {
+        zeltest::TempDir root;
+        const zeltest::MessageFolder f(root.path() / "msg");
+        EXPECT_EQ(zeltest::splitInto(c.message, f), zelkit::kDemimeOk) << c.message;
+        EXPECT_EQ(zeltest::filesUnder(root.path()), c.files) << c.message;
+    }
+}
+
+TEST_F(Splitter, AMessageWithoutTextBodyGetsOne)
+{
+    struct Case {
+        std::string message;
+        std::string text;
+    };
+    const std::string html = "<html><head><title>T</title><style>p{}</style></head><body><script>x()</script>"
+                             "<p>Cher&nbsp;confr&egrave;re,</p><p>r&eacute;sultat&#160;&lt;&nbsp;5<br>fin</p>"
+                             "<ul><li>un</li><li>deux</li></ul><table><tr><td>a</td><td>b</td></tr></table>"
+                             "<img src=\"https://tracker.example/x.png\"></body></html>";
+    const Case cases[] = {
+        // The first text meant to be read comes before the HTML body.
+        { multipart({ part("Content-Type: text/html\n", "<p>html</p>"),
+              part("Content-Type: text/plain\nContent-Disposition: inline; filename=a.txt\n", "inline text"),
+              part("Content-Type: text/plain\nContent-Disposition: inline\n", "second inline") }),
+            "inline text" },
+        { multipart({ part("Content-Type: text/enriched\n", "<bold>x</bold>") }), "<bold>x</bold>" },
+        { multipart({ part("Content-Type: text/html; charset=utf-8\n", html) }, "b1", "alternative"),
+            "Cher\xA0" "confr\xE8re,\r\n\r\nr\xE9sultat\xA0<\xA0" "5\r\nfin\r\n\r\n- un\r\n- deux\r\n\r\na b\r\n" },
+        { multipart({ part("Content-Type: text/html\nContent-Disposition: inline\n", "caf\xE9") }), "caf\xE9\r\n" },
+        // A text attachment is no body.
+        { multipart({ part("Content-Type: text/plain\nContent-Disposition: attachment\n", "file"),
+              part("Content-Type: text/html\n", "<p>page</p>") }),
+            "page\r\n" },
+    };
+    for (const Case &c : cases) {
+        zeltest::TempDir root;
+        const zeltest::MessageFolder f(root.path() / "msg");
+        EXPECT_EQ(zeltest::splitInto(c.message, f), zelkit::kDemimeOk) << c.message;
+        EXPECT_EQ(zeltest::filesUnder(root.path())["msg/corps.txt"], c.text) << c.message;
+    }
+}
+
+TEST_F(Splitter, NothingIsWrittenThroughALink)
+{
+    const fs::path outside = dir.path() / "outside";
+    fs::create_directories(outside);
+    fs::create_symlink(outside / "a.pdf", dir.path() / "msg/PJBrutes/a.pdf");
+    fs::create_symlink(outside / "corps.txt", dir.path() / "msg/corps.txt");
+    EXPECT_EQ(split(multipart({ part("Content-Type: text/plain\n", "body"), attachment("a.pdf", "pdf") })),
+        zelkit::kDemimeOk);
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_EQ(written(), (Files { { "msg/PJBrutes/a-1.pdf", "pdf" } }));
 }
 
 TEST_F(Splitter, AttachmentNamesStayInTheFolderAndNeverReplaceAFile)
@@ -266,16 +343,28 @@ TEST_F(Splitter, FailedWritesAreReported)
         zelkit::kDemimeFailed);
 }
 
-TEST_F(Splitter, BrokenStructuresWriteNothing)
+TEST_F(Splitter, BrokenStructuresKeepTheirText)
 {
-    const std::string noClosing
-        = crlf("Content-Type: multipart/mixed; boundary=b1\n\n--b1\nContent-Type: text/plain\n\nbody\n");
-    const std::string noDelimiter = crlf("Content-Type: multipart/mixed; boundary=b1\n\nno parts at all\n");
-    const std::string midLineOnly
-        = crlf("Content-Type: multipart/mixed; boundary=b1\n\ntext --b1\nContent-Type: text/plain\n\nx --b1--\n");
-    for (const std::string &message : { noClosing, noDelimiter, midLineOnly }) {
-        EXPECT_EQ(split(message), zelkit::kDemimeFailed) << message;
-        EXPECT_TRUE(written().empty()) << message;
+    struct Case {
+        std::string message;
+        Files files;
+    };
+    const Case cases[] = {
+        // Without its closing delimiter, every part up to the end is kept.
+        { crlf("Content-Type: multipart/mixed; boundary=b1\n\n--b1\nContent-Type: text/plain\n\nbody\n--b1\n"
+               "Content-Type: application/pdf; name=a.pdf\n\n%PDF\n"),
+            { { "msg/corps.txt", "body" }, { "msg/PJBrutes/a.pdf", "%PDF" } } },
+        // Without any delimiter line, or without a boundary, the body is the text.
+        { crlf("Content-Type: multipart/mixed; boundary=b1\n\nno parts at all\n"),
+            { { "msg/corps.txt", "no parts at all\r\n" } } },
+        { crlf("Content-Type: multipart/mixed; boundary=b1\n\ntext --b1\n"), { { "msg/corps.txt", "text --b1\r\n" } } },
+        { crlf("Content-Type: multipart/mixed\n\n--b1\nx\n--b1--\n"), { { "msg/corps.txt", "--b1\r\nx\r\n--b1--\r\n" } } },
+    };
+    for (const Case &c : cases) {
+        zeltest::TempDir root;
+        const zeltest::MessageFolder f(root.path() / "msg");
+        EXPECT_EQ(zeltest::splitInto(c.message, f), zelkit::kDemimeOk) << c.message;
+        EXPECT_EQ(zeltest::filesUnder(root.path()), c.files) << c.message;
     }
 }
 
@@ -287,12 +376,12 @@ TEST_F(Splitter, BoundariesMatchWholeDelimiterLines)
     EXPECT_EQ(split(multipart({ nested, attachment("a.bin", "outer") })), zelkit::kDemimeOk);
     EXPECT_EQ(written(), (Files { { "msg/corps.txt", "inner" }, { "msg/PJBrutes/a.bin", "outer" } }));
 
-    // A boundary beyond the 248-character limit cannot match its delimiter lines.
+    // A boundary beyond the 248-character limit cannot match its delimiter lines: the message is shown as text.
     zeltest::TempDir other;
     const zeltest::MessageFolder f(other.path() / "msg");
     EXPECT_EQ(zeltest::splitInto(multipart({ part("Content-Type: text/plain\n", "body") }, std::string(249, 'q')), f),
-        zelkit::kDemimeFailed);
-    EXPECT_TRUE(zeltest::filesUnder(other.path()).empty());
+        zelkit::kDemimeOk);
+    EXPECT_EQ(zeltest::filesUnder(other.path()).count("msg/corps.txt"), 1u);
     EXPECT_EQ(zeltest::splitInto(multipart({ part("Content-Type: text/plain\n", "body") }, std::string(248, 'q')), f),
         zelkit::kDemimeOk);
 }
@@ -348,7 +437,8 @@ TEST_F(Splitter, HugeLinesAreHandledInBoundedSpace)
     EXPECT_EQ(std::count_if(files.begin(), files.end(), [](const auto &f) { return f.second == "named"; }), 1);
 
     EXPECT_EQ(split(crlf("Content-Type: multipart/mixed; boundary=") + std::string(huge, 'b') + "\r\n\r\nbody\r\n"),
-        zelkit::kDemimeFailed);
+        zelkit::kDemimeOk);
+    EXPECT_EQ(written().at("msg/corps.txt"), "body\r\n");
     EXPECT_EQ(split(part("Content-Type: text/plain\n", std::string(huge, 'x'))), zelkit::kDemimeOk);
     EXPECT_EQ(written().at("msg/corps.txt").size(), huge);
 }
