@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kOracle = fs::path(__FILE__).parent_path() / "mime_oracle.py";
-const fs::path kGenerator = fs::path(__FILE__).parent_path() / "mime_generate.py";
+const fs::path kOracle = zeltest::testScript("mime_oracle.py");
+const fs::path kGenerator = zeltest::testScript("mime_generate.py");
 
 constexpr std::string_view kForwardedSuffix = ".parts";
 

@@ -13,6 +13,11 @@ std::filesystem::path mimeSamplePath(const std::string &sample)
     return std::filesystem::path(ZEL_FIXTURES_DIR) / "mime" / (sample + ".eml");
 }
 
+std::filesystem::path testScript(const std::string &name)
+{
+    return std::filesystem::path(ZEL_FIXTURES_DIR).parent_path() / "zelkit" / name;
+}
+
 std::string mimeSampleTestName(std::string sample)
 {
     std::erase(sample, '-');

@@ -24,6 +24,9 @@ int splitInto(const std::string &message, const MessageFolder &folder);
 // with Python's email package, by name without ".eml".
 extern const std::vector<std::string> kMimeSamples;
 std::filesystem::path mimeSamplePath(const std::string &sample);
+// A script of these tests (the Python oracles and generators), by its file name. Found from the fixtures, not
+// from __FILE__, which a compiler cache may make relative to the build.
+std::filesystem::path testScript(const std::string &name);
 // A sample's name as a test name, which cannot hold a hyphen.
 std::string mimeSampleTestName(std::string sample);
 

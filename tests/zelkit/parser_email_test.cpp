@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const fs::path kFixtures = fs::path(ZEL_FIXTURES_DIR) / "mime";
-const fs::path kOracle = fs::path(__FILE__).parent_path() / "parser_oracle.py";
+const fs::path kOracle = zeltest::testScript("parser_oracle.py");
 
 std::string decoded(MailPart &part)
 {
