@@ -10,6 +10,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class AppServices;
 class CheckTimer;
@@ -28,6 +29,7 @@ class ZelvaronPlugin;
 class gestionphone;
 class pop;
 class smtp;
+struct OutboxEntryForms;
 
 // What the engine works with, all owned by the application object and living longer than the engine.
 struct EngineServices
@@ -109,13 +111,17 @@ public:
 
     // At quit: outbox directories without "corps.txt", opened in a composer and never sent, go to the Trash.
     void cleanoutbasket();
-    // Sends the first outbox entry, in up to three forms over one SMTP connection, unless a transfer runs;
-    // the outbox window closes in every case. An entry without any recipient, or whose per-message database
-    // cannot be opened, stays in the outbox and the user is told.
+    // Sends every outbox entry, in queue order, each in up to three forms, over one SMTP connection on a new
+    // client, unless a transfer runs; the outbox window closes in every case. An entry without any recipient,
+    // or whose per-message database cannot be read, stays in the outbox and the user is told.
     void LancerTX();
-    // The SMTP client has sent the current outbox entry (fcurrenttxmessage): it moves to the sent folder, and
-    // the next entry goes out on a new client.
-    void MessageSent();
+    // The send run's side of the SMTP client: the next entry to send with the forms it has left, and the
+    // record of each form the server accepted (see SendHost).
+    std::optional<OutboxEntryForms> nextOutboxEntry();
+    QString outboxFormSent(const QString &id, const QString &mode);
+    // Every form of the current outbox entry (fcurrenttxmessage) has been accepted: it moves to the sent
+    // folder. False when it could not move.
+    bool MessageSent();
 
     void Deletesemaphore();
     void writesemaphore(int n);
@@ -256,7 +262,20 @@ private:
     const ZelvaronPlugin &m_plugin;
     QString m_applicationFolder;
     WindowFactory *m_windows;
+    // The client of the last send run, kept until the next one: it may still be saying QUIT, or be inside the
+    // event that ended its run.
     std::unique_ptr<smtp> m_reportingSmtp;
+    // The outbox entries the send run has still to take, in queue order, and the one being sent.
+    QStringList m_sendQueue;
+    struct SendingEntry
+    {
+        QString id;
+        QString directory;
+        QStringList modes; // of its forms
+        QStringList sent;  // the modes the server accepted, in this run or an earlier one
+    };
+    SendingEntry m_sending;
+    QString finishSentEntry();
     MessageInfos m_infos;
     // What the SMTP clients report to.
     std::unique_ptr<SendHost> m_sendHost;

@@ -2,32 +2,23 @@
 #include "engine/gestionmail.h"
 
 #include "engine/app_services.h"
+#include "engine/sent_forms.h"
 #include "engine/userfolder.h"
 #include "platform/uiservices.h"
 #include "platform/files.h"
 #include "transfer/smtp.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
-#include <utility>
-
-void gestionmail::MessageSent()
+bool gestionmail::MessageSent()
 {
-    const bool moved = move1message(userfolder::kOutbox, userfolder::kSent, fcurrenttxmessage);
-    m_app.statusball(false);
-    m_app.statusmessage(QString());
-    // The client that reported the mail sent is still inside its own event: it is kept until the next
-    // replacement rather than destroyed under its caller.
-    m_reportingSmtp = std::exchange(fsmtp, newSmtpClient());
-    // An entry that stayed in the outbox would be the next one sent, and sent again after that.
-    if (!moved) {
-        m_ui.messageBox(QString::fromUtf8("Le message %1 a été envoyé mais n'a pas pu être rangé dans les messages "
-                                          "envoyés : il reste dans les messages en attente. L'envoi des messages "
-                                          "suivants est arrêté pour qu'il ne parte pas une seconde fois.")
-                            .arg(fcurrenttxmessage));
-        return;
-    }
-    LancerTX();
+    if (!move1message(userfolder::kOutbox, userfolder::kSent, fcurrenttxmessage))
+        return false;
+    // A sent message keeps no record of its forms: moved back to the outbox, it would go whole again.
+    QFile::remove(QDir(messageDirectory(userfolder::kSent, fcurrenttxmessage)).filePath(QLatin1String(sentforms::kFile)));
+    return true;
 }
 
 void gestionmail::cleanoutbasket()

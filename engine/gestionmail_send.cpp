@@ -1,8 +1,9 @@
-// The send run: the first outbox entry goes out in its clear, S/MIME and network forms over one SMTP
-// connection; the client's report of the whole entry sent moves it to the sent folder.
+// The send run: every outbox entry goes out in its clear, S/MIME and network forms over one SMTP connection;
+// each form the server accepts is recorded at once, and an entry whose forms all went moves to the sent folder.
 #include "engine/gestionmail.h"
 
 #include "engine/app_services.h"
+#include "engine/sent_forms.h"
 #include "engine/userfolder.h"
 #include "engine/window_views.h"
 #include "platform/uiservices.h"
@@ -12,19 +13,21 @@
 #include "transfer/smtp.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
 constexpr quint16 kSmtpPort = 25;
 constexpr quint16 kSubmissionPort = 587;
 
-// What the SMTP client reports reaches the engine, the main window and the user.
+// What the SMTP client asks and reports reaches the engine, the main window and the user.
 class OutboxSender : public SendHost
 {
 public:
     OutboxSender(gestionmail &engine, AppServices &app, UiServices &ui) : m_engine(engine), m_app(app), m_ui(ui) {}
 
-    void MessageSent() override { m_engine.MessageSent(); }
+    std::optional<OutboxEntryForms> nextEntry() override { return m_engine.nextOutboxEntry(); }
+    QString formSent(const QString &id, const QString &mode) override { return m_engine.outboxFormSent(id, mode); }
     void statusmessage(const QString &text) override { m_app.statusmessage(text); }
     void statusball(bool on) override { m_app.statusball(on); }
     void messageBox(const QString &text) override { m_ui.messageBox(text); }
@@ -50,44 +53,95 @@ void gestionmail::LancerTX()
         outbox->Close();
     if (fpop->fReceiveInProgress || fsmtp->fSendnProgress)
         return;
-    const QString outbox = fclasseurs[userfolder::kOutbox];
-    if (outbox.isEmpty())
+    if (fclasseurs[userfolder::kOutbox].isEmpty())
         return;
-    const std::optional<SqlRows> queued = fdb.select(QStringLiteral("select * from messages where classeur=?"),
+    const std::optional<SqlRows> queued = fdb.select(QStringLiteral("select dossier from messages where classeur=?"),
                                                      {userfolder::folderName(userfolder::kOutbox)});
     if (!queued || queued->isEmpty())
         return;
-    fcurrenttxmessage = queued->value(0, QStringLiteral("dossier")).toString();
-    const QString messageDir = QDir(outbox).filePath(fcurrenttxmessage);
+    m_sendQueue.clear();
+    for (int row = 0; row < queued->size(); ++row)
+        m_sendQueue.append(queued->value(row, 0).toString());
+    m_sending = {};
 
-    // Taken before the forms are built: a run started while they are would send the same entry twice.
-    fsmtp->fSendnProgress = true;
-    QString correspondent, subject, cc, bcc;
-    int type = 0;
-    QDate date;
-    readBrutheader(messageDir, userfolder::kOutbox, correspondent, subject, cc, bcc, type, date);
-    const std::unique_ptr<SqlDatabase> infos = opendbforwrmessage(messageDir);
-    if (!infos->isConnected()) {
-        // The user has been told; the entry stays queued.
-        fsmtp->fSendnProgress = false;
-        return;
-    }
-    fsmtp->Messages = outboxforms::build({messageDir, fcurrenttxmessage, subject, fPrefemail}, *infos);
-    if (fsmtp->Messages.isEmpty()) {
-        // Sent to nobody, it must not pass for sent; it waits in the outbox for the user to address it again.
-        fsmtp->fSendnProgress = false;
-        m_ui.messageBox(QString::fromUtf8("Le message « %1 » n'a aucun destinataire : il n'a pas été envoyé et "
-                                          "reste dans le classeur « Sortie ».")
-                            .arg(subject));
-        return;
-    }
+    // Nothing of an earlier session (a refusal, an account since switched off, a QUIT still unanswered)
+    // reaches this one.
+    m_reportingSmtp = std::exchange(fsmtp, newSmtpClient());
     fsmtp->Address = fPrefSMTPserveur;
     fsmtp->Port = fPrefsubmit ? kSubmissionPort : kSmtpPort;
     if (fPrefAuthSMTP) {
         fsmtp->Username = fPrefPOPuser;
         fsmtp->Password = fPrefPOPpassword;
     }
-    m_app.statusmessage(QStringLiteral("Envoi des messages en attente"));
-    fsmtp->SendMail();
-    m_app.statusball(true);
+    fsmtp->startRun();
+}
+
+std::optional<OutboxEntryForms> gestionmail::nextOutboxEntry()
+{
+    while (!m_sendQueue.isEmpty()) {
+        OutboxEntryForms entry;
+        entry.id = m_sendQueue.takeFirst();
+        const QString directory = messageDirectory(userfolder::kOutbox, entry.id);
+        // Read as it is, never created: a missing database is an entry that cannot go.
+        SqlDatabase infos(QDir(directory).filePath(QLatin1String(messagefiles::kInfos)));
+        std::optional<SqlRows> rows;
+        if (!directory.isEmpty() && QFileInfo(infos.databaseFile()).isFile() && infos.connect())
+            rows = infos.select(QStringLiteral("select * from infos"));
+        if (!rows) {
+            entry.problem = QString::fromUtf8("Le message %1 n'a pas pu être envoyé : ses informations (destinataires, "
+                                              "sujet) sont illisibles. Il reste dans le classeur « Sortie » ; "
+                                              "supprimez-le et écrivez-le à nouveau.")
+                                .arg(entry.id);
+            return entry;
+        }
+        entry.subject = outboxforms::subject(*rows);
+        const QStringList modes = outboxforms::modes(*rows);
+        if (modes.isEmpty()) {
+            entry.problem = QString::fromUtf8("Le message « %1 » n'a aucun destinataire : il n'a pas été envoyé et "
+                                              "reste dans le classeur « Sortie ». Supprimez-le et écrivez-le à "
+                                              "nouveau avec ses destinataires.")
+                                .arg(entry.subject);
+            return entry;
+        }
+        const QStringList sent = sentforms::read(directory);
+        entry.forms = outboxforms::build({directory, entry.id, entry.subject, fPrefemail}, *rows, sent);
+        m_sending = {entry.id, directory, modes, sent};
+        if (!entry.forms.isEmpty())
+            return entry;
+        // Every form went in an earlier run that stopped before the move.
+        entry.problem = finishSentEntry();
+        if (!entry.problem.isEmpty())
+            return entry;
+    }
+    return std::nullopt;
+}
+
+QString gestionmail::outboxFormSent(const QString &id, const QString &mode)
+{
+    if (id != m_sending.id)
+        return {};
+    m_sending.sent.append(mode);
+    const bool allSent = std::all_of(m_sending.modes.begin(), m_sending.modes.end(),
+                                     [this](const QString &m) { return m_sending.sent.contains(m); });
+    if (allSent)
+        return finishSentEntry();
+    if (sentforms::write(m_sending.directory, m_sending.sent))
+        return {};
+    return QString::fromUtf8("L'envoi du message %1 n'a pas pu être noté dans son dossier (disque plein ou protégé) : "
+                             "s'il reste dans le classeur « Sortie », une partie de ses destinataires risque de le "
+                             "recevoir deux fois. Libérez de la place sur le disque.")
+        .arg(id);
+}
+
+// The move is the record of an entry whose forms all went; when it cannot move, the record keeps it from
+// going again.
+QString gestionmail::finishSentEntry()
+{
+    fcurrenttxmessage = m_sending.id;
+    if (MessageSent())
+        return {};
+    sentforms::write(m_sending.directory, m_sending.sent);
+    return QString::fromUtf8("Le message %1 a été envoyé mais n'a pas pu être rangé dans le classeur « Envoye » : il "
+                             "reste dans le classeur « Sortie », et ne partira pas une seconde fois.")
+        .arg(m_sending.id);
 }

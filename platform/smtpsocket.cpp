@@ -89,6 +89,11 @@ SMTPSocket::~SMTPSocket() = default;
 
 void SMTPSocket::SendMail()
 {
+    // The queue of the last session is done; its QUIT reply changes nothing.
+    if (m_step == Step::Quit) {
+        m_step = Step::Closed;
+        m_socket->abort();
+    }
     if (m_step != Step::Closed)
         return;
     m_buffer.clear();
@@ -217,6 +222,10 @@ void SMTPSocket::handleReply(int code, const QString &text)
     case Step::DataEnd:
         if (positive(code)) {
             Messages.removeFirst();
+            m_step = Step::Reporting;
+            emit messageSent();
+            if (m_step != Step::Reporting)
+                return;
             nextMessage();
         } else {
             refuse(code, text);
@@ -283,6 +292,12 @@ void SMTPSocket::afterHello()
 
 void SMTPSocket::nextMessage()
 {
+    if (Messages.isEmpty()) {
+        m_step = Step::Reporting;
+        emit needMessages();
+        if (m_step != Step::Reporting)
+            return;
+    }
     if (Messages.isEmpty()) {
         send(Step::Quit, "QUIT");
         m_socket->flush();

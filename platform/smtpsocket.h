@@ -52,7 +52,8 @@ public:
     // How long a reply may go without progress before the connection counts as lost.
     int idleTimeoutMs = 120000;
 
-    // Connects and sends the queue. Does nothing while a session is open.
+    // Connects and sends the queue. Does nothing while a session is sending; a session that only waits for
+    // the reply to its QUIT is dropped first.
     void SendMail();
 
 signals:
@@ -60,6 +61,10 @@ signals:
     // included); that message is dropped and the session goes on with the next. A handler may block (a
     // modal box): the session waits for it.
     void serverError(int code, const QString &reply, const OutgoingMail &message);
+    // The server accepted the first message of the queue, which has left it.
+    void messageSent();
+    // The queue is empty: a handler may append the next messages to the same session before it ends.
+    void needMessages();
     // The whole queue has been worked through; the session then says QUIT, so the object must outlive the
     // handler.
     void mailSent();

@@ -13,7 +13,8 @@ Accounts are the passwd-file lines "ROOT/users/<name>" ("name:{PLAIN}password:::
 A message is delivered once per accepted recipient into the Maildir "ROOT/mail/<local part>", with a first header
 line "X-Test-Session" telling the server name, whether the session was encrypted, who authenticated, the
 envelope sender and the transaction's number in the order the servers accepted them.
-Recipients whose local part starts with "refuse" are refused (550); a transaction with a recipient whose local
+Recipients whose local part starts with "refuse" are refused (550), and those starting with "later" are refused
+for now (451) the first time each address is given, then accepted; a transaction with a recipient whose local
 part starts with "fail-data" has its data refused (554). Every AUTH command and every authentication is
 appended to "ROOT/smtp-auth.log" as one JSON object per line (never the password).
 """
@@ -35,6 +36,7 @@ AUTH_LOG = os.path.join(ROOT, "smtp-auth.log")
 log_lock = threading.Lock()
 sequence_lock = threading.Lock()
 sequence = 0
+deferred = set()
 
 
 def log(**entry):
@@ -89,6 +91,9 @@ class Handler:
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
         if local_part(address).startswith("refuse"):
             return f"550 5.1.1 <{address}>: Recipient address rejected: User unknown"
+        if local_part(address).startswith("later") and address not in deferred:
+            deferred.add(address)
+            return "451 4.3.0 Try again later"
         envelope.rcpt_tos.append(address)
         return "250 2.1.5 OK"
 

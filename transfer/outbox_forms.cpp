@@ -6,37 +6,39 @@
 #include "platform/sqldatabase.h"
 #include "platform/textcodec.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
 namespace outboxforms {
 namespace {
 
-const QString kRecipientsOfMode =
-    QStringLiteral("select * from infos where (token='To' or token='Cc' or token='Bcc') and value2=?");
-const QString kAttachmentRows = QStringLiteral("select * from infos where (token='PJ')");
-
+const QString kToken = QStringLiteral("token");
 const QString kValue = QStringLiteral("value1");
+const QString kMode = QStringLiteral("value2");
 
-// Adds the entry's recipients of that mode by their kind; false when it has none.
-bool addRecipients(SqlDatabase &infos, const char *mode, OutgoingMail &mail)
+bool isRecipient(const QString &token)
 {
-    const std::optional<SqlRows> rows = infos.select(kRecipientsOfMode, {QString::fromLatin1(mode)});
-    if (!rows)
-        return false;
-    for (int row = 0; row < rows->size(); ++row) {
-        const QString token = rows->value(row, QStringLiteral("token")).toString();
-        const QString address = rows->value(row, kValue).toString();
+    return token == QLatin1String("To") || token == QLatin1String("Cc") || token == QLatin1String("Bcc");
+}
+
+// Adds the entry's recipients of that mode by their kind, in the order of the rows; false when it has none.
+bool addRecipients(const SqlRows &infos, const char *mode, OutgoingMail &mail)
+{
+    bool any = false;
+    for (int row = 0; row < infos.size(); ++row) {
+        const QString token = infos.value(row, kToken).toString();
+        if (!isRecipient(token) || infos.value(row, kMode).toString() != QLatin1String(mode))
+            continue;
+        const QString address = infos.value(row, kValue).toString();
         if (token == QLatin1String("To"))
             mail.AddRecipient(address);
         else if (token == QLatin1String("Cc"))
             mail.AddCCRecipient(address);
         else
             mail.AddBCCRecipient(address);
-        QCoreApplication::processEvents();
+        any = true;
     }
-    return !rows->isEmpty();
+    return any;
 }
 
 // A message file as Windows-1252 text; a missing one gives the empty text.
@@ -44,6 +46,14 @@ QString textOf(const OutboxEntry &entry, const char *fileName)
 {
     const std::optional<QByteArray> bytes = files::readAll(QDir(entry.directory).filePath(QLatin1String(fileName)));
     return bytes ? textcodec::decode(*bytes, TextEncoding::Windows1252) : QString();
+}
+
+// "=?iso-8859-1?Q?", the text in ISO-8859-1 quoted-printable on one line, "?=".
+QString wrapped(const QString &text)
+{
+    const QByteArray latin1 = textcodec::encode(text, TextEncoding::Latin1);
+    return QStringLiteral("=?iso-8859-1?Q?") + QString::fromLatin1(quotedprintable::encodeOneLine(latin1))
+           + QStringLiteral("?=");
 }
 
 void fillCommon(OutgoingMail &mail, const OutboxEntry &entry, const char *bodyFile)
@@ -54,65 +64,97 @@ void fillCommon(OutgoingMail &mail, const OutboxEntry &entry, const char *bodyFi
 }
 
 // Every attachment file of the entry that still exists, under its own name.
-void attachFiles(SqlDatabase &infos, OutgoingMail &mail)
+void attachFiles(const SqlRows &infos, OutgoingMail &mail)
 {
-    const std::optional<SqlRows> rows = infos.select(kAttachmentRows);
-    for (int row = 0; rows && row < rows->size(); ++row) {
-        const QString path = rows->value(row, kValue).toString();
+    for (int row = 0; row < infos.size(); ++row) {
+        if (infos.value(row, kToken).toString() != QLatin1String("PJ"))
+            continue;
+        const QString path = infos.value(row, kValue).toString();
         OutgoingAttachment attachment;
         if (QFileInfo(path).isFile() && attachment.LoadFromFile(path)) {
             attachment.Name = wrapped(QFileInfo(path).fileName());
             mail.Attachments.append(attachment);
         }
-        QCoreApplication::processEvents();
     }
+}
+
+OutgoingMail clearForm(const OutboxEntry &entry, const SqlRows &infos)
+{
+    OutgoingMail clear;
+    addRecipients(infos, kClear, clear);
+    fillCommon(clear, entry, messagefiles::kBody);
+    clear.AppendHeader(QStringLiteral("Content-Transfer-Encoding"), QStringLiteral("8bit"));
+    attachFiles(infos, clear);
+    return clear;
+}
+
+OutgoingMail smimeForm(const OutboxEntry &entry, const SqlRows &infos)
+{
+    OutgoingMail smime;
+    addRecipients(infos, kSmime, smime);
+    fillCommon(smime, entry, messagefiles::kSmime);
+    const QString envelope = u'"' + QLatin1String(messagefiles::kSmime) + u'"';
+    smime.AppendHeader(QStringLiteral("MIME-Version"), QStringLiteral("1.0"));
+    smime.AppendHeader(QStringLiteral("X-Mailer"), QStringLiteral("ZELMORA"));
+    smime.AppendHeader(QStringLiteral("References"), entry.id);
+    smime.AppendHeader(QStringLiteral("In-Reply-To"), entry.from);
+    smime.AppendHeader(QStringLiteral("X-Priority"), QStringLiteral("3"));
+    smime.AppendHeader(QStringLiteral("Content-type"),
+                       QStringLiteral("application/x-pkcs7-mime; smime-type=enveloped-data; name=") + envelope);
+    smime.AppendHeader(QStringLiteral("Content-Transfer-Encoding"), QStringLiteral("base64"));
+    smime.AppendHeader(QStringLiteral("Content-Disposition"), QStringLiteral("attachment; filename=") + envelope);
+    return smime;
+}
+
+OutgoingMail networkForm(const OutboxEntry &entry, const SqlRows &infos)
+{
+    OutgoingMail network;
+    addRecipients(infos, kNetwork, network);
+    fillCommon(network, entry, messagefiles::kRawBody);
+    OutgoingAttachment container;
+    const QString containerPath = QDir(entry.directory).filePath(QLatin1String(messagefiles::kContainer));
+    if (QFileInfo(containerPath).isFile() && container.LoadFromFile(containerPath))
+        network.Attachments.append(container);
+    return network;
 }
 
 } // namespace
 
-QString wrapped(const QString &text)
+QString subject(const SqlRows &infos)
 {
-    const QByteArray latin1 = textcodec::encode(text, TextEncoding::Latin1);
-    return QStringLiteral("=?iso-8859-1?Q?") + QString::fromLatin1(quotedprintable::encodeOneLine(latin1))
-           + QStringLiteral("?=");
+    for (int row = 0; row < infos.size(); ++row)
+        if (infos.value(row, kToken).toString() == QLatin1String("Subject"))
+            return infos.value(row, kValue).toString();
+    return {};
 }
 
-QList<OutgoingMail> build(const OutboxEntry &entry, SqlDatabase &infos)
+QStringList modes(const SqlRows &infos)
 {
-    QList<OutgoingMail> forms;
-
-    OutgoingMail clear;
-    if (addRecipients(infos, kClear, clear)) {
-        fillCommon(clear, entry, messagefiles::kBody);
-        clear.AppendHeader(QStringLiteral("Content-Transfer-Encoding"), QStringLiteral("8bit"));
-        attachFiles(infos, clear);
-        forms.append(clear);
+    QStringList out;
+    for (const char *mode : {kClear, kSmime, kNetwork}) {
+        for (int row = 0; row < infos.size(); ++row) {
+            if (isRecipient(infos.value(row, kToken).toString())
+                && infos.value(row, kMode).toString() == QLatin1String(mode)) {
+                out.append(QLatin1String(mode));
+                break;
+            }
+        }
     }
+    return out;
+}
 
-    OutgoingMail smime;
-    if (addRecipients(infos, kSmime, smime)) {
-        fillCommon(smime, entry, messagefiles::kSmime);
-        const QString envelope = u'"' + QLatin1String(messagefiles::kSmime) + u'"';
-        smime.AppendHeader(QStringLiteral("MIME-Version"), QStringLiteral("1.0"));
-        smime.AppendHeader(QStringLiteral("X-Mailer"), QStringLiteral("ZELMORA"));
-        smime.AppendHeader(QStringLiteral("References"), entry.id);
-        smime.AppendHeader(QStringLiteral("In-Reply-To"), entry.from);
-        smime.AppendHeader(QStringLiteral("X-Priority"), QStringLiteral("3"));
-        smime.AppendHeader(QStringLiteral("Content-type"),
-                           QStringLiteral("application/x-pkcs7-mime; smime-type=enveloped-data; name=") + envelope);
-        smime.AppendHeader(QStringLiteral("Content-Transfer-Encoding"), QStringLiteral("base64"));
-        smime.AppendHeader(QStringLiteral("Content-Disposition"), QStringLiteral("attachment; filename=") + envelope);
-        forms.append(smime);
-    }
-
-    OutgoingMail network;
-    if (addRecipients(infos, kNetwork, network)) {
-        fillCommon(network, entry, messagefiles::kRawBody);
-        OutgoingAttachment container;
-        const QString containerPath = QDir(entry.directory).filePath(QLatin1String(messagefiles::kContainer));
-        if (QFileInfo(containerPath).isFile() && container.LoadFromFile(containerPath))
-            network.Attachments.append(container);
-        forms.append(network);
+QList<OutboxForm> build(const OutboxEntry &entry, const SqlRows &infos, const QStringList &sent)
+{
+    QList<OutboxForm> forms;
+    for (const QString &mode : modes(infos)) {
+        if (sent.contains(mode))
+            continue;
+        if (mode == QLatin1String(kClear))
+            forms.append({mode, clearForm(entry, infos)});
+        else if (mode == QLatin1String(kSmime))
+            forms.append({mode, smimeForm(entry, infos)});
+        else
+            forms.append({mode, networkForm(entry, infos)});
     }
     return forms;
 }

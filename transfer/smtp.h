@@ -2,14 +2,19 @@
 
 #include "platform/smtpsocket.h"
 
+#include <QList>
+#include <QStringList>
+
 class SendHost;
 
-// The SMTP client of the send run: one object sends the forms of one outbox entry over one connection
-// (LancerTX fills its queue and starts it); the engine replaces it by a new one after each sent entry.
+// The SMTP client of a send run: one object sends every queued outbox entry, one after the other, over one
+// connection, taking the entries from the engine as the session goes; the engine makes a new one for each run.
 //
-// An entry counts as sent only when the server took every one of its forms: a refused form, a session that
-// ends early or a certificate that does not verify leaves the entry in the outbox, tells the user why, and
-// ends the send so that the next run may start.
+// An entry leaves the outbox only once the server accepted every one of its forms, each recorded as it is
+// accepted so that no form goes twice. A refusal for good (5xx) keeps the entry in the outbox and the run
+// goes on with the next one; a refusal for now (4xx), a dropped line or a server that stops answering ends
+// the run, and the next run takes up where it stopped. The user is told once per refused entry, at the end
+// of the run, so that no box holds the session open.
 class smtp : public SMTPSocket
 {
     Q_OBJECT
@@ -17,16 +22,39 @@ class smtp : public SMTPSocket
 public:
     smtp(SendHost &host, const Clock &clock, QObject *parent = nullptr);
 
-    // True from the start of a send until it ends; no transfer run starts meanwhile.
+    // True from the start of a send run until it ends; no transfer run starts meanwhile.
     bool fSendnProgress = false;
 
+    // Takes the first entry that can go and connects; without one, the run ends at once. Address, port and
+    // credentials are set before.
+    void startRun();
+
 private:
+    struct Pending
+    {
+        QString entry;
+        QString subject;
+        QString mode;
+    };
+
+    // Queues the forms of the next entry that can go; false once there is none.
+    bool queueNextEntry();
+    void FormSent();
     void ServerError(int code, const QString &reply, const OutgoingMail &message);
     void MailSent();
     void SessionFailed(SMTPSocket::Failure failure, const QString &detail);
-    void endSend();
+    // The first queued form is done with; when it was the entry's last, the entry's refusals are reported.
+    void formDone();
+    void reportEntryRefusals();
+    void endRun(const QString &failure);
 
     SendHost &m_host;
-    // A form of this send was refused.
-    bool m_refused = false;
+    // Beside Messages, form for form: whose form it is.
+    QList<Pending> m_pending;
+    // The server's replies to the forms of the entry being sent that it refused for good.
+    QStringList m_entryRefusals;
+    // One text per entry that stays in the outbox, shown at the end of the run.
+    QStringList m_reports;
+    // A refusal for now: the run ends after the current transaction.
+    QString m_stopReason;
 };

@@ -26,6 +26,8 @@ public:
     static constexpr char kRefusedPrefix[] = "refuse";
     // A transaction with a recipient whose local part starts with this has its data refused (554).
     static constexpr char kFailDataPrefix[] = "fail-data";
+    // Recipients refused for now (451) the first time their address is given, accepted afterwards.
+    static constexpr char kLaterPrefix[] = "later";
 
     // A name the STARTTLS server's certificate holds besides 127.0.0.1 and localhost, for clients that reach
     // the servers through a proxy (PortRedirect): connections to loopback addresses bypass proxies.

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -62,89 +63,39 @@ protected:
     gestionmail engine;
 };
 
-TEST_F(SendCompletion, QueuedEntriesGoToTheSentFolderOneAfterTheOther)
-{
-    const QStringList ids = {queue("Résultats"), queue("Compte rendu"), queue("Rendez-vous")};
-    engine.LancerTX();
-    ASSERT_EQ(engine.fcurrenttxmessage, ids[0]);
-
-    for (int sent = 1; sent <= 3; ++sent) {
-        SCOPED_TRACE(sent);
-        smtp *reporting = engine.fsmtp.get();
-        reporting->fSendnProgress = false; // as the client's mail-sent event leaves it
-        engine.MessageSent();
-
-        EXPECT_EQ(entries(userfolder::kSent), ids.mid(0, sent));
-        EXPECT_EQ(entries(userfolder::kOutbox), ids.mid(sent));
-        EXPECT_EQ(indexed(ids[sent - 1]), "Envoye");
-        ASSERT_NE(engine.fsmtp.get(), reporting);
-        // The wheel stops and the status line clears; the next entry, if any, starts at once on the new client.
-        const bool next = sent < 3;
-        EXPECT_EQ(world.app.statusBalls.mid(world.app.statusBalls.size() - (next ? 2 : 1)),
-                  next ? QList<bool>({false, true}) : QList<bool>({false}));
-        EXPECT_EQ(world.app.statusTexts.mid(world.app.statusTexts.size() - (next ? 2 : 1)),
-                  next ? QStringList({"", "Envoi des messages en attente"}) : QStringList({""}));
-        EXPECT_EQ(engine.fsmtp->fSendnProgress, next);
-        // The next entry is the one being sent; with the outbox empty nothing more starts.
-        EXPECT_EQ(engine.fcurrenttxmessage, ids[std::min(sent, 2)]);
-    }
-    EXPECT_EQ(sqliteCli(engine.fuserfolder + "/toc2.rdb", "select count(*) from messages where classeur='Sortie'"),
-              "0");
-}
-
-TEST_F(SendCompletion, OpenFolderWindowsFollowTheSentEntry)
+TEST_F(SendCompletion, ASentEntryMovesToTheSentFolderWithoutItsRecord)
 {
     const QString first = queue("Résultats");
     const QString second = queue("Compte rendu");
-    engine.ShowClasseurWindow(userfolder::kOutbox);
     engine.ShowClasseurWindow(userfolder::kSent);
-    FakeFolderWindow &outbox = *world.windows.folderWindows.at(0);
-    FakeFolderWindow &sentWindow = *world.windows.folderWindows.at(1);
+    FakeFolderWindow &sentWindow = *world.windows.folderWindows.at(0);
+    QFile record(engine.fclasseurs[userfolder::kOutbox] + "/" + first + "/envoi.dat");
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+    record.write("En Clair\n");
+    record.close();
     engine.fcurrenttxmessage = first;
 
-    engine.MessageSent();
+    EXPECT_TRUE(engine.MessageSent());
 
-    // The sent folder's window gets the entry's new row; the outbox window closes as the next send starts.
+    EXPECT_EQ(entries(userfolder::kSent), QStringList{first});
+    EXPECT_EQ(entries(userfolder::kOutbox), QStringList{second});
+    EXPECT_EQ(indexed(first), "Envoye");
     ASSERT_EQ(sentWindow.rows.size(), 1);
     EXPECT_EQ(sentWindow.rows[0].dossier, first);
     EXPECT_EQ(sentWindow.rows[0].subject, "Résultats");
-    EXPECT_EQ(outbox.closes, 1);
-    EXPECT_EQ(engine.fclasseurwindow[userfolder::kOutbox], nullptr);
-    EXPECT_EQ(engine.fclasseurwindow[userfolder::kSent], &sentWindow);
-    EXPECT_EQ(engine.fcurrenttxmessage, second);
+    EXPECT_FALSE(QFileInfo::exists(engine.fclasseurs[userfolder::kSent] + "/" + first + "/envoi.dat"));
 }
 
-TEST_F(SendCompletion, TheNextSendWaitsWhileACollectionRuns)
+TEST_F(SendCompletion, AnEntryThatCannotLeaveTheOutboxStaysListedThere)
 {
     const QString first = queue("Résultats");
-    queue("Compte rendu");
-    engine.fcurrenttxmessage = first;
-    engine.fpop->fReceiveInProgress = true;
-
-    engine.MessageSent();
-
-    EXPECT_EQ(entries(userfolder::kSent), QStringList{first});
-    EXPECT_EQ(engine.fcurrenttxmessage, first);
-}
-
-TEST_F(SendCompletion, AnEntryThatCannotLeaveTheOutboxIsNotSentAgain)
-{
-    const QString first = queue("Résultats");
-    queue("Compte rendu");
     engine.fcurrenttxmessage = first;
     QDir().mkpath(engine.fclasseurs[userfolder::kSent] + "/" + first);
-    engine.ShowClasseurWindow(userfolder::kOutbox);
 
-    engine.MessageSent();
+    EXPECT_FALSE(engine.MessageSent());
 
     EXPECT_TRUE(entries(userfolder::kOutbox).contains(first));
     EXPECT_EQ(indexed(first), "Sortie");
-    // No next send started: the outbox window stays open.
-    EXPECT_EQ(world.windows.folderWindows.at(0)->closes, 0);
-    EXPECT_FALSE(world.app.statusBalls.last());
-    const QStringList boxes = world.ui.texts(RecordingUiServices::Kind::MessageBox);
-    ASSERT_FALSE(boxes.isEmpty());
-    EXPECT_TRUE(boxes.last().contains(first));
 }
 
 } // namespace

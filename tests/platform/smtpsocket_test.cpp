@@ -106,6 +106,41 @@ TEST_F(SmtpSession, SendsTheQueueOverOneConnection)
     EXPECT_EQ(parsed.parts[0].payload, "Texte de deux\r\n.ligne qui commence par un point\r\n..et par deux\r\n");
 }
 
+// Messages appended when the queue runs dry go over the same session; a send started while the last session
+// only waits for its QUIT reply is not lost.
+TEST_F(SmtpSession, TheQueueIsRefilledAndTheNextSendFollowsAtOnce)
+{
+    const QString first = SmtpTestServer::uniqueName(QStringLiteral("first"));
+    const QString second = SmtpTestServer::uniqueName(QStringLiteral("second"));
+    const QString third = SmtpTestServer::uniqueName(QStringLiteral("third"));
+    auto socket = client(Kind::Plain);
+    socket->Messages = {mailTo({first}, QStringLiteral("un"))};
+    int refills = 0;
+    QObject::connect(socket.get(), &SMTPSocket::needMessages, [&] {
+        if (refills++ == 0)
+            socket->Messages.append(mailTo({second}, QStringLiteral("deux")));
+    });
+    QSignalSpy accepted(socket.get(), &SMTPSocket::messageSent);
+    bool again = true;
+    QObject::connect(socket.get(), &SMTPSocket::mailSent, [&] {
+        if (!std::exchange(again, false)) {
+            return;
+        }
+        refills = 1;
+        socket->Messages = {mailTo({third}, QStringLiteral("trois"))};
+        socket->SendMail();
+    });
+
+    run(*socket);
+    for (int i = 0; i < 50 && servers().delivered(third).isEmpty(); ++i)
+        accepted.wait(100);
+
+    EXPECT_EQ(accepted.size(), 3);
+    EXPECT_TRUE(failures.isEmpty());
+    for (const QString &name : {first, second, third})
+        EXPECT_EQ(servers().delivered(name).size(), 1) << qPrintable(name);
+}
+
 struct AuthCase
 {
     const char *name;

@@ -21,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -319,38 +320,122 @@ TEST_F(SendRun, NothingInTheEntryAddsAHeaderLineOrARecipient)
     EXPECT_EQ(mail.parts[1].filename, name);
 }
 
-// A form that the server refuses keeps the entry in the outbox; the other forms still go.
+// A form that the server refuses for good keeps its entry in the outbox, told in one box; the entry's other
+// forms and the entries behind it still go.
 class RefusedForm : public SendRun, public ::testing::WithParamInterface<const char *>
 {
 };
 
-TEST_P(RefusedForm, LeavesTheEntryInTheOutbox)
+TEST_P(RefusedForm, LeavesTheEntryInTheOutboxAndTheRunGoesOn)
 {
     const QString refused = SmtpTestServer::uniqueName(GetParam());
     const QString network = SmtpTestServer::uniqueName("reseau");
+    const QString behind = SmtpTestServer::uniqueName("suivant");
     const QString id = queue({{"Subject", "Compte rendu", ""}, {"To", at(refused), "En Clair"},
                               {"To", at(network), "ZELVARON"}},
                              {{"corpsbrut.txt", "#BINASCII1#\n#ENDBINASCII1#\n"}});
+    const QString behindId = queue({{"Subject", "Suivant", ""}, {"To", at(behind), "En Clair"}});
     PortRedirect redirect({{25, servers().port(Kind::Plain)}});
 
     engine.LancerTX();
 
     ASSERT_TRUE(waitForTheOutbox());
     ASSERT_EQ(boxes().size(), 1);
-    EXPECT_TRUE(boxes()[0].startsWith("550 5.1.1 <" + at(refused) + ">") || boxes()[0].startsWith("554 5.6.0"))
+    EXPECT_TRUE(boxes()[0].startsWith(QString::fromUtf8("Le message « Compte rendu » n'a pas été envoyé à tous ses "
+                                                        "destinataires")))
+        << qPrintable(boxes()[0]);
+    EXPECT_TRUE(boxes()[0].contains(QString::fromUtf8("Réponse du serveur :\n") + "550 5.1.1 <" + at(refused) + ">")
+                || boxes()[0].contains(QString::fromUtf8("Réponse du serveur :\n554 5.6.0")))
         << qPrintable(boxes()[0]);
     EXPECT_EQ(servers().delivered(network).size(), 1);
     EXPECT_TRUE(servers().delivered(refused).isEmpty());
-    EXPECT_TRUE(inFolder(userfolder::kOutbox, id));
     EXPECT_EQ(folderOf(id), "Sortie");
+    EXPECT_EQ(servers().delivered(behind).size(), 1);
+    EXPECT_EQ(folderOf(behindId), "Envoye");
+    EXPECT_EQ(redirect.requestedPorts(), QList<quint16>{25});
     EXPECT_FALSE(world.app.statusBalls.last());
-    EXPECT_EQ(world.app.statusTexts.last(), QString::fromUtf8("Le message reste dans le classeur « Sortie »."));
+    EXPECT_EQ(world.app.statusTexts.last(), "");
+
+    // The next run sends the refused form only: the network member got the entry once.
+    engine.LancerTX();
+    ASSERT_TRUE(waitForTheOutbox());
+    EXPECT_EQ(boxes().size(), 2);
+    EXPECT_EQ(servers().delivered(network).size(), 1);
+    EXPECT_EQ(servers().delivered(behind).size(), 1);
+    EXPECT_EQ(folderOf(id), "Sortie");
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, RefusedForm,
                          ::testing::Values(SmtpTestServer::kRefusedPrefix, SmtpTestServer::kFailDataPrefix),
                          [](const auto &info) { return std::string(info.param == SmtpTestServer::kRefusedPrefix
                                                                        ? "Recipient" : "Data"); });
+
+// A refusal for now ends the run; the next run, in the same program run, sends each form not yet accepted,
+// once, and the entries behind.
+TEST_F(SendRun, ARefusalForNowEndsTheRunAndTheRetrySendsEachFormOnce)
+{
+    const QString clear = SmtpTestServer::uniqueName("clair");
+    const QString later = SmtpTestServer::uniqueName(SmtpTestServer::kLaterPrefix);
+    const QString behind = SmtpTestServer::uniqueName("suivant");
+    const QString id = queue({{"Subject", "Compte rendu", ""}, {"To", at(clear), "En Clair"},
+                              {"To", at(later), "ZELVARON"}},
+                             {{"corpsbrut.txt", "#BINASCII1#\n#ENDBINASCII1#\n"}});
+    const QString behindId = queue({{"Subject", "Suivant", ""}, {"To", at(behind), "En Clair"}});
+    PortRedirect redirect({{25, servers().port(Kind::Plain)}});
+
+    engine.LancerTX();
+
+    ASSERT_TRUE(waitForTheOutbox());
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(boxes()[0].contains("refus temporaire")) << qPrintable(boxes()[0]);
+    EXPECT_TRUE(boxes()[0].contains("451 4.3.0")) << qPrintable(boxes()[0]);
+    EXPECT_EQ(servers().delivered(clear).size(), 1);
+    EXPECT_TRUE(servers().delivered(later).isEmpty());
+    EXPECT_TRUE(servers().delivered(behind).isEmpty());
+    EXPECT_EQ(folderOf(id), "Sortie");
+    EXPECT_EQ(folderOf(behindId), "Sortie");
+    // What the server took is on disk before anything else goes.
+    QFile record(outboxDir(id) + "/envoi.dat");
+    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+    EXPECT_EQ(record.readAll(), "En Clair\n");
+
+    engine.LancerTX();
+
+    ASSERT_TRUE(waitForTheOutbox());
+    EXPECT_EQ(boxes().size(), 1);
+    EXPECT_EQ(servers().delivered(clear).size(), 1);
+    EXPECT_EQ(servers().delivered(later).size(), 1);
+    EXPECT_EQ(servers().delivered(behind).size(), 1);
+    EXPECT_EQ(folderOf(id), "Envoye");
+    EXPECT_EQ(folderOf(behindId), "Envoye");
+    EXPECT_FALSE(QFileInfo::exists(engine.fclasseurs[userfolder::kSent] + "/" + id + "/envoi.dat"));
+}
+
+// The account of one run does not outlive the setting: switched off, the next run sends without it.
+TEST_F(SendRun, TheAccountIsNotKeptOnceAuthenticationIsSwitchedOff)
+{
+    const QString user = Pop3TestServer(QStringLiteral(ZEL_MAIL_SERVERS_ENV)).createAccount("s3cret").user;
+    engine.fPrefAuthSMTP = true;
+    engine.fPrefPOPuser = user;
+    engine.fPrefPOPpassword = QStringLiteral("s3cret");
+    const QString first = SmtpTestServer::uniqueName("premier");
+    const QString second = SmtpTestServer::uniqueName("second");
+    queue({{"Subject", "un", ""}, {"To", at(first), "En Clair"}});
+    PortRedirect redirect({{25, servers().port(Kind::Plain)}});
+    engine.LancerTX();
+    ASSERT_TRUE(waitForTheOutbox());
+
+    engine.fPrefAuthSMTP = false;
+    queue({{"Subject", "deux", ""}, {"To", at(second), "En Clair"}});
+    engine.LancerTX();
+    ASSERT_TRUE(waitForTheOutbox());
+
+    ASSERT_EQ(servers().delivered(first).size(), 1);
+    ASSERT_EQ(servers().delivered(second).size(), 1);
+    EXPECT_EQ(servers().delivered(first)[0].session.value("auth"), user);
+    EXPECT_EQ(servers().delivered(second)[0].session.value("auth"), "-");
+    EXPECT_EQ(boxes(), QStringList());
+}
 
 // STARTTLS on the server: a certificate that verifies carries the account; one that does not ends the send
 // before it, and the entry stays.
@@ -397,28 +482,31 @@ TEST_P(StartTls, VerifiesTheCertificateBeforeTheAccount)
 INSTANTIATE_TEST_SUITE_P(Certificate, StartTls, ::testing::Bool(),
                          [](const auto &info) { return std::string(info.param ? "Trusted" : "Unverified"); });
 
-TEST_F(SendRun, TheOutboxDrainsEntryByEntry)
+TEST_F(SendRun, TheWholeOutboxGoesOutInOrderOverOneConnection)
 {
-    const QString first = SmtpTestServer::uniqueName("premier");
-    const QString second = SmtpTestServer::uniqueName("second");
-    const QString firstId = queue({{"Subject", "un", ""}, {"To", at(first), "En Clair"}});
-    const QString secondId = queue({{"Subject", "deux", ""}, {"To", at(second), "En Clair"}});
+    const QStringList names = {SmtpTestServer::uniqueName("premier"), SmtpTestServer::uniqueName("second"),
+                               SmtpTestServer::uniqueName("troisieme")};
+    QStringList ids;
+    for (const QString &name : names)
+        ids << queue({{"Subject", name, ""}, {"To", at(name), "En Clair"}});
     PortRedirect redirect({{25, servers().port(Kind::Plain)}});
-    smtp *firstClient = engine.fsmtp.get();
+    smtp *previous = engine.fsmtp.get();
 
     engine.LancerTX();
 
-    ASSERT_TRUE(waitUntil([&] { return inFolder(userfolder::kSent, secondId); }));
     ASSERT_TRUE(waitForTheOutbox());
-    EXPECT_EQ(redirect.requestedPorts(), QList<quint16>({25, 25}));
-    EXPECT_NE(engine.fsmtp.get(), firstClient);
-    EXPECT_EQ(folderOf(firstId), "Envoye");
-    ASSERT_EQ(servers().delivered(first).size(), 1);
-    ASSERT_EQ(servers().delivered(second).size(), 1);
-    EXPECT_LT(servers().delivered(first)[0].session.value("seq").toInt(),
-              servers().delivered(second)[0].session.value("seq").toInt());
-    EXPECT_EQ(world.app.statusTexts, QStringList({"Envoi des messages en attente", "", "", "Envoi des messages en attente",
-                                                  "", ""}));
+    EXPECT_EQ(redirect.requestedPorts(), QList<quint16>{25});
+    EXPECT_NE(engine.fsmtp.get(), previous);
+    int lastSeq = 0;
+    for (int i = 0; i < names.size(); ++i) {
+        EXPECT_EQ(folderOf(ids[i]), "Envoye");
+        const auto box = servers().delivered(names[i]);
+        ASSERT_EQ(box.size(), 1);
+        EXPECT_GT(box[0].session.value("seq").toInt(), lastSeq);
+        lastSeq = box[0].session.value("seq").toInt();
+    }
+    EXPECT_EQ(world.app.statusTexts, QStringList({"Envoi des messages en attente", ""}));
+    EXPECT_EQ(world.app.statusBalls, QList<bool>({true, false}));
     EXPECT_EQ(boxes(), QStringList());
 }
 
@@ -461,8 +549,30 @@ TEST_F(SendRun, AnEntryWithoutRecipientsStaysAndTheUserIsTold)
     EXPECT_FALSE(engine.fsmtp->fSendnProgress);
     EXPECT_TRUE(redirect.requestedPorts().isEmpty());
     ASSERT_EQ(boxes().size(), 1);
-    EXPECT_TRUE(boxes()[0].contains("Brouillon"));
+    EXPECT_TRUE(boxes()[0].contains(QString::fromUtf8("« Brouillon » n'a aucun destinataire")));
     EXPECT_EQ(folderOf(id), "Sortie");
+}
+
+// Entries that cannot go (no recipient, an unreadable database) are told, one box each, and those behind go.
+TEST_F(SendRun, EntriesThatCannotGoDoNotBlockTheOnesBehind)
+{
+    const QString behind = SmtpTestServer::uniqueName("suivant");
+    const QString noRecipient = queue({{"Subject", "Brouillon", ""}});
+    const QString unreadable = queue({{"Subject", "Abime", ""}, {"To", at("x"), "En Clair"}});
+    write(outboxDir(unreadable) + "/infos2.rdb", "ceci n'est pas une base");
+    const QString behindId = queue({{"Subject", "Suivant", ""}, {"To", at(behind), "En Clair"}});
+    PortRedirect redirect({{25, servers().port(Kind::Plain)}});
+
+    engine.LancerTX();
+
+    ASSERT_TRUE(waitForTheOutbox());
+    ASSERT_EQ(boxes().size(), 2);
+    EXPECT_TRUE(boxes()[0].contains("Brouillon")) << qPrintable(boxes()[0]);
+    EXPECT_TRUE(boxes()[1].contains(unreadable)) << qPrintable(boxes()[1]);
+    EXPECT_EQ(folderOf(noRecipient), "Sortie");
+    EXPECT_EQ(folderOf(unreadable), "Sortie");
+    EXPECT_EQ(servers().delivered(behind).size(), 1);
+    EXPECT_EQ(folderOf(behindId), "Envoye");
 }
 
 TEST_F(SendRun, AServerThatCannotBeReachedEndsTheSend)
