@@ -44,7 +44,9 @@ int write(const QString &directory, const Message &message, const SenderKey &key
     const QByteArray keyFolder = QFile::encodeName(key.folder);
     QByteArray armoured;
     QByteArray identifier;
-    const int32_t encrypted = ZelvaronClass(plugin).RBCrypterMem4(textcodec::encode(message.text, TextEncoding::Latin1),
+    // The plug-in reads the text as Windows-1252, as "corps.txt" is written: "€", "œ", "—" and the typographic
+    // quotes reach the recipient as typed.
+    const int32_t encrypted = ZelvaronClass(plugin).RBCrypterMem4(textcodec::encode(message.text, TextEncoding::Windows1252),
                                                                   armoured, keyName, keyFolder, {}, {}, identifier);
     if (!writeFile(dir, QStringLiteral("corpsbrut.txt"), armoured))
         return encrypted != 0 ? encrypted : kWriteFailed;

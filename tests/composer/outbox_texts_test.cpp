@@ -151,7 +151,7 @@ TEST(OutboxTexts, NetworkRecipientsGetTheTextAndAttachmentsEncrypted)
     w.adddest("Cc:", "Labo", "labo@exemple.fr", 0);
     w.adddest("Bcc:", "Dr Durand", "durand@reseau.fr", 1);
     w.entetehprim()->setChecked(false);
-    w.messagefield()->setText("Compte rendu\nnormal");
+    w.messagefield()->setText("Compte rendu\nœdème, coût 45 € — fin ’");
     const QString first = writeTestFile(world.home() + "/pièces jointes/compte rendu.pdf", "%PDF contenu");
     const QString second = writeTestFile(world.home() + "/image.jpg", QByteArray(70000, '\x7f'));
     world.world.ui.chosenPaths = {first, second};
@@ -160,8 +160,10 @@ TEST(OutboxTexts, NetworkRecipientsGetTheTextAndAttachmentsEncrypted)
     ASSERT_EQ(w.savedata(), 0);
 
     const QString dir = world.directory(w);
-    // The receiving side gives the text back with line feeds.
-    EXPECT_EQ(world.decrypt(readBytes(dir + "/corpsbrut.txt")), "Compte rendu\nnormal\n");
+    // The receiving side gives the text back in Windows-1252 with line feeds; the network carries the single
+    // curly quote as the straight apostrophe.
+    EXPECT_EQ(world.decrypt(readBytes(dir + "/corpsbrut.txt")).toHex(' ').toStdString(),
+              QByteArray("Compte rendu\n\x9C" "d\xE8me, co\xFBt 45 \x80 \x97 fin '\n").toHex(' ').toStdString());
     EXPECT_EQ(readBytes(dir + "/infopj.txt"), (first + "|" + second).toUtf8());
 
     const QString extracted = world.home() + "/extraites/";
