@@ -1,5 +1,6 @@
 #include "platform/outgoingmail.h"
 
+#include "platform/quotedprintable.h"
 #include "platform/textcodec.h"
 
 #include <QFile>
@@ -9,6 +10,9 @@
 namespace {
 
 constexpr int kBase64LineLength = 76;
+constexpr qsizetype kFoldedLineLength = 78;
+// The longest line SMTP carries, without its line end (RFC 5321, 4.5.3.1.6).
+constexpr qsizetype kMaxLineLength = 998;
 
 const QString kContentType = QStringLiteral("Content-Type");
 const QString kTransferEncoding = QStringLiteral("Content-Transfer-Encoding");
@@ -44,14 +48,38 @@ QString bareAddress(const QString &address)
     return address.trimmed();
 }
 
+bool isTransferEncoding(const QString &name)
+{
+    return name.compare(kTransferEncoding, Qt::CaseInsensitive) == 0;
+}
+
 QByteArray headerBytes(const QString &text)
 {
     return textcodec::encode(oneLine(text), TextEncoding::Windows1252);
 }
 
+// A header field, folded at its blanks so that lines stay within 78 characters where the words allow
+// (RFC 5322, 2.2.3); a word longer than a line goes whole on a line of its own.
 QByteArray field(const QString &name, const QString &value)
 {
-    return headerBytes(name) + ": " + headerBytes(value) + "\r\n";
+    const QByteArray line = headerBytes(name) + ": " + headerBytes(value);
+    if (line.size() <= kFoldedLineLength)
+        return line + "\r\n";
+    QByteArray out;
+    out.reserve(line.size() + line.size() / 32);
+    qsizetype lineStart = 0;
+    qsizetype lastBlank = -1;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == ' ' && i > name.size() + 1)
+            lastBlank = i;
+        if (i - lineStart >= kFoldedLineLength && lastBlank > lineStart) {
+            out.append(line.constData() + lineStart, lastBlank - lineStart).append("\r\n");
+            lineStart = lastBlank;
+            lastBlank = -1;
+        }
+    }
+    out.append(line.constData() + lineStart, line.size() - lineStart).append("\r\n");
+    return out;
 }
 
 // A MIME parameter value between double quotes, with its quotes and backslashes escaped.
@@ -89,6 +117,20 @@ QByteArray base64Lines(const QByteArray &data)
     for (qsizetype i = 0; i < encoded.size(); i += kBase64LineLength)
         out.append(encoded.mid(i, kBase64LineLength)).append("\r\n");
     return out;
+}
+
+bool hasLongLine(const QByteArray &crlfText)
+{
+    qsizetype start = 0;
+    while (start < crlfText.size()) {
+        qsizetype end = crlfText.indexOf("\r\n", start);
+        if (end < 0)
+            end = crlfText.size();
+        if (end - start > kMaxLineLength)
+            return true;
+        start = end + 2;
+    }
+    return false;
 }
 
 QByteArray newBoundary(const QByteArray &body)
@@ -166,7 +208,13 @@ QString OutgoingMail::envelopeSender() const
 QByteArray OutgoingMail::compose(const QDateTime &date) const
 {
     const bool multipart = !Attachments.isEmpty();
-    const QByteArray body = crlfLines(textcodec::encode(BodyPlainText, TextEncoding::Windows1252));
+    QByteArray body = crlfLines(textcodec::encode(BodyPlainText, TextEncoding::Windows1252));
+    // A line SMTP cannot carry goes out quoted-printable, unless the body is already encoded data.
+    QString encoding = transferEncoding();
+    if (hasLongLine(body) && encoding.compare(QLatin1String("base64"), Qt::CaseInsensitive) != 0) {
+        encoding = QStringLiteral("quoted-printable");
+        body = quotedprintable::encodeBody(body);
+    }
 
     QByteArray out;
     out += field(QStringLiteral("Date"), date.toString(Qt::RFC2822Date));
@@ -179,8 +227,10 @@ QByteArray OutgoingMail::compose(const QDateTime &date) const
     for (const auto &[name, value] : m_headers) {
         const bool bodyField = name.compare(kContentType, Qt::CaseInsensitive) == 0
                                || name.compare(kTransferEncoding, Qt::CaseInsensitive) == 0;
-        if (!multipart || !bodyField)
+        if (!bodyField)
             out += field(name, value);
+        else if (!multipart)
+            out += field(name, isTransferEncoding(name) ? encoding : value);
     }
     const bool hasVersion = std::any_of(m_headers.begin(), m_headers.end(), [](const auto &header) {
         return header.first.compare(kMimeVersion, Qt::CaseInsensitive) == 0;
@@ -189,7 +239,7 @@ QByteArray OutgoingMail::compose(const QDateTime &date) const
         out += field(kMimeVersion, QStringLiteral("1.0"));
 
     if (!multipart) {
-        out += bodyHeaders(false);
+        out += bodyHeaders(false, encoding);
         out += "\r\n";
         out += body;
         return out;
@@ -199,7 +249,7 @@ QByteArray OutgoingMail::compose(const QDateTime &date) const
     out += field(kContentType, QStringLiteral("multipart/mixed; boundary=\"%1\"").arg(QLatin1String(boundary)));
     out += "\r\n";
     out += "--" + boundary + "\r\n";
-    out += bodyHeaders(true);
+    out += bodyHeaders(true, encoding);
     out += "\r\n";
     // The line end before a delimiter belongs to the delimiter (RFC 2046, 5.1.1).
     out += body + "\r\n";
@@ -211,9 +261,20 @@ QByteArray OutgoingMail::compose(const QDateTime &date) const
     return out;
 }
 
+// The transfer encoding the caller gave the body, or the composer's default.
+QString OutgoingMail::transferEncoding() const
+{
+    QString encoding = QStringLiteral("7bit");
+    for (const auto &[name, value] : m_headers)
+        if (isTransferEncoding(name))
+            encoding = value;
+    return encoding;
+}
+
 // The body's own Content-Type and Content-Transfer-Encoding fields: those the caller appended, written here
-// in a multipart message (at the top, in order, otherwise), or the composer's defaults.
-QByteArray OutgoingMail::bodyHeaders(bool multipart) const
+// in a multipart message (at the top, in order, otherwise), or the composer's defaults; the transfer encoding
+// is `encoding`.
+QByteArray OutgoingMail::bodyHeaders(bool multipart, const QString &encoding) const
 {
     QByteArray out;
     for (const QString &name : {kContentType, kTransferEncoding}) {
@@ -223,11 +284,10 @@ QByteArray OutgoingMail::bodyHeaders(bool multipart) const
                 continue;
             given = true;
             if (multipart)
-                out += field(headerName, value);
+                out += field(headerName, isTransferEncoding(headerName) ? encoding : value);
         }
         if (!given)
-            out += field(name, name == kContentType ? QStringLiteral("text/plain; charset=windows-1252")
-                                                     : QStringLiteral("7bit"));
+            out += field(name, name == kContentType ? QStringLiteral("text/plain; charset=windows-1252") : encoding);
     }
     return out;
 }

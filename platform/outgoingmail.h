@@ -48,11 +48,13 @@ public:
 
     // The message text with CR LF line ends, dated `date` (RFC 5322, MIME of RFC 2045 and 2046): a message
     // with attachments is multipart/mixed, the body as its first part and then one base64 part per
-    // attachment.
+    // attachment. Header fields are folded; a body with a line longer than SMTP carries goes out
+    // quoted-printable (unless it was declared base64).
     QByteArray compose(const QDateTime &date) const;
 
 private:
-    QByteArray bodyHeaders(bool multipart) const;
+    QString transferEncoding() const;
+    QByteArray bodyHeaders(bool multipart, const QString &encoding) const;
 
     QStringList m_to;
     QStringList m_cc;

@@ -1,13 +1,21 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+#include <QStringList>
 
 namespace quotedprintable {
 
-// The quoted-printable encoding of RFC 2045 (section 6.7) for text that must stay on one header line: the
-// printable characters other than "=" as they are, blanks as they are except at the end, every other byte
-// as "=" and two upper-case hexadecimal digits. Line breaks are encoded too (=0D, =0A) and no soft line break
-// is added, so that nothing in the text can end the header line it is written into.
-QByteArray encodeOneLine(const QByteArray &bytes);
+// The text as RFC 2047 encoded words in UTF-8 with the "Q" encoding, each at most 75 characters, separated by
+// blanks (readers join adjacent words and drop the blanks between them); a character is never split between
+// two words. Only letters, digits and "!*+-/" stay as they are: blanks, "?", "=", "_", quotes and line breaks
+// are encoded, so that nothing in the text ends the word, the quoted parameter or the header line it is in.
+// The empty text gives the empty text.
+QString encodedWords(const QString &text);
+
+// The quoted-printable body encoding (RFC 2045, 6.7) of a text with CR LF line ends: its line breaks kept, every
+// line cut by soft line breaks to at most 76 characters, "=", bytes outside printable ASCII and blanks before a
+// line break encoded.
+QByteArray encodeBody(const QByteArray &crlfText);
 
 } // namespace quotedprintable

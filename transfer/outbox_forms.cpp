@@ -48,18 +48,10 @@ QString textOf(const OutboxEntry &entry, const char *fileName)
     return bytes ? textcodec::decode(*bytes, TextEncoding::Windows1252) : QString();
 }
 
-// "=?iso-8859-1?Q?", the text in ISO-8859-1 quoted-printable on one line, "?=".
-QString wrapped(const QString &text)
-{
-    const QByteArray latin1 = textcodec::encode(text, TextEncoding::Latin1);
-    return QStringLiteral("=?iso-8859-1?Q?") + QString::fromLatin1(quotedprintable::encodeOneLine(latin1))
-           + QStringLiteral("?=");
-}
-
 void fillCommon(OutgoingMail &mail, const OutboxEntry &entry, const char *bodyFile)
 {
     mail.FromAddress = entry.from;
-    mail.Subject = wrapped(entry.subject);
+    mail.Subject = quotedprintable::encodedWords(entry.subject);
     mail.BodyPlainText = textOf(entry, bodyFile);
 }
 
@@ -72,7 +64,7 @@ void attachFiles(const SqlRows &infos, OutgoingMail &mail)
         const QString path = infos.value(row, kValue).toString();
         OutgoingAttachment attachment;
         if (QFileInfo(path).isFile() && attachment.LoadFromFile(path)) {
-            attachment.Name = wrapped(QFileInfo(path).fileName());
+            attachment.Name = quotedprintable::encodedWords(QFileInfo(path).fileName());
             mail.Attachments.append(attachment);
         }
     }

@@ -12,38 +12,110 @@
 #include <QFile>
 #include <QTimeZone>
 
+#include <tuple>
+
 namespace {
 
 const QDateTime kDate(QDate(2012, 3, 5), QTime(10, 4, 5), QTimeZone(3600));
 
-struct QpCase
+struct WordCase
 {
     const char *name;
-    QByteArray text;
-    QByteArray encoded;
+    QString text;
+    QString encoded;
 };
 
-class OneLineQuotedPrintable : public ::testing::TestWithParam<QpCase>
+class EncodedWords : public ::testing::TestWithParam<WordCase>
 {
 };
 
-TEST_P(OneLineQuotedPrintable, Encodes)
+TEST_P(EncodedWords, Encodes)
 {
-    EXPECT_EQ(quotedprintable::encodeOneLine(GetParam().text), GetParam().encoded);
+    EXPECT_EQ(quotedprintable::encodedWords(GetParam().text), GetParam().encoded);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, OneLineQuotedPrintable,
-    ::testing::Values(QpCase{"Plain", "abc", "abc"}, QpCase{"Empty", "", ""},
-                      QpCase{"Latin1", "R\xE9sultats", "R=E9sultats"},
-                      QpCase{"EqualsSign", "a=b", "a=3Db"},
-                      QpCase{"InnerBlanksStay", "a b\tc", "a b\tc"},
-                      QpCase{"TrailingBlank", "a ", "a=20"}, QpCase{"TrailingTab", "a\t", "a=09"},
-                      QpCase{"LineBreaksEncoded", "a\r\nBcc: x\n", "a=0D=0ABcc: x=0A"},
-                      // no soft line break, whatever the length
-                      QpCase{"Long", QByteArray(200, 'x'), QByteArray(200, 'x')},
-                      QpCase{"Controls", QByteArray("\x00\x7F\xFF", 3), "=00=7F=FF"}),
+    Cases, EncodedWords,
+    ::testing::Values(WordCase{"Plain", "abc", "=?UTF-8?Q?abc?="}, WordCase{"Empty", "", ""},
+                      WordCase{"BlanksAndSpecials", "a b?c=d_e\"f", "=?UTF-8?Q?a_b=3Fc=3Dd=5Fe=22f?="},
+                      WordCase{"OutsideLatin1", QString::fromUtf8("œ €"), "=?UTF-8?Q?=C5=93_=E2=82=AC?="},
+                      WordCase{"LineBreaks", "a\r\nBcc: x", "=?UTF-8?Q?a=0D=0ABcc=3A_x?="},
+                      // 63 characters fill a word; a character never straddles two.
+                      WordCase{"Split", QString(62, u'x') + QString::fromUtf8("é"),
+                               "=?UTF-8?Q?" + QString(62, u'x') + "?= =?UTF-8?Q?=C3=A9?="}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Every line of a composed message, without its line end.
+QList<QByteArray> linesOf(const QByteArray &text)
+{
+    QList<QByteArray> lines = text.split('\n');
+    for (QByteArray &line : lines)
+        if (line.endsWith('\r'))
+            line.chop(1);
+    return lines;
+}
+
+// Long subjects and names, long recipient lists and long body lines go out within the limits of SMTP, and a
+// reader gets back what was written.
+TEST(OutgoingMail, LongFieldsAndLinesStayWithinTheLimits)
+{
+    QString subject;
+    for (int i = 0; i < 12; ++i)
+        subject += QString::fromUtf8("Œdème, coût 45 € — fin ? _=x 𝄞 ");
+    QString paragraph;
+    while (paragraph.size() < 1200)
+        paragraph += QString::fromUtf8("Compte rendu: œdème, coût 45 € — fin. ");
+    OutgoingMail mail;
+    mail.FromAddress = "cabinet@example.org";
+    mail.Subject = quotedprintable::encodedWords(subject);
+    QStringList recipients;
+    for (int i = 0; i < 20; ++i) {
+        recipients << QStringLiteral("destinataire.numero%1@example.org").arg(i);
+        mail.AddRecipient(recipients.last());
+    }
+    mail.AppendHeader("Content-Transfer-Encoding", "8bit");
+    mail.BodyPlainText = "Bonjour,\n" + paragraph + "\nFin\n";
+    OutgoingAttachment attachment;
+    const QString name = QString::fromUtf8("résultat n°2 de l'examen du ") + QString(60, u'x') + ".pdf";
+    attachment.Name = quotedprintable::encodedWords(name);
+    attachment.data = "x";
+    mail.Attachments = {attachment};
+
+    const QByteArray text = mail.compose(kDate);
+    const ParsedMail parsed = parseMail(text);
+
+    // Header lines are folded between words (an encoded word is at most 75 characters, after at most a
+    // parameter's name); body lines are cut at 76 by the quoted-printable encoding.
+    for (const QByteArray &line : linesOf(text))
+        EXPECT_LE(line.size(), 90) << line.constData();
+    for (const QString &word : mail.Subject.split(u' '))
+        EXPECT_LE(word.size(), 75);
+    EXPECT_EQ(parsed.defects, QStringList());
+    EXPECT_EQ(parsed.subject, subject);
+    EXPECT_EQ(parsed.values("To").value(0).remove("\r\n"), recipients.join(", "));
+    ASSERT_EQ(parsed.parts.size(), 2);
+    EXPECT_EQ(parsed.parts[0].transferEncoding, "quoted-printable");
+    EXPECT_EQ(parsed.parts[0].payload, textcodec::encode("Bonjour,\r\n" + paragraph + "\r\nFin\r\n", TextEncoding::Windows1252));
+    EXPECT_EQ(parsed.parts[1].filename, name);
+}
+
+// Short lines keep the transfer encoding given; encoded data is never encoded again.
+TEST(OutgoingMail, OnlyALongLineOfTextChangesTheTransferEncoding)
+{
+    for (const auto &[given, body, expected] :
+         {std::tuple<QString, QString, QString>{"8bit", QString(998, u'x'), "8bit"},
+          {"7bit", QString(999, u'x'), "quoted-printable"},
+          {"base64", QString(1200, u'A'), "base64"}}) {
+        OutgoingMail mail;
+        mail.FromAddress = "cabinet@example.org";
+        mail.AddRecipient("a@example.org");
+        mail.AppendHeader("Content-Transfer-Encoding", given);
+        mail.BodyPlainText = body;
+        const ParsedMail parsed = parseMail(mail.compose(kDate));
+        ASSERT_EQ(parsed.parts.size(), 1);
+        EXPECT_EQ(parsed.parts[0].transferEncoding, expected) << qPrintable(given);
+    }
+}
 
 QByteArray toBytes(const QString &text)
 {
@@ -54,7 +126,7 @@ TEST(OutgoingMail, SinglePartMessage)
 {
     OutgoingMail mail;
     mail.FromAddress = "cabinet@example.org";
-    mail.Subject = "=?iso-8859-1?Q?R=E9sultats?=";
+    mail.Subject = "=?UTF-8?Q?R=C3=A9sultats?=";
     mail.AddRecipient("a@example.org");
     mail.AddRecipient("b@example.org");
     mail.AddCCRecipient("c@example.org");

@@ -203,7 +203,7 @@ TEST_F(SendRun, AnEntryGoesOutInItsThreeFormsOverOneConnection)
     EXPECT_EQ(clearBox[0].session.value("from"), "<" + kFrom + ">");
     const ParsedMail clearMail = parseMail(clearBox[0].message);
     EXPECT_EQ(clearMail.defects, QStringList());
-    EXPECT_EQ(clearMail.values("Subject"), QStringList{"=?iso-8859-1?Q?R=E9sultats?="});
+    EXPECT_EQ(clearMail.values("Subject"), QStringList{"=?UTF-8?Q?R=C3=A9sultats?="});
     EXPECT_EQ(clearMail.values("From"), QStringList{kFrom});
     EXPECT_EQ(clearMail.values("To"), QStringList{at(clear)});
     EXPECT_EQ(clearMail.values("CC"), QStringList{at(clearCc)});
@@ -225,8 +225,8 @@ TEST_F(SendRun, AnEntryGoesOutInItsThreeFormsOverOneConnection)
     EXPECT_EQ(smimeMail.values("X-Mailer"), QStringList{"ZELMORA"});
     EXPECT_EQ(smimeMail.values("References"), QStringList{id});
     EXPECT_EQ(smimeMail.values("In-Reply-To"), QStringList{kFrom});
-    EXPECT_EQ(smimeMail.values("Content-type"),
-              QStringList{"application/x-pkcs7-mime; smime-type=enveloped-data; name=\"smime.p7m\""});
+    EXPECT_EQ(smimeMail.values("Content-type").join("").remove('\r').remove('\n'),
+              "application/x-pkcs7-mime; smime-type=enveloped-data; name=\"smime.p7m\"");
     EXPECT_EQ(smimeMail.values("Content-Disposition"), QStringList{"attachment; filename=\"smime.p7m\""});
     ASSERT_EQ(smimeMail.parts.size(), 1);
     EXPECT_EQ(smimeMail.parts[0].payload, "enveloppe S/MIME des destinataires");
@@ -288,7 +288,7 @@ TEST_F(SendRun, TheSubmissionPortAndThePop3Account)
     const auto box = servers().delivered(to);
     ASSERT_EQ(box.size(), 1);
     EXPECT_EQ(box[0].session.value("auth"), user);
-    EXPECT_EQ(parseMail(box[0].message).values("Subject"), QStringList{"=?iso-8859-1?Q?abc?="});
+    EXPECT_EQ(parseMail(box[0].message).values("Subject"), QStringList{"=?UTF-8?Q?abc?="});
     EXPECT_EQ(folderOf(id), "Envoye");
 }
 
