@@ -3,8 +3,7 @@
 #include <QString>
 
 // The text operations the whole client shares. They keep no state and touch no file, so the engine and
-// the windows call them without a running GUI; the application object inherits them so that they are
-// also reachable as App::mystr and the like.
+// the windows call them as TextHelpers::mystr and the like, without an application object or a running GUI.
 // Positions start at 1, 0 means "not found", and every comparison ignores letter case.
 class TextHelpers
 {

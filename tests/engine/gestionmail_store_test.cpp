@@ -151,26 +151,22 @@ TEST_F(EngineStore, UnusableDatabasesAreReportedAndReadAsEmpty)
     }
 }
 
-TEST_F(EngineStore, HiddenHeaderPrefixes)
+TEST_F(EngineStore, HiddenHeaderPrefixesAreTheFixedListInItsOrder)
 {
+    // The list as the reading window must know it, column by column.
+    const QStringList expected{
+        "received",       "from",          "message",          "resent-message",    "in-reply",
+        "references",     "return",        "x400",             "mail-system",       "x-envelope",
+        "x-vms",          "x-ph",          "content-",         "x-char",            "x-uidl",
+        "x-mailer",       "p1-",           "ua-",              "original-encoded",  "errors-to",
+        "x-list",         "delivery-",     "disposition",      "Status",            "X-Sender",
+        "Mime-Version",   "X-Priority",    "X-MSMail-Priority", "X-Zelvaron",       "User-Agent",
+        "X-MimeOLE",      "X-Originating-IP", "X-WUM",         "X-eGroups-Return",  "Precedence",
+        "X-Accept-Language", "X-SMZEL",    "X-MS-Has-Attach",  "X-MS-TNEF-Correlator", "Thread-Topic",
+        "Thread-index",   "X-Spam"};
     engine.initboringheaders();
-    ASSERT_EQ(engine.fboringheaders.size(), 42);
-    EXPECT_EQ(engine.fboringheaders.first(), "received");
-    EXPECT_EQ(engine.fboringheaders.at(12), "content-");
-    EXPECT_EQ(engine.fboringheaders.at(28), "X-Zelvaron");
-    EXPECT_EQ(engine.fboringheaders.last(), "X-Spam");
-    const auto hidden = [this](const QString &line) {
-        for (const QString &prefix : engine.fboringheaders) {
-            if (line.startsWith(prefix, Qt::CaseInsensitive))
-                return true;
-        }
-        return false;
-    };
-    EXPECT_TRUE(hidden("Content-Type: text/plain"));
-    EXPECT_TRUE(hidden("X-ZELVARON-Version: 2"));
-    EXPECT_TRUE(hidden("Return-Path: <a@x.fr>"));
-    EXPECT_FALSE(hidden("Subject: Bonjour"));
-    EXPECT_FALSE(hidden("Reply-To: a@x.fr"));
+    EXPECT_EQ(engine.fboringheaders, expected);
+    // A second start replaces the list rather than adding to it.
     engine.initboringheaders();
-    EXPECT_EQ(engine.fboringheaders.size(), 42);
+    EXPECT_EQ(engine.fboringheaders, expected);
 }

@@ -90,6 +90,35 @@ TEST(ReadingWindow, DetailShowsTheWholeHeaderAsStoredAndClearingItFiltersAgain)
     EXPECT_EQ(reader.EditFieldbody()->text(), filtered);
 }
 
+TEST(ReadingWindow, EveryTechnicalHeaderIsLeftOutWhateverItsCase)
+{
+    // One line for each hidden name, in capitals, in small letters or as mailers write them.
+    const QStringList hidden{
+        "RECEIVED: by relais.exemple.fr", "from martin@exemple.fr Mon Mar 5 10:00:00 2012",
+        "MESSAGE-ID: <1@exemple.fr>", "Resent-Message-Id: <2@exemple.fr>", "In-Reply-To: <0@exemple.fr>",
+        "references: <0@exemple.fr>", "Return-Receipt-To: martin@exemple.fr", "X400-Received: by mta",
+        "Mail-System-Version: 1", "X-Envelope-To: moi@exemple.fr", "X-VMS-To: MOI", "X-PH: V4.4",
+        "content-transfer-encoding: 8bit", "X-Char-Esc: 29", "X-UIDL: 42", "X-MAILER: Courrier 1.0",
+        "P1-Message-Id: 3", "UA-Content-Id: 4", "Original-Encoded-Information-Types: IA5-Text",
+        "Errors-To: erreurs@exemple.fr", "X-List-Id: liste", "Delivery-Date: Mon, 5 Mar 2012",
+        "Disposition-Notification-To: martin@exemple.fr", "status: RO", "x-sender: martin@exemple.fr",
+        "MIME-Version: 1.0", "x-priority: 3", "X-MSMail-Priority: Normal", "X-ZELVARON-Version: 2",
+        "user-agent: Courrier 1.0", "X-MIMEOLE: Produced", "X-Originating-IP: [10.0.0.1]", "X-WUM-Rule: 1",
+        "X-eGroups-Return: liste", "PRECEDENCE: bulk", "X-Accept-Language: fr", "X-SMZEL-Id: 5",
+        "X-MS-Has-Attach: yes", "X-MS-TNEF-Correlator: 6", "thread-topic: analyse", "Thread-Index: AcB",
+        "X-Spam-Status: No"};
+    WindowsWorld w;
+    StoredMessage message = receivedMail(kId, "Analyse", hidden + QStringList{"X-Original-To: moi@exemple.fr"});
+    w.storeAndIndex(1, message);
+    MessageWindow &reader = w.open(1, kId);
+    EXPECT_EQ(reader.EditFieldbody()->text(),
+              "To: moi@exemple.fr\r\n"
+              "Subject: Analyse\r\n"
+              "Date: Mon, 5 Mar 2012 10:00:00 +0100\r\n"
+              "X-Original-To: moi@exemple.fr\r\n"
+              "\r\n" + message.body);
+}
+
 TEST(ReadingWindow, TheAttachmentListFollowsTheIndexCountAndThePJFolder)
 {
     struct Case
