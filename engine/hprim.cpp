@@ -1,10 +1,14 @@
 #include "engine/hprim.h"
 
+#include "engine/text_lines.h"
 #include "platform/endofline.h"
+#include "platform/files.h"
+#include "platform/textcodec.h"
 #include "platform/texthelpers.h"
 
 namespace {
 
+constexpr int kHeaderLines = 12;
 constexpr int kTriedSplitLines = 13;
 // Twelve header lines and at least two more line ends after them.
 constexpr int kMinLines = 14;
@@ -46,8 +50,26 @@ int hprim::LoadFromtexte(const QString &text)
         return -1;
     readPatient(lines);
     readPractitioners(lines);
-    femetteur = lines.at(10).trimmed();
-    fdestinataire = lines.at(11);
+    readAddressing(lines);
+    return checkDates();
+}
+
+int hprim::LoadFromFile(const QString &path)
+{
+    TextLineReader reader(path, TextEncoding::MacRoman);
+    if (!reader.isOpen())
+        return -1;
+    QStringList lines;
+    for (int i = 0; i < kHeaderLines; ++i)
+        lines.append(reader.next().value_or(QString()));
+    const auto bytes = files::readAll(path);
+    if (!bytes)
+        return -1;
+    readPatient(lines);
+    fsecu = lines.at(7);
+    fdatedossier = lines.at(9);
+    readAddressing(lines);
+    fTexte = textcodec::decode(*bytes, TextEncoding::MacRoman);
     return checkDates();
 }
 
@@ -62,6 +84,12 @@ void hprim::readPatient(const QStringList &lines)
     fcodepostal = town.section(u' ', 0, 0);
     fville = TextHelpers::MyUpperCase(town.mid(kTownStart));
     fnaissance = lines.at(6);
+}
+
+void hprim::readAddressing(const QStringList &lines)
+{
+    femetteur = lines.at(10).trimmed();
+    fdestinataire = lines.at(11);
 }
 
 void hprim::readPractitioners(const QStringList &lines)

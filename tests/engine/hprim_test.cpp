@@ -1,6 +1,8 @@
 #include "engine/hprim.h"
 
 #include "platform/testing/qtprinters.h"
+#include "platform/textcodec.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -175,6 +177,49 @@ TEST(Hprim, SexCodeIsOneTwoOrThree)
         ASSERT_EQ(h.LoadFromtexte(lines.join("\r")), 0);
         EXPECT_EQ(h.fsexe, expected) << code;
     }
+}
+
+TEST(Hprim, AHeaderFileGivesItsTwelveLinesWholeAndTheWholeText)
+{
+    zeltest::TempDir dir;
+    const QString text = laboratoryReport().join("\r");
+    const std::filesystem::path file = dir.path() / "resultat.hpr";
+    zeltest::writeFile(file, textcodec::encode(text, TextEncoding::MacRoman).toStdString());
+    hprim h;
+    ASSERT_EQ(h.LoadFromFile(QString::fromStdString(file.string())), 0);
+    EXPECT_EQ(h.fcodepatient, "P0042");
+    EXPECT_EQ(h.fnom, "LEFEVRE");
+    EXPECT_EQ(h.fprenom, "HELENE");
+    EXPECT_EQ(h.fcodepostal, "75011");
+    EXPECT_EQ(h.fville, "PARIS ILE-DE-FRANCE");
+    EXPECT_EQ(h.fnaissance, "1950-03-07");
+    EXPECT_EQ(h.fdatedossier, "2012-03-07");
+    EXPECT_EQ(h.femetteur, "LABO-CENTRAL");
+    EXPECT_EQ(h.fdestinataire, "dr.martin");
+    EXPECT_EQ(h.fTexte, text);
+    // The file reader takes no ";"-parts: line 8 is kept whole, line 9 and the practitioners are not read.
+    EXPECT_EQ(h.fsecu, "2500375011042;2;Durand;  Marc ; 10001 ;20002");
+    EXPECT_EQ(h.fsexe, 3);
+    EXPECT_TRUE(h.fnumdossier.isEmpty());
+    EXPECT_TRUE(h.freferentnom.isEmpty());
+    EXPECT_TRUE(h.fadicap.isEmpty());
+
+    // LF lines with a file date without "/": the patient is hidden as in a text.
+    QStringList lines = laboratoryReport();
+    lines[9] = "07-03-2012";
+    zeltest::writeFile(file, lines.join("\n").toStdString());
+    hprim undated;
+    EXPECT_EQ(undated.LoadFromFile(QString::fromStdString(file.string())), 1);
+    EXPECT_EQ(undated.fnom, "????");
+    EXPECT_EQ(undated.femetteur, "LABO-CENTRAL");
+
+    hprim missing;
+    EXPECT_EQ(missing.LoadFromFile(QString::fromStdString((dir.path() / "absent.hpr").string())), -1);
+    EXPECT_TRUE(missing.fnom.isEmpty());
+    // Only the file reader keeps the text.
+    hprim fromText;
+    ASSERT_EQ(fromText.LoadFromtexte(text), 0);
+    EXPECT_TRUE(fromText.fTexte.isEmpty());
 }
 
 TEST(Hprim, ExtractBlockSkipsTheFirstLineAndIgnoresCase)
