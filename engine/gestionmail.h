@@ -179,6 +179,11 @@ public:
     // The export counter fserialexportnumber from and to "zelmcnt.txt" in the Documents folder.
     void ReadSerialNumber();
     bool writeserialnumber();
+    // The export folder from an absolute path. False, with the folder unchanged, for a path that is not
+    // absolute or that the preferences file could not keep as it is.
+    bool setexportfolder(const QString &path);
+    // The French accented vowels é è ë ê à î ï ô ù û and their capitals made plain; other letters unchanged.
+    static QString supressaccents(const QString &s);
     // Texts are Unicode here, so each character stands for itself: the text comes back unchanged.
     static QString unictoascii(const QString &s);
     static QString myencode8bits(const QString &s);

@@ -3,12 +3,15 @@
 
 #include "engine/export_counter.h"
 #include "engine/export_file.h"
+#include "engine/prefs_file.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/new_files.h"
 #include "platform/uiservices.h"
 
 #include <QDir>
+
+#include <utility>
 
 namespace {
 
@@ -60,6 +63,29 @@ void gestionmail::ReadSerialNumber()
 bool gestionmail::writeserialnumber()
 {
     return ExportCounterFile::write(counterFile(), fserialexportnumber);
+}
+
+bool gestionmail::setexportfolder(const QString &path)
+{
+    const QString folder = QDir::cleanPath(path);
+    if (!QDir::isAbsolutePath(folder) || !PrefsFile::keepsPath(folder))
+        return false;
+    fuserexportfolder = folder;
+    return true;
+}
+
+QString gestionmail::supressaccents(const QString &s)
+{
+    static const std::pair<const char16_t *, char16_t> kPlain[] = {
+        {u"éèëê", u'e'}, {u"à", u'a'}, {u"îï", u'i'}, {u"ô", u'o'}, {u"ùû", u'u'},
+        {u"ÉÈËÊ", u'E'}, {u"À", u'A'}, {u"ÎÏ", u'I'}, {u"Ô", u'O'}, {u"ÙÛ", u'U'},
+    };
+    QString plain = s;
+    for (const auto &[accented, letter] : kPlain) {
+        for (const char16_t *c = accented; *c; ++c)
+            plain.replace(QChar(*c), QChar(letter));
+    }
+    return plain;
 }
 
 QString gestionmail::unictoascii(const QString &s)

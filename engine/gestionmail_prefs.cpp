@@ -11,20 +11,6 @@
 
 #include <QDir>
 
-namespace {
-
-// Field 8: a path that names no folder keeps the current export folder, unless that one is gone too.
-QString exportFolderFrom(const QString &stored, const QString &current)
-{
-    if (!stored.isEmpty() && QDir::isAbsolutePath(stored))
-        return stored;
-    if (!current.isEmpty() && QDir(current).exists())
-        return current;
-    return files::documentsFolder();
-}
-
-} // namespace
-
 void gestionmail::setPrefsReaderDefaults()
 {
     fPrefSMTPserveur.clear();
@@ -59,7 +45,11 @@ void gestionmail::LoadSMTPPOPPrefs(const QString &folder)
     const PrefsFileContent content = PrefsFile::parse(*bytes);
     const QString currentExportFolder = fuserexportfolder;
     static_cast<MailSettings &>(*this) = content.settings;
-    fuserexportfolder = exportFolderFrom(content.settings.fuserexportfolder, currentExportFolder);
+    // A stored path that names no folder keeps the current export folder, unless that one is gone too.
+    fuserexportfolder = currentExportFolder;
+    if (!setexportfolder(content.settings.fuserexportfolder)
+        && (fuserexportfolder.isEmpty() || !QDir(fuserexportfolder).exists()))
+        fuserexportfolder = files::documentsFolder();
     m_keys.fKeyFolderPath = content.keyFolderPath;
     if (fformatnomfichier == 0)
         fformatnomfichier = fmax8 ? 2 : 1;

@@ -46,6 +46,12 @@ QByteArray passwordField(QString password)
 
 namespace PrefsFile {
 
+bool keepsPath(const QString &path)
+{
+    const QByteArray bytes = textcodec::encode(path, TextEncoding::MacRoman);
+    return bytes.size() <= kMaxTextBytes && fromPathBytes(bytes) == path;
+}
+
 PrefsFileContent parse(const QByteArray &bytes)
 {
     PrefsFileContent c;

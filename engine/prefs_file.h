@@ -20,6 +20,10 @@ namespace PrefsFile {
 // what was read.
 PrefsFileContent parse(const QByteArray &bytes);
 
+// True when a path (the export folder, the key folder) goes into its field and reads back the same: at most 255
+// bytes, every character one that Mac OS Roman holds. Any other path would be stored cut or changed.
+bool keepsPath(const QString &path);
+
 // Texts too long for their length byte are cut at a character boundary so that no later field shifts; a
 // password is cut so that its Base64 form fits.
 QByteArray serialize(const PrefsFileContent &content);

@@ -2,6 +2,7 @@
 
 #include "engine/gestionmail.h"
 #include "engine/key_folder_settings.h"
+#include "engine/prefs_file.h"
 #include "platform/uiservices.h"
 
 #include "app/shell/edit_field_select_all.h"
@@ -22,6 +23,12 @@ namespace {
 
 // Minutes between mail checks, by item of the "Relèver" menu.
 constexpr std::array<qint32, 5> kCheckIntervals = {0, 5, 15, 30, 60};
+
+// The preferences file keeps a folder's path in 255 bytes of Mac OS Roman; a path it would cut or change would
+// name another folder at the next start.
+const QString kPathNotKept = QStringLiteral(
+    "Le chemin de ce dossier ne peut pas être enregistré dans les préférences : il dépasse 255 caractères ou "
+    "contient des caractères non pris en charge. Choisissez un dossier dont le chemin est plus court.");
 
 } // namespace
 
@@ -176,7 +183,10 @@ void Preferences::PushButton1choisir_Action()
     const QString folder = m_ui.chooseFolder(QString());
     if (folder.isEmpty())
         return;
-    m_engine.fuserexportfolder = QFileInfo(folder).absoluteFilePath();
+    if (!m_engine.setexportfolder(QFileInfo(folder).absoluteFilePath())) {
+        m_ui.messageBox(kPathNotKept);
+        return;
+    }
     showExportFolder();
 }
 
@@ -193,6 +203,10 @@ void Preferences::PushButton2choisircheminclefs_Action()
     QString path = folder.absoluteFilePath();
     if (!path.endsWith(u'/'))
         path += u'/';
+    if (!PrefsFile::keepsPath(path)) {
+        m_ui.messageBox(kPathNotKept);
+        return;
+    }
     m_keys.SetDefaultKey(path);
     showKeyFolder();
 }

@@ -256,6 +256,26 @@ TEST_F(Export, AFileThatCannotBeCreatedIsReported)
     EXPECT_TRUE(exported().isEmpty());
 }
 
+TEST(ExportText, SupressaccentsMakesTheFrenchVowelsPlainAndKeepsTheirCase)
+{
+    EXPECT_EQ(gestionmail::supressaccents(QString::fromUtf8("éèëê à îï ô ùû ÉÈËÊ À ÎÏ Ô ÙÛ")),
+              "eeee a ii o uu EEEE A II O UU");
+    // Letters outside the list stay as they are.
+    EXPECT_EQ(gestionmail::supressaccents(QString::fromUtf8("ç Ç â ö ü ÿ œ Hélène")), QString::fromUtf8("ç Ç â ö ü ÿ œ Helene"));
+}
+
+TEST_F(Export, SetexportfolderTakesAnAbsolutePathTheSettingsCanKeep)
+{
+    const QString current = engine.fuserexportfolder;
+    for (const QString &refused : {QString("relatif/export"), QString(), "/" + QString(300, u'a'),
+                                   QString::fromUtf8("/tmp/Дело")}) {
+        EXPECT_FALSE(engine.setexportfolder(refused)) << refused.toStdString();
+        EXPECT_EQ(engine.fuserexportfolder, current);
+    }
+    EXPECT_TRUE(engine.setexportfolder(qpath(home.path()) + "/./export/"));
+    EXPECT_EQ(engine.fuserexportfolder, qpath(exportPath()));
+}
+
 TEST(ExportText, TextMethodsGiveTheTextBack)
 {
     const QString text = QString::fromUtf8("Hélène € 🙂");

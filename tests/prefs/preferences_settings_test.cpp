@@ -304,6 +304,66 @@ TEST_F(PreferencesSettings, KeyFolderAppliesAtOnceAndKeepsUnconfirmedEdits)
     EXPECT_EQ(ui().count(Kind::MessageBox), 1);
 }
 
+// The preferences file keeps a path in 255 bytes of Mac OS Roman: a folder whose path would come back cut or
+// changed at the next start is refused, and the folder in use stays.
+TEST_F(PreferencesSettings, AFolderWhosePathTheFileCannotKeepIsRefused)
+{
+    prefs.start();
+    const QString exportFolder = makeFolder("export");
+    engine().fuserexportfolder = exportFolder;
+    const QString keyFolder = makeKeyFolder("cles") + "/";
+    keys().SetDefaultKey(keyFolder);
+    const auto dialog = prefs.open();
+    dialog->show();
+    QPushButton *chooseExport = dialog->findChild<QPushButton *>("PushButton1choisir");
+    QPushButton *chooseKeys = dialog->findChild<QPushButton *>("PushButton2choisircheminclefs");
+    ASSERT_TRUE(chooseExport && chooseKeys);
+
+    // Made of folders of 50 characters, so that every name is short and only the whole path is long.
+    const auto deepFolder = [this](const QString &leaf, int bytes) {
+        QString relative;
+        while (prefs.path().size() + 1 + relative.size() + 51 < bytes)
+            relative += QString(50, u'd') + "/";
+        relative += QString(bytes - prefs.path().size() - 1 - relative.size(), u'x');
+        return makeFolder(relative.replace(relative.size() - leaf.size(), leaf.size(), leaf));
+    };
+    const QString longest = deepFolder("fin", 255);
+    ASSERT_EQ(longest.toUtf8().size(), 255);
+    const QString kPathNotKept = "Le chemin de ce dossier ne peut pas être enregistré dans les préférences : il "
+                                 "dépasse 255 caractères ou contient des caractères non pris en charge. Choisissez "
+                                 "un dossier dont le chemin est plus court.";
+    const struct
+    {
+        const char *name;
+        QString folder;
+    } refused[] = {{"256 bytes", deepFolder("fin", 256)}, {"not Mac OS Roman", makeFolder("Дело")}};
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.name);
+        const int before = ui().count(Kind::MessageBox);
+        ui().chosenPaths = {c.folder};
+        QTest::mouseClick(chooseExport, Qt::LeftButton);
+        ui().chosenPaths = {c.folder};
+        QTest::mouseClick(chooseKeys, Qt::LeftButton);
+        EXPECT_EQ(ui().texts(Kind::MessageBox).mid(before), QStringList(2, kPathNotKept));
+        EXPECT_EQ(engine().fuserexportfolder, exportFolder);
+        EXPECT_EQ(dialog->StaticText11exportpath()->text(), exportFolder);
+        EXPECT_EQ(keys().fKeyFolderPath, keyFolder);
+        EXPECT_EQ(dialog->StaticText13cheminclefs()->text(), keyFolder);
+    }
+
+    // A path of 255 bytes fits, and the next start finds the same folder.
+    const int before = ui().count(Kind::MessageBox);
+    ui().chosenPaths = {longest};
+    QTest::mouseClick(chooseExport, Qt::LeftButton);
+    EXPECT_EQ(ui().count(Kind::MessageBox), before);
+    EXPECT_EQ(engine().fuserexportfolder, longest);
+    engine().SaveSMTPPOPPrefs();
+    gestionmail next(prefs.world.services());
+    next.fpreffilename = engine().fpreffilename;
+    next.LoadSMTPPOPPrefs(prefs.userFolder());
+    EXPECT_EQ(next.fuserexportfolder, longest);
+}
+
 TEST_F(PreferencesSettings, DefaultKeyFolderIsTheProgramsFolder)
 {
     prefs.world.applicationFolder = makeKeyFolder("programme");
