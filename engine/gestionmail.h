@@ -169,10 +169,10 @@ public:
     static void getSummaryInfoDBToken(SqlDatabase &db, const QString &token, QString &value, int &number);
 
     // Writes a decrypted text into the export folder as a new file: end markers ensured, CR line ends, Mac OS
-    // Roman. name is the file name of scheme 1 (the message id, "." and fextension); the other schemes of
-    // fformatnomfichier number their names. The name keeps only its last path component and never replaces a
-    // file: a taken name gets a counter before its extension. False, after telling the user, when the export
-    // folder is missing or the file cannot be written.
+    // Roman. name is the file name of scheme 1 (the message id, "." and fextension): it keeps only its last path
+    // component, and the same message exported again replaces its earlier file in one step. The other schemes of
+    // fformatnomfichier number their names and never replace a file: a taken name gets a counter before its
+    // extension. False, after telling the user, when the export folder is missing or the file cannot be written.
     bool exporter(const QString &text, const QString &name);
     // The name of scheme 2, 3 or 4 for text; advances the counter kept in the counter file.
     QString getuniqueexportfilename(int scheme, const QString &text);

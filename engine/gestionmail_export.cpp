@@ -34,8 +34,12 @@ bool gestionmail::exporter(const QString &text, const QString &name)
                         + QString::fromUtf8(fuserexportfolder.isEmpty() ? kFolderNotSet : kFolderMissing));
         return false;
     }
-    const QString written = files::writeNewFile(fuserexportfolder, files::safeLeafName(fileName),
-                                                ExportFile::fileBytes(content));
+    // The message id names a file of scheme 1, so exporting a message again replaces its earlier export rather
+    // than adding a second report; numbered names, patients' names among them, never replace another file.
+    const QString leaf = files::safeLeafName(fileName);
+    const QByteArray bytes = ExportFile::fileBytes(content);
+    const QString written = numbered ? files::writeNewFile(fuserexportfolder, leaf, bytes)
+                                     : files::replaceFile(fuserexportfolder, leaf, bytes);
     if (written.isEmpty()) {
         m_ui.messageBox(QString::fromUtf8(kNotCreated));
         return false;

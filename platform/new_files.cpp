@@ -106,4 +106,18 @@ QString writeNewFile(const QString &folder, const QString &name, const QByteArra
     return {};
 }
 
+QString replaceFile(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    const QDir dir(folder);
+    QFile file;
+    if (name.isEmpty() || !writeTemporary(dir, name, bytes, file))
+        return {};
+    const QString target = dir.filePath(name);
+    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
+        file.remove();
+        return {};
+    }
+    return target;
+}
+
 } // namespace files

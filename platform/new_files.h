@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-// Files named from outside (patient names in export names, for instance): the name never chooses where the file
-// goes, and a new file never replaces an older one.
+// Files written into a folder that others read (the export folder): the name never chooses where the file goes,
+// and a file appears whole or not at all.
 namespace files {
 
 // The usable file name in a received name: the text after its last "/", without control characters; the
@@ -16,5 +16,11 @@ QString safeLeafName(const QString &received);
 // under a temporary name and renamed, so it never appears half-written, and no existing entry (file, folder or
 // link) is replaced. The path written, or the empty text when nothing could be written.
 QString writeNewFile(const QString &folder, const QString &name, const QByteArray &bytes);
+
+// Writes bytes as the file of folder under name (a safe leaf name), replacing a file of that name in one step:
+// the bytes go to a temporary file that is then renamed over it, so a reader sees the old file or the new one,
+// never a part. A link of that name is replaced, not followed; a folder of that name is left alone. The path
+// written, or the empty text when nothing could be written.
+QString replaceFile(const QString &folder, const QString &name, const QByteArray &bytes);
 
 } // namespace files

@@ -200,35 +200,54 @@ TEST_F(Export, AHostilePatientNameStaysInTheExportFolder)
     EXPECT_EQ(exported(), (QStringList{"..__2012-03-07_1001.txt", "EVIL_XYZ_2012-03-07_1000.txt"}));
 }
 
-TEST_F(Export, ACallersNameKeepsItsLastPartAndNothingIsReplaced)
+TEST_F(Export, TheSameMessageExportedAgainReplacesItsFileInOneStep)
 {
-    zeltest::writeFile(exportPath() / "result.txt", "older result");
-    const fs::path outside = home.path() / "outside.txt";
-    fs::create_symlink(outside, exportPath() / "result-1.txt"); // dangling: writing through it would leave the folder
+    zeltest::writeFile(exportPath() / "20120305-100000-1000.txt", "older result");
+    ASSERT_TRUE(engine.exporter("new result", "../20120305-100000-1000.txt"));
+    ASSERT_TRUE(engine.exporter("newer result", "20120305-100000-1000.txt"));
+    EXPECT_EQ(exported(), QStringList{"20120305-100000-1000.txt"}); // no second report, no temporary file left
+    EXPECT_EQ(exportedFile("20120305-100000-1000.txt"), "newer result\r****FIN****\r****FINFICHIER****\r");
 
-    ASSERT_TRUE(engine.exporter("new result", "../result.txt"));
-    ASSERT_TRUE(engine.exporter("newer result", "result.txt"));
-    EXPECT_EQ(exported(), (QStringList{"result-1.txt", "result-2.txt", "result-3.txt", "result.txt"}));
-    EXPECT_EQ(exportedFile("result.txt"), "older result");
-    EXPECT_EQ(exportedFile("result-2.txt"), "new result\r****FIN****\r****FINFICHIER****\r");
-    EXPECT_EQ(exportedFile("result-3.txt"), "newer result\r****FIN****\r****FINFICHIER****\r");
+    // A link of that name is replaced, never written through; a folder of that name is left alone.
+    const fs::path outside = home.path() / "outside.txt";
+    fs::create_symlink(outside, exportPath() / "link.txt");
+    ASSERT_TRUE(engine.exporter("text", "link.txt"));
     EXPECT_FALSE(fs::exists(outside));
+    EXPECT_FALSE(fs::is_symlink(exportPath() / "link.txt"));
+    fs::create_directory(exportPath() / "folder.txt");
+    EXPECT_FALSE(engine.exporter("text", "folder.txt"));
+    EXPECT_TRUE(fs::is_empty(exportPath() / "folder.txt"));
 
     // A name with nothing usable left writes nothing.
     for (const char *name : {"", "..", "export/.", "a/"}) {
         EXPECT_FALSE(engine.exporter("text", name)) << name;
     }
-    EXPECT_EQ(world.ui.texts(Kind::MessageBox), QStringList(4, kNotCreated));
-    EXPECT_EQ(exported().size(), 4);
+    EXPECT_EQ(world.ui.texts(Kind::MessageBox), QStringList(5, kNotCreated));
+    EXPECT_EQ(exported(), (QStringList{"20120305-100000-1000.txt", "folder.txt", "link.txt"}));
 }
 
 TEST_F(Export, ACounterThatCannotBeSavedRepeatsNamesWithoutLosingAFile)
 {
     fs::remove_all(documents());
-    engine.fformatnomfichier = 3;
-    ASSERT_TRUE(engine.exporter("first", {}));
-    ASSERT_TRUE(engine.exporter("second", {}));
-    EXPECT_EQ(exported(), (QStringList{"resutext100-1.txt", "resutext100.txt"}));
+    const struct
+    {
+        int scheme;
+        QStringList names;
+    } cases[] = {
+        {2, {"03071000-1.txt", "03071000.txt"}},
+        {3, {"resutext100-1.txt", "resutext100.txt"}},
+        // The same patient on the same day: the name comes from outside and keeps its counter.
+        {4, {"MARTIN_PAUL_2012-03-07_1000-1.txt", "MARTIN_PAUL_2012-03-07_1000.txt"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.scheme);
+        fs::remove_all(exportPath());
+        fs::create_directories(exportPath());
+        engine.fformatnomfichier = c.scheme;
+        ASSERT_TRUE(engine.exporter(patientReport("Martin", "Paul"), {}));
+        ASSERT_TRUE(engine.exporter(patientReport("Martin", "Paul"), {}));
+        EXPECT_EQ(exported(), c.names);
+    }
     EXPECT_TRUE(world.ui.calls().isEmpty());
 }
 
