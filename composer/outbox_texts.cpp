@@ -21,22 +21,9 @@ bool writeFile(const QDir &directory, const QString &name, const QByteArray &byt
     return files::replaceWhole(directory.filePath(name), bytes);
 }
 
-} // namespace
-
-QString messageText(const QString &patientHeader, const QString &body)
+// The texts for the network recipients, when there are any: 0, or the status of what failed.
+int writeNetworkTexts(const QDir &dir, const Message &message, const SenderKey &key, const ZelvaronPlugin &plugin)
 {
-    QString text = patientHeader + body + kMessageLineEnd;
-    if (!patientHeader.isEmpty())
-        text += kMessageLineEnd + QStringLiteral("****FIN****") + kMessageLineEnd
-                + QStringLiteral("****FINFICHIER****");
-    return text;
-}
-
-int write(const QString &directory, const Message &message, const SenderKey &key, const ZelvaronPlugin &plugin)
-{
-    const QDir dir(directory);
-    if (!writeFile(dir, QStringLiteral("corps.txt"), textcodec::encode(message.text, TextEncoding::Windows1252)))
-        return kWriteFailed;
     if (message.networkRecipients.isEmpty())
         return 0;
 
@@ -63,6 +50,29 @@ int write(const QString &directory, const Message &message, const SenderKey &key
     if (packed != 0)
         return packed;
     return writeFile(dir, QStringLiteral("infopj.txt"), pathList) ? 0 : kWriteFailed;
+}
+
+} // namespace
+
+QString messageText(const QString &patientHeader, const QString &body)
+{
+    QString text = patientHeader + body + kMessageLineEnd;
+    if (!patientHeader.isEmpty())
+        text += kMessageLineEnd + QStringLiteral("****FIN****") + kMessageLineEnd
+                + QStringLiteral("****FINFICHIER****");
+    return text;
+}
+
+int write(const QString &directory, const Message &message, const SenderKey &key, const ZelvaronPlugin &plugin)
+{
+    const QDir dir(directory);
+    if (const int encrypted = writeNetworkTexts(dir, message, key, plugin); encrypted != 0)
+        return encrypted;
+    // Written last: "corps.txt" is what makes the directory a queued message for the clean-up at quit and for
+    // an index rebuild, so a save that fails before it leaves an abandoned draft and nothing to send.
+    return writeFile(dir, QStringLiteral("corps.txt"), textcodec::encode(message.text, TextEncoding::Windows1252))
+               ? 0
+               : kWriteFailed;
 }
 
 } // namespace outboxtexts

@@ -185,9 +185,10 @@ TEST(OutboxTexts, FailuresStopAtTheirStageWithThePlugInsStatus)
     w.BevelButton1_Action();
     const QString dir = world.directory(w);
 
-    // An attachment that cannot be opened: the texts are complete, no list of attachments.
+    // An attachment that cannot be opened: the encrypted text is written, no list of attachments, and no
+    // "corps.txt", which would make the directory a queued message.
     EXPECT_EQ(w.savedata(), -43);
-    EXPECT_TRUE(QFileInfo(dir + "/corps.txt").size() > 0);
+    EXPECT_FALSE(QFileInfo::exists(dir + "/corps.txt"));
     EXPECT_FALSE(world.decrypt(readBytes(dir + "/corpsbrut.txt")).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dir + "/infopj.txt"));
     EXPECT_FALSE(QFileInfo::exists(dir + "/pj.zqz"));

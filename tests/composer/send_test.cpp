@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -190,6 +192,34 @@ TEST(ComposerSend, AFailedSaveIsReportedAndTheComposerComesBack)
     QTest::mouseClick(w.SendButton(), Qt::LeftButton);
     EXPECT_EQ(world.indexed("select count(*) from messages"), "1");
     EXPECT_EQ(world.windows.sendRuns, 1);
+}
+
+// A save that fails leaves a draft: the user may close the composer, and then neither an index rebuild (after
+// a run that ended without its clean-up) nor the clean-up at quit may take it for a queued message.
+TEST(ComposerSend, AFailedSaveThenClosedLeavesNothingToSend)
+{
+    ComposerWorld world;
+    world.engine->fPrefexpeimmediate = false;
+    MessageWindowWR &w = world.open();
+    const QPointer<MessageWindowWR> composer(&w);
+    const QString dir = world.directory(w);
+    w.show();
+    w.adddest("À:", "Dr Martin", "martin@reseau.fr", 1);
+    w.messagefield()->setText("texte");
+    // An attachment gone before the message is saved: the text is encrypted, the container cannot be made.
+    world.world.ui.chosenPaths = {world.home() + "/absent.pdf"};
+    QTest::mouseClick(w.findChild<QAbstractButton *>("BevelButton1"), Qt::LeftButton);
+    QTest::mouseClick(w.findChild<QAbstractButton *>("SendButton"), Qt::LeftButton);
+    ASSERT_EQ(world.world.ui.texts(Kind::MessageBox).last(), "erreur de création du message ! err=-43");
+    w.close();
+    ComposerWorld::deleteClosed();
+    ASSERT_TRUE(composer.isNull());
+    EXPECT_FALSE(QFileInfo::exists(dir + "/corps.txt"));
+
+    world.engine->reloadfromfolders();
+    EXPECT_EQ(world.indexed("select count(*) from messages"), "0");
+    world.engine->cleanoutbasket();
+    EXPECT_FALSE(QFileInfo::exists(dir));
 }
 
 TEST(ComposerSend, RowsTheDatabaseRefusesMakeAFailedSaveNotAQueuedMessage)
