@@ -1,10 +1,12 @@
 #include "addressbook/directory_import.h"
 
 #include "addressbook/gestionphone.h"
+#include "platform/textcodec.h"
+#include "platform/texthelpers.h"
 
 #include <QIODevice>
 #include <QSet>
-#include <QXmlStreamReader>
+#include <QStringDecoder>
 
 #include <optional>
 
@@ -20,72 +22,37 @@ namespace {
 
 constexpr int kNetworkEncrypted = 1;
 
-bool named(const QXmlStreamReader &xml, QLatin1String tag)
+const QString kUserTag = QStringLiteral("utilisateur");
+
+// The network's exports name no encoding and are often Latin-1: a text that is not valid UTF-8 is taken as
+// Windows-1252, which reads every Latin-1 letter the same.
+QString directoryText(const QByteArray &bytes)
 {
-    return xml.name().compare(tag, Qt::CaseInsensitive) == 0;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    return textcodec::decode(bytes, TextEncoding::Windows1252);
 }
 
-// The text of the element the reader stands on, its children's included, read to its end element; nothing
-// when it is longer than the import takes.
-std::optional<QString> readText(QXmlStreamReader &xml)
+// The content of the first element of that tag in a user's content, taken as it stands (blanks, line ends,
+// entities and all); nothing without one.
+std::optional<QString> field(const QString &user, const QString &tag, bool &tooLong)
 {
-    QString text;
-    bool tooLong = false;
-    for (int depth = 1; depth > 0 && !xml.atEnd();) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement:
-            ++depth;
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        case QXmlStreamReader::Characters:
-            tooLong = tooLong || text.size() + xml.text().size() > DirectoryImport::kLongestField;
-            if (!tooLong)
-                text += xml.text();
-            break;
-        default:
-            break;
-        }
-    }
-    if (tooLong)
+    QString content;
+    int position = 1;
+    if (!TextHelpers::ExtractXMLBLock(user, tag, 1, content, position))
         return std::nullopt;
-    return text;
+    tooLong = tooLong || content.size() > DirectoryImport::kLongestField;
+    return content;
 }
 
-// The user element the reader stands on, read to its end element; the first element of each field counts.
-// Nothing when the file ends or breaks inside it.
-std::optional<DirectoryImport::DirectoryUser> readUser(QXmlStreamReader &xml)
+DirectoryImport::DirectoryUser readUser(const QString &content)
 {
-    static const QLatin1String kNom("nom"), kEmail("email"), kVille("ville");
     DirectoryImport::DirectoryUser user;
-    for (int depth = 1; depth > 0;) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            std::optional<QString> *field = named(xml, kNom)     ? &user.nom
-                                            : named(xml, kEmail) ? &user.email
-                                            : named(xml, kVille) ? &user.ville
-                                                                 : nullptr;
-            if (!field || field->has_value()) {
-                ++depth;
-                break;
-            }
-            const std::optional<QString> text = readText(xml);
-            user.tooLong = user.tooLong || !text;
-            *field = text.value_or(QString());
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        case QXmlStreamReader::Invalid:
-            return std::nullopt;
-        default:
-            break;
-        }
-    }
-    if (xml.hasError())
-        return std::nullopt;
+    user.nom = field(content, QStringLiteral("nom"), user.tooLong);
+    user.email = field(content, QStringLiteral("email"), user.tooLong);
+    user.ville = field(content, QStringLiteral("ville"), user.tooLong);
     return user;
 }
 
@@ -93,6 +60,13 @@ std::optional<DirectoryImport::DirectoryUser> readUser(QXmlStreamReader &xml)
 QString withoutQuotes(QString text)
 {
     return text.replace(u'\'', u' ').replace(u'"', u' ');
+}
+
+// 1-based position of the first match at or after position, 0 when there is none; letter case ignored, as the
+// tag search does.
+int find(const QString &text, const QString &what, int position)
+{
+    return static_cast<int>(text.indexOf(what, position - 1, Qt::CaseInsensitive)) + 1;
 }
 
 } // namespace
@@ -103,27 +77,55 @@ DirectoryImport::DirectoryImport(gestionphone &store, std::function<void()> afte
 {
 }
 
-int DirectoryImport::run(QIODevice &source)
+DirectoryImport::Outcome DirectoryImport::run(QIODevice &source)
 {
+    Outcome outcome;
     std::optional<QSet<QString>> addresses = m_store.addresses();
     Book book{addresses.value_or(QSet<QString>()), m_store.nextNumber()};
     // A book that cannot be read takes no one.
     if (!addresses || book.next < 1)
-        return 0;
-    QXmlStreamReader xml(source.read(kLargestFile));
-    int users = 0;
-    int added = 0;
-    while (users < kMostUsers && !xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement || !named(xml, QLatin1String("utilisateur")))
+        return outcome;
+    const QString text = directoryText(source.read(kLargestFile));
+    outcome.partlyRead = !source.atEnd();
+
+    const QString opening = u'<' + kUserTag;
+    const QString closing = QStringLiteral("</") + kUserTag;
+    int position = 1;
+    int nextOpening = 0;
+    for (int users = 0; position <= text.size();) {
+        if (nextOpening < position)
+            nextOpening = find(text, opening, position);
+        const int nextClosing = find(text, closing, position);
+        if (nextOpening == 0)
+            break;
+        if (nextClosing == 0) {
+            outcome.partlyRead = true; // a user that the file cuts off
+            break;
+        }
+        // A closing tag ahead of every opening one closes an empty user: stepped over without searching the
+        // rest of the text for the opening tag again.
+        if (nextClosing < nextOpening) {
+            position = nextClosing + static_cast<int>(kUserTag.size());
             continue;
+        }
+        if (users == kMostUsers) {
+            outcome.partlyRead = true;
+            break;
+        }
+        QString content;
+        if (!TextHelpers::ExtractXMLBLock(text, kUserTag, 1, content, position)) {
+            outcome.partlyRead = true; // an opening tag that never ends with ">"
+            break;
+        }
         ++users;
-        const std::optional<DirectoryImport::DirectoryUser> user = readUser(xml);
-        if (user && add(*user, book))
-            ++added;
+        const DirectoryUser user = readUser(content);
+        outcome.partlyRead = outcome.partlyRead || user.tooLong;
+        if (add(user, book))
+            ++outcome.added;
         if (m_afterEachUser)
             m_afterEachUser();
     }
-    return added;
+    return outcome;
 }
 
 bool DirectoryImport::add(const DirectoryUser &user, Book &book)

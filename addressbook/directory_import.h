@@ -8,11 +8,13 @@
 class QIODevice;
 class gestionphone;
 
-// The import of the network's user directory, an XML export with one <utilisateur> element per user holding
-// <nom>, <email> and <ville>. Every user whose address the book does not hold yet becomes a network
-// correspondent named "nom, ville", numbered as Addentry numbers, and committed as it is added. The book's
-// addresses and highest number are read once per import, since nothing else writes to the book while the
-// import's modal notice is up. The file comes from outside, so what it can make the import read is bounded.
+// The import of the network's user directory, an export with one <utilisateur> element per user holding
+// <nom>, <email> and <ville>. The elements are found by plain text search (TextHelpers::ExtractXMLBLock), as
+// the network's exports are tagged text more than XML: no encoding declared, "&" left unescaped. Contents are
+// taken verbatim. Every user whose address the book does not hold yet becomes a network correspondent named
+// "nom, ville", numbered as Addentry numbers, and committed as it is added. The book's addresses and highest
+// number are read once per import, since nothing else writes to the book while the import's modal notice is
+// up. The file comes from outside, so what it can make the import read is bounded.
 class DirectoryImport
 {
 public:
@@ -26,9 +28,17 @@ public:
     // afterEachUser runs once for every user read, added or not.
     explicit DirectoryImport(gestionphone &store, std::function<void()> afterEachUser = {});
 
-    // Reads the directory from source and adds its new users; the number added. Reading stops at the first
-    // fault of the XML, keeping the users read before it.
-    int run(QIODevice &source);
+    struct Outcome
+    {
+        int added = 0;
+        // Users the file holds were not read: past the size or user limits, with a field too long, or in a
+        // user that the file cuts off.
+        bool partlyRead = false;
+    };
+
+    // Reads the directory from source and adds its new users. A file in UTF-8 is read as such, any other as
+    // Latin-1 (Windows-1252).
+    Outcome run(QIODevice &source);
 
     // The fields of one user as the file gives them: the first element of each kind.
     struct DirectoryUser;

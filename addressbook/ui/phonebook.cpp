@@ -170,17 +170,21 @@ void phonebook::PushButton3_Action()
     if (path.isEmpty())
         return;
     QFile file(path);
+    bool partlyRead = false;
     if (file.open(QIODevice::ReadOnly)) {
         wimport notice(this);
         notice.show();
         // The notice is modal, so yielding draws it and keeps the application alive without letting the
         // user act in the picker meanwhile.
-        DirectoryImport(m_store, [] { QCoreApplication::processEvents(); }).run(file);
+        partlyRead = DirectoryImport(m_store, [] { QCoreApplication::processEvents(); }).run(file).partlyRead;
     }
     m_store.fdb.commit();
     m_FieldEmail->clear();
     m_FieldNom->clear();
     loadfromdatabase({});
+    if (partlyRead)
+        m_ui.messageBox(QStringLiteral("Une partie du fichier n'a pas pu être lue : les utilisateurs qu'elle "
+                                       "contient n'ont pas été importés. Les autres l'ont été."));
 }
 
 void phonebook::Event_Open()

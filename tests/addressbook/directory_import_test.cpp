@@ -49,7 +49,9 @@ protected:
     {
         QBuffer source(&xml);
         source.open(QIODevice::ReadOnly);
-        return DirectoryImport(store, [this] { ++yields; }).run(source);
+        const DirectoryImport::Outcome outcome = DirectoryImport(store, [this] { ++yields; }).run(source);
+        partlyRead = outcome.partlyRead;
+        return outcome.added;
     }
     QString book() const
     {
@@ -61,6 +63,7 @@ protected:
     RecordingUiServices ui;
     gestionphone store{ui};
     int yields = 0;
+    bool partlyRead = false;
 };
 
 TEST_F(DirectoryImportTest, NewUsersBecomeNetworkCorrespondentsNamedWithTheirTown)
@@ -76,8 +79,8 @@ TEST_F(DirectoryImportTest, NewUsersBecomeNetworkCorrespondentsNamedWithTheirTow
         {"Déjà", "deja@zelvaron.fr", "Paris"},
         {nullptr, "sansnom@zelvaron.fr", "Lille"},
         {"Sans Adresse", nullptr, "Lille"},
-        {"Marie &amp; Paul", "mp@zelvaron.fr", "Caen &lt;14&gt;"},
-        {"<![CDATA[Durand <Marie>]]>", "md@zelvaron.fr", "Brest"},
+        {"Marie & Paul", "mp@zelvaron.fr", "Caen &lt;14&gt;"}, // taken as written, entities included
+        {"Durand <i>Marie</i>", "md@zelvaron.fr", "Brest"},
     }));
     EXPECT_EQ(added, 7);
     EXPECT_EQ(yields, 11);
@@ -87,8 +90,9 @@ TEST_F(DirectoryImportTest, NewUsersBecomeNetworkCorrespondentsNamedWithTheirTow
                                         "4|O'Neil@Example.ORG|L Hôpital  Nord , Saint-Jean-d Angély|1\n"
                                         "5|pas-une-adresse|Pas d arobase, Nice|1\n"
                                         "6|\n blancs@zelvaron.fr | Blancs ,  Metz |1\n"
-                                        "7|mp@zelvaron.fr|Marie & Paul, Caen <14>|1\n"
-                                        "8|md@zelvaron.fr|Durand <Marie>, Brest|1"));
+                                        "7|mp@zelvaron.fr|Marie & Paul, Caen &lt;14&gt;|1\n"
+                                        "8|md@zelvaron.fr|Durand <i>Marie</i>, Brest|1"));
+    EXPECT_FALSE(partlyRead);
 
     // A second import of the same file finds every address and adds nothing.
     EXPECT_EQ(import(directory({{"Dupont Jean", "jdupont@zelvaron.fr", "Lyon"}})), 0);
@@ -109,14 +113,34 @@ TEST_F(DirectoryImportTest, TagsIgnoreCaseAndOrderAndOnlyTheFirstFieldCounts)
                            "<utilisateur><fiche><nom>Beta <b>B</b></nom><email>c@zelvaron.fr</email></fiche>"
                            "</utilisateur><utilisateurs><nomade>n</nomade></utilisateurs></Annuaire>";
     EXPECT_EQ(import(xml), 2);
-    EXPECT_EQ(book(), "1|a@zelvaron.fr|Alpha, Ay|1\n2|c@zelvaron.fr|Beta B, |1");
+    EXPECT_EQ(book(), "1|a@zelvaron.fr|Alpha, Ay|1\n2|c@zelvaron.fr|Beta <b>B</b>, |1");
 }
 
-TEST_F(DirectoryImportTest, AnEncodingDeclaredByTheFileIsRead)
+TEST_F(DirectoryImportTest, UTF8IsReadAsSuchAndAnyOtherFileAsLatin1WhateverItDeclares)
 {
-    const QByteArray latin1 = directory({{"B\xe9" "atrice", "b@zelvaron.fr", "N\xee" "mes"}}, "encoding=\"ISO-8859-1\"");
-    EXPECT_EQ(import(latin1), 1);
-    EXPECT_EQ(book(), QString::fromUtf8("1|b@zelvaron.fr|Béatrice, Nîmes|1"));
+    const struct
+    {
+        const char *name;
+        QByteArray xml;
+    } cases[] = {
+        {"Latin-1, no declaration", directory({{"B\xe9" "atrice", "b@zelvaron.fr", "N\xee" "mes"}}, "")},
+        {"Latin-1 declared", directory({{"B\xe9" "atrice", "b@zelvaron.fr", "N\xee" "mes"}}, "encoding=\"ISO-8859-1\"")},
+        {"Latin-1 declared as UTF-8", directory({{"B\xe9" "atrice", "b@zelvaron.fr", "N\xee" "mes"}})},
+        {"UTF-8, no declaration", directory({{"B\xc3\xa9" "atrice", "b@zelvaron.fr", "N\xc3\xae" "mes"}}, "")},
+        {"UTF-8 with its mark",
+         "\xef\xbb\xbf" + directory({{"B\xc3\xa9" "atrice", "b@zelvaron.fr", "N\xc3\xae" "mes"}})},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(store.fdb.execute("delete from adresses") && store.fdb.commit());
+        EXPECT_EQ(import(c.xml), 1);
+        EXPECT_EQ(book(), QString::fromUtf8("1|b@zelvaron.fr|Béatrice, Nîmes|1"));
+        EXPECT_FALSE(partlyRead);
+    }
+    // Windows-1252 letters outside Latin-1 come through too.
+    ASSERT_TRUE(store.fdb.execute("delete from adresses") && store.fdb.commit());
+    EXPECT_EQ(import(directory({{"C\x9c" "ur", "c@zelvaron.fr", "Li\xe8ge"}}, "")), 1);
+    EXPECT_EQ(book(), QString::fromUtf8("1|c@zelvaron.fr|Cœur, Liège|1"));
 }
 
 TEST_F(DirectoryImportTest, HostileFilesAddOnlyWhatTheyHoldSoundly)
@@ -128,43 +152,48 @@ TEST_F(DirectoryImportTest, HostileFilesAddOnlyWhatTheyHoldSoundly)
         const char *name;
         QByteArray xml;
         QString expected;
+        bool partlyRead;
     };
     const Case cases[] = {
-        {"nothing of a directory", "\x00\xff\xfe garbage <<<>>> \x01", ""},
-        {"empty", "", ""},
+        {"nothing of a directory", "\x00\xff\xfe garbage <<<>>> \x01", "", false},
+        {"empty", "", "", false},
         {"a user whose field is too long",
          directory({{longName.constData(), "long@zelvaron.fr", "X"}, {"Court", "court@zelvaron.fr", "Y"}}),
-         "1|court@zelvaron.fr|Court, Y|1"},
+         "1|court@zelvaron.fr|Court, Y|1", true},
         {"a field at the limit",
          directory({{QByteArray(DirectoryImport::kLongestField, 'n').constData(), "n@zelvaron.fr", ""}}),
-         "1|n@zelvaron.fr|" + QString(DirectoryImport::kLongestField, u'n') + ", |1"},
-        {"broken after the first user",
+         "1|n@zelvaron.fr|" + QString(DirectoryImport::kLongestField, u'n') + ", |1", false},
+        {"a closing tag cut short, then a user never closed",
          "<a><utilisateur><nom>Un</nom><email>un@zelvaron.fr</email></utilisateur>"
          "<utilisateur><nom>Deux</nom><email>deux@zelvaron.fr</email></utilisateur <utilisateur>",
-         "1|un@zelvaron.fr|Un, |1"},
+         "1|un@zelvaron.fr|Un, |1\n2|deux@zelvaron.fr|Deux, |1", true},
         {"cut inside a user",
          "<a><utilisateur><nom>Un</nom><email>un@zelvaron.fr</email></utilisateur><utilisateur><nom>Deux</nom>"
          "<email>deux@zelvaron.fr</email>",
-         "1|un@zelvaron.fr|Un, |1"},
+         "1|un@zelvaron.fr|Un, |1", true},
+        {"an opening tag that never ends", "<a><utilisateur", "", true},
         {"deeply nested", "<a><utilisateur><nom>Un</nom><email>un@zelvaron.fr</email>" + deep + "</utilisateur></a>",
-         "1|un@zelvaron.fr|Un, |1"},
-        {"entities that expand without end",
+         "1|un@zelvaron.fr|Un, |1", false},
+        {"closing tags without users, then a user",
+         "</utilisateur>" + QByteArray("</utilisateur>").repeated(100000)
+             + "<utilisateur><nom>Un</nom><email>un@zelvaron.fr</email></utilisateur>",
+         "1|un@zelvaron.fr|Un, |1", false},
+        {"entities are text, never expanded",
          "<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
-         "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
-         "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">"
-         "<!ENTITY f \"&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;\"><!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">]>"
-         "<a><utilisateur><nom>&g;</nom><email>g@zelvaron.fr</email></utilisateur></a>",
-         ""},
+         "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+         "<a><utilisateur><nom>&b;</nom><email>g@zelvaron.fr</email></utilisateur></a>",
+         "1|g@zelvaron.fr|&b;, |1", false},
         {"an outside entity, never fetched",
          "<?xml version=\"1.0\"?><!DOCTYPE a [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
          "<a><utilisateur><nom>&x;</nom><email>x@zelvaron.fr</email></utilisateur></a>",
-         "1|x@zelvaron.fr|, |1"},
+         "1|x@zelvaron.fr|&x;, |1", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(store.fdb.execute("delete from adresses") && store.fdb.commit());
         import(c.xml);
         EXPECT_EQ(book(), c.expected);
+        EXPECT_EQ(partlyRead, c.partlyRead);
     }
 }
 
@@ -175,6 +204,7 @@ TEST_F(DirectoryImportTest, OnlyTheBeginningOfAHugeFileIsRead)
     xml += "--><utilisateur><nom>Deux</nom><email>deux@zelvaron.fr</email></utilisateur></a>";
     EXPECT_EQ(import(xml), 1);
     EXPECT_EQ(book(), "1|un@zelvaron.fr|Un, |1");
+    EXPECT_TRUE(partlyRead);
 }
 
 TEST_F(DirectoryImportTest, UsersPastTheMostReadAreLeftOut)
@@ -186,6 +216,7 @@ TEST_F(DirectoryImportTest, UsersPastTheMostReadAreLeftOut)
     EXPECT_EQ(import(xml), 1);
     EXPECT_EQ(yields, DirectoryImport::kMostUsers);
     EXPECT_EQ(book(), "1|m@zelvaron.fr|M, |1");
+    EXPECT_TRUE(partlyRead);
 }
 
 } // namespace

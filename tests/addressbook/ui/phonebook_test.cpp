@@ -386,6 +386,31 @@ TEST_F(PhonebookTest, TheImportAddsTheDirectoryUnderANoticeAndListsTheWholeBook)
     EXPECT_EQ(sqliteCli(qpath(dir.path() / "adresse2.rdb"), "select count(*) from adresses"), "7");
 }
 
+// The network's exports as they come: Latin-1 without a declaration, an "&" left as it is. A file cut off
+// inside a user gives the users before the cut, and the user hears that the rest was not read.
+TEST_F(PhonebookTest, ARealExportImportsAndAFileReadInPartIsReported)
+{
+    const QString partly = QString::fromUtf8("Une partie du fichier n'a pas pu être lue : les utilisateurs qu'elle "
+                                             "contient n'ont pas été importés. Les autres l'ont été.");
+    const auto path = dir.path() / "annuaire.xml";
+    const std::string latin1 = "<?xml version=\"1.0\"?>\n<utilisateurs>\n"
+                               "<utilisateur><nom>Cabinet B\xe9nard & Fils</nom><email>benard@zelvaron.fr</email>"
+                               "<ville>Orl\xe9" "ans</ville></utilisateur>\n";
+    zeltest::writeFile(path, latin1 + "</utilisateurs>\n");
+    phonebook &w = open();
+    ui.chosenPaths = {qpath(path)};
+    QTest::mouseClick(w.PushButton3(), Qt::LeftButton);
+    EXPECT_EQ(rows(w.ListBox1()).last(),
+              QString::fromUtf8("Cabinet Bénard & Fils, Orléans <benard@zelvaron.fr>|ZELVARON|6"));
+    EXPECT_EQ(ui.count(Kind::MessageBox), 0);
+
+    zeltest::writeFile(path, latin1 + "<utilisateur><nom>Coup\xe9</nom><email>coupe@zelvaron.fr</email>");
+    ui.chosenPaths = {qpath(path)};
+    QTest::mouseClick(w.PushButton3(), Qt::LeftButton);
+    EXPECT_EQ(ui.texts(Kind::MessageBox), QStringList{partly});
+    EXPECT_EQ(w.ListBox1()->topLevelItemCount(), 6);
+}
+
 TEST_F(PhonebookTest, EnlargingGrowsTheContactListAndKeepsTheRestAtItsEdges)
 {
     phonebook &w = open();
