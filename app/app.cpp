@@ -361,3 +361,13 @@ bool App::lastversion_Action()
     ui().openUrl(ProductInfo::updatePageUrl());
     return true;
 }
+
+void App::ActivateMySelf()
+{
+    if (!QFileInfo::exists(applicationFilePath()))
+        return;
+    if (Window1 *main = Window1::existing()) {
+        main->raise();
+        main->activateWindow();
+    }
+}

@@ -63,6 +63,9 @@ public:
     void statusball(bool on) override;
     // The Preferences window on that tab (0 is the first); returns once it has closed.
     void openprefdialog(int tab) override;
+    // Brings the running program to the front, its main window raised and active, as long as the program's
+    // own executable is still there.
+    void ActivateMySelf();
     void DoPageSetup() override;
     bool pageSetupDone() const override { return fpagesetupdone; }
     QPrinter *printDialog() override;

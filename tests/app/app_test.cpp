@@ -130,6 +130,17 @@ TEST_F(AppTest, StatusLineAndBusyWheelFollowTheApplication)
     EXPECT_FALSE(wheelVisible());
 }
 
+TEST_F(AppTest, ActivateMySelfBringsTheMainWindowToTheFront)
+{
+    start();
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    app.ActivateMySelf();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(Window1::existing()));
+}
+
 TEST_F(AppTest, WebPagesOpenOnTheProductServer)
 {
     start();
