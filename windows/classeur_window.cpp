@@ -1,6 +1,7 @@
 #include "windows/classeur_window.h"
 
 #include "windows/fixed_layout.h"
+#include "windows/grid_lines.h"
 
 #include "app/shell/menu_bar.h"
 #include "engine/gestionmail.h"
@@ -53,6 +54,7 @@ void ClasseurWindow::CreateControls()
     m_ListBox1->setSortingEnabled(false);
     m_ListBox1->header()->setSectionResizeMode(QHeaderView::Interactive);
     m_ListBox1->header()->setSectionsClickable(false);
+    m_ListBox1->setItemDelegate(new GridLines(m_ListBox1));
     const int widths[kColumnCount] = {20, 200, 80, 80, 20, 800, 150};
     for (int column = 0; column < kColumnCount; ++column)
         m_ListBox1->setColumnWidth(column, widths[column]);

@@ -198,6 +198,33 @@ TEST(FolderWindow, ClosingUnregistersAndTheMenuItemsAreBound)
     EXPECT_EQ(w.engine->fclasseurwindow[1], nullptr);
 }
 
+TEST(FolderWindow, RowsAreRuledDottedAndColumnsSolid)
+{
+    WindowsWorld w;
+    w.storeAndIndex(1, receivedMail("20120305-100000-1000", "Un"));
+    w.storeAndIndex(1, receivedMail("20120305-100000-1001", "Deux"));
+    ClasseurWindow &inbox = w.folderWindow(1);
+    inbox.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inbox));
+    QTreeWidget *list = inbox.findChild<QTreeWidget *>("ListBox1");
+    ASSERT_NE(list, nullptr);
+    const QImage picture = list->viewport()->grab().toImage();
+    const QRect date = list->visualItemRect(row(inbox, 0)).intersected(
+        QRect(list->header()->sectionViewportPosition(2), 0, list->columnWidth(2), picture.height()));
+    ASSERT_GT(date.width(), 10);
+    // The corner of the cell, where both lines meet, gives the lines' colour.
+    const QColor line = picture.pixelColor(date.bottomRight());
+    ASSERT_NE(line, picture.pixelColor(date.topLeft() + QPoint(1, 1))) << "lines stand out from the background";
+
+    int dotted = 0;
+    for (int x = date.left() + 1; x < date.right(); ++x)
+        dotted += picture.pixelColor(x, date.bottom()) == line;
+    EXPECT_GT(dotted, date.width() / 5) << "a line under the row";
+    EXPECT_LT(dotted, date.width() * 4 / 5) << "dotted, not solid";
+    for (int y = date.top(); y < date.bottom(); ++y)
+        EXPECT_EQ(picture.pixelColor(date.right(), y), line) << "solid between columns, y " << y;
+}
+
 TEST(FolderWindow, Screenshot)
 {
     WindowsWorld w;
