@@ -4,6 +4,7 @@
 #include "app/product_info.h"
 
 #include "app/shell/menu_bar.h"
+#include "app/shell/staggered_placement.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -76,6 +77,8 @@ Window1::Window1()
     connect(m_bevelButton2, &QPushButton::clicked, this, &Window1::BevelButton2_Action);
     connect(m_bevelNouveau, &QPushButton::clicked, this, &Window1::BevelNouveau_Action);
 
+    adjustSize();
+    staggered::place(*this);
     Event_Open();
 }
 

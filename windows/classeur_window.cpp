@@ -4,6 +4,7 @@
 #include "windows/grid_lines.h"
 
 #include "app/shell/menu_bar.h"
+#include "app/shell/staggered_placement.h"
 #include "engine/gestionmail.h"
 #include "engine/userfolder.h"
 
@@ -33,6 +34,7 @@ ClasseurWindow::ClasseurWindow(QWidget *parent)
     Layout();
     CreateControls();
     AddMenuHandlers();
+    staggered::place(*this);
 }
 
 ClasseurWindow::~ClasseurWindow() = default;

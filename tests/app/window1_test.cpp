@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -34,6 +35,8 @@ TEST(Window1, LaidOutAsTheMainWindow)
     EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "not resizable";
     EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_EQ(window->menuBar()->actions().size(), 5);
+    // The first window placed staggered: one step in from the top-left corner of the screen's free area.
+    EXPECT_EQ(window->pos(), QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(22, 22));
 
     struct Button
     {

@@ -225,6 +225,21 @@ TEST(FolderWindow, RowsAreRuledDottedAndColumnsSolid)
         EXPECT_EQ(picture.pixelColor(date.right(), y), line) << "solid between columns, y " << y;
 }
 
+TEST(FolderWindow, EachNewWindowOpensBelowAndRightOfTheLastOne)
+{
+    WindowsWorld w;
+    ClasseurWindow &inbox = w.folderWindow(1);
+    ClasseurWindow &outbox = w.folderWindow(2);
+    ClasseurWindow &sent = w.folderWindow(3);
+    EXPECT_EQ(inbox.y(), 140) << "the first window's top edge is the engine's";
+    EXPECT_EQ(outbox.pos(), inbox.pos() + QPoint(22, 22));
+    EXPECT_EQ(sent.pos(), outbox.pos() + QPoint(22, 22));
+    // A closed window no longer counts.
+    sent.close();
+    ClasseurWindow &trash = w.folderWindow(4);
+    EXPECT_EQ(trash.pos(), outbox.pos() + QPoint(22, 22));
+}
+
 TEST(FolderWindow, Screenshot)
 {
     WindowsWorld w;
