@@ -1,6 +1,8 @@
 #include "composer/body_area.h"
 
 #include "composer/message_line_end.h"
+#include "composer/spell_checker.h"
+#include "composer/spelling_highlighter.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
@@ -15,6 +17,7 @@ BodyArea::BodyArea(int maxLength, QWidget *parent)
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     connect(document(), &QTextDocument::contentsChange, this,
             [this](int position, int, int added) { keepWithinLimit(position, added); });
+    new SpellingHighlighter(document(), SpellChecker::french());
 }
 
 QString BodyArea::text() const

@@ -2,8 +2,8 @@
 
 #include <QPlainTextEdit>
 
-// The composer's body: several lines, Tab moving the focus on, and at most a given number of characters
-// typed or pasted. Its text comes back with a carriage return at each line end, the line end of the
+// The composer's body: several lines, Tab moving the focus on, misspelled words underlined as they are typed,
+// and at most a given number of characters typed or pasted. Its text comes back with a carriage return at each line end, the line end of the
 // message files.
 class BodyArea : public QPlainTextEdit
 {

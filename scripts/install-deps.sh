@@ -11,6 +11,7 @@ packages=(
   openssl python3 python3-aiosmtpd dovecot-core dovecot-pop3d fetchmail
   libgmime-3.0-dev xvfb xauth poppler-utils
   dbus-daemon dbus-bin gnome-keyring libsecret-1-0
+  libhunspell-dev hunspell-fr
 )
 
 missing=()
