@@ -89,6 +89,9 @@ void run(const char *name, bool paragraphs)
     BodyArea checked(kBodyLength + kKeystrokes);
     checked.resize(632, 178);
     checked.show();
+    // One fill of each first, so that neither pays alone for the font and layout caches.
+    plain.setPlainText(text);
+    checked.setText(text);
     QApplication::processEvents();
 
     const double plainFill = timed([&] { plain.setPlainText(text); });
