@@ -131,12 +131,17 @@ int ZELExtractFiles(const TypPieceJointe &container, std::string_view destFolder
     if (container.GetNbFiles() == 0)
         return kNoFileInContainer;
     FolderFileNames names{std::string(destFolder)};
+    int unnamed = 0;
     for (std::size_t i = 0; i < container.GetNbFiles(); ++i) {
         std::string_view name, data;
         container.GetDataN(i, name, data);
         std::string leaf = safeLeafName(name);
         leaf.resize(std::min(leaf.size(), kMaxExtractedNameLength));
-        const std::string target = leaf.empty() ? std::string() : names.claim(leaf);
+        // An entry without a usable name ("", ".", "..") is still a document of the message: it is kept under
+        // a counter, and the entries after it are extracted too.
+        if (leaf.empty())
+            leaf = std::to_string(++unnamed);
+        const std::string target = names.claim(leaf);
         if (target.empty())
             return kCannotCreate;
         if (const int result = writeWholeFile(target, data); result != kOk)

@@ -34,9 +34,9 @@ int ZELDecrypterPJ(const std::string &source, std::string_view destFolder, std::
 // Writes every file of a loaded container into destFolder, in order. A received name only gives the file name:
 // its last path component without control characters, cut to 200 bytes. Entries of the same name get a counter in
 // front of the extension instead of replacing one another, as does a name taken by a link or a folder; a plain
-// file of that name from before is replaced. -73 for a container without files; -13 for a name that leaves nothing usable ("",
-// ".", "..") or a file that cannot be created; -24 for one that cannot be written (it is removed). The first
-// failure ends the extraction; the files written before it stay.
+// file of that name from before is replaced. A name that leaves nothing usable ("", ".", "..") is replaced by a
+// counter ("1", "2"...). -73 for a container without files; -13 for a file that cannot be created; -24 for one
+// that cannot be written (it is removed). The first failure ends the extraction; the files written before it stay.
 int ZELExtractFiles(const TypPieceJointe &container, std::string_view destFolder);
 
 // The text after the last "/" of path when that "/" is neither its first nor its last character; otherwise the

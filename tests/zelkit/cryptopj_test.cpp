@@ -338,6 +338,31 @@ TEST_F(AttachmentTest, ReceivedNamesStayInTheDestinationFolder)
     EXPECT_FALSE(fs::exists(outside));
 }
 
+TEST_F(AttachmentTest, EntriesWithoutAUsableNameAreKeptUnderACounter)
+{
+    using namespace containerbytes;
+    const std::string flat = containerbytes::container({
+        entry("a.txt", "a"),
+        entry("", "vide"),
+        entry(".", "point"),
+        entry("..", "points"),
+        entry("../", "dossier"),
+        entry("1", "nomme 1"),
+        entry("b.txt", "b"),
+    });
+    ASSERT_EQ(extract(sealed(flat)), 0);
+    EXPECT_EQ(filesIn(outFolder), (std::map<std::string, std::string>{
+                                      {"a.txt", "a"},
+                                      {"1", "vide"},
+                                      {"2", "point"},
+                                      {"3", "points"},
+                                      {"4", "dossier"},
+                                      {"1-1", "nomme 1"},
+                                      {"b.txt", "b"},
+                                  }));
+    EXPECT_EQ(namesIn(sources.path()), (std::set<std::string>{"out", "recu.zqz"}));
+}
+
 TEST_F(AttachmentTest, ExtractingAgainRefreshesTheFiles)
 {
     zeltest::writeFile(outFolder + "lettre.pdf", "ancienne version");
@@ -404,10 +429,6 @@ using containerbytes::infoBlock;
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExtractFailures,
     testing::Values(
-        ExtractFailure{"EmptyName", withCount(2, entry("a.txt", "a") + entry("", "b")), -13, {{"a.txt", "a"}}},
-        ExtractFailure{"Dot", withCount(1, entry(".", "b")), -13},
-        ExtractFailure{"DotDot", withCount(1, entry("..", "b")), -13},
-        ExtractFailure{"ParentFolderOnly", withCount(1, entry("../", "b")), -13},
         ExtractFailure{"NotAContainer", "des octets quelconques, assez nombreux pour passer les 72 premiers octets", -73},
         ExtractFailure{"MoreThan1000Files", withCount(1001, manyEntries(1001)), -73},
         ExtractFailure{"SenderWithoutNul", "ZELC-200" + be32(1) + std::string(64, 'S') + be32(0) + be32(1) +
