@@ -1,6 +1,7 @@
 #include "tessarin2.h"
 
 #include "cryptounix.h"
+#include "typutils.h"
 
 #include <mbedtls/base64.h>
 #include <mbedtls/ctr_drbg.h>
@@ -8,6 +9,7 @@
 #include <mbedtls/pk.h>
 #include <mbedtls/rsa.h>
 #include <mbedtls/sha512.h>
+#include <mbedtls/x509_crt.h>
 
 #include <cstring>
 #include <new>
@@ -22,6 +24,17 @@ constexpr char kLF = '\n';
 constexpr std::string_view kEndMarker = "****FIN****";
 constexpr std::string_view kLabMarker = "****LAB****";
 constexpr std::string_view kTexPrefix = "TEX|  ";
+// The pieces of a signature block: framed by two CRs on each side, "---SIGN", the key id and the label on one
+// line, the signature in Base64 on the next, then "---ENDSIGN" and the mode (with the notary number, if any).
+constexpr std::string_view kBlockFrame = "\r\r";
+constexpr std::string_view kSignMarker = "---SIGN";
+constexpr std::string_view kSignLabel = "  (signature zelvaron)";
+constexpr std::string_view kEndSignMarker = "---ENDSIGN";
+constexpr std::string_view kMode = " M1";
+// Beyond this distance between its markers a block is not one the signature wrote.
+constexpr size_t kMaxMarkerDistance = 2047;
+// The network's keys are 4096-bit RSA keys.
+constexpr size_t kSignatureLength = 512;
 constexpr size_t kMaxKeyIdLength = 100;
 constexpr size_t kMaxFolderAndNameLength = 1000;
 constexpr size_t kDigestLength = 64;
@@ -140,10 +153,11 @@ private:
 
 std::string signatureBlock(const std::string &keyId, const std::string &signature, int32_t notary)
 {
-    std::string block = "\r\r---SIGN " + keyId + "  (signature zelvaron)\r" + signature + "\r---ENDSIGN M1";
+    std::string block = std::string(kBlockFrame).append(kSignMarker).append(" ").append(keyId).append(kSignLabel);
+    block.append("\r").append(signature).append("\r").append(kEndSignMarker).append(kMode);
     if (notary != 0)
         block += "N" + std::to_string(notary);
-    block += "\r\r";
+    block += kBlockFrame;
     return block;
 }
 
@@ -189,6 +203,14 @@ std::string placeBlock(std::string_view text, std::string block, bool intelligen
     return signedText;
 }
 
+// The SHA-512 digest that the signature covers: that of the normalised text.
+int digestOf(std::string_view text, unsigned char (&digest)[kDigestLength])
+{
+    const std::string normalised = normalisedForDigest(text);
+    return mbedtls_sha512_ret(reinterpret_cast<const unsigned char *>(normalised.data()), normalised.size(), digest,
+                              0);
+}
+
 int32_t signWithKey(std::string_view text, std::string &result, const std::string &keyId, const char *keyFolder,
                     const char *password, bool intelligent, int32_t notary)
 {
@@ -196,10 +218,8 @@ int32_t signWithKey(std::string_view text, std::string &result, const std::strin
     int status = key.load(keyFolder + keyId + ".key", password);
     if (status != 0)
         return status;
-    const std::string normalised = normalisedForDigest(text);
     unsigned char digest[kDigestLength];
-    status = mbedtls_sha512_ret(reinterpret_cast<const unsigned char *>(normalised.data()), normalised.size(),
-                                digest, 0);
+    status = digestOf(text, digest);
     if (status != 0)
         return status;
     std::string signature;
@@ -233,7 +253,182 @@ int32_t lowTessarin(const char *text, std::string *result, const char *keyName, 
     }
 }
 
+bool startsWith(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+bool endsWith(std::string_view text, std::string_view suffix)
+{
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// A key id read from a block names a file: a plain key name, alone or followed by a point and the year text.
+bool isPlainKeyId(std::string_view keyId)
+{
+    const size_t dot = keyId.rfind('.');
+    if (dot != std::string_view::npos && dot + 1 < keyId.size()
+        && keyId.find_first_not_of("0123456789", dot + 1) == std::string_view::npos)
+        return isPlainKeyName(keyId.substr(0, dot));
+    return isPlainKeyName(keyId);
+}
+
+// A signature block as read back from a signed text.
+struct SignatureBlock
+{
+    size_t start = 0; // the block's bytes in the text, frame included
+    size_t end = 0;
+    std::string keyId;
+    std::string signature; // the decoded signature bytes
+};
+
+// The Base64 lines between the key id line and "---ENDSIGN", without their line ends and laboratory prefixes.
+int decodeSignatureLines(std::string_view lines, std::string &signature)
+{
+    std::string base64;
+    size_t from = 0;
+    while (from <= lines.size()) {
+        size_t to = lines.find_first_of("\r\n", from);
+        if (to == std::string_view::npos)
+            to = lines.size();
+        std::string_view line = lines.substr(from, to - from);
+        if (startsWith(line, kTexPrefix))
+            line.remove_prefix(kTexPrefix.size());
+        base64 += line;
+        from = to + 1;
+    }
+    const auto *source = reinterpret_cast<const unsigned char *>(base64.data());
+    size_t needed = 0;
+    mbedtls_base64_decode(nullptr, 0, &needed, source, base64.size());
+    signature.assign(needed, '\0');
+    size_t written = 0;
+    if (mbedtls_base64_decode(reinterpret_cast<unsigned char *>(signature.data()), signature.size(), &written,
+                              source, base64.size())
+            != 0
+        || written != kSignatureLength)
+        return kSignBadLength;
+    signature.resize(written);
+    return 0;
+}
+
+// Reads the last block of text, which must be framed exactly as the signature writes it (with the laboratory
+// prefix in a laboratory document), so that removing it gives back the text that was signed.
+int readBlock(std::string_view text, SignatureBlock &block)
+{
+    const size_t sign = text.rfind(kSignMarker);
+    const size_t end = text.rfind(kEndSignMarker);
+    if (sign == std::string_view::npos || end == std::string_view::npos || end < sign
+        || end - sign > kMaxMarkerDistance)
+        return kSignNoBlock;
+
+    // The mode: a blank, "M" and a digit, then the notary number when there is one.
+    const std::string_view mode = text.substr(end + kEndSignMarker.size());
+    if (mode.size() < 4)
+        return kSignShortMode;
+    if (!startsWith(mode, " M") || mode[2] < '0' || mode[2] > '1')
+        return kSignUnknownMode;
+    size_t modeEnd = end + kEndSignMarker.size() + 3;
+    if (modeEnd < text.size() && text[modeEnd] == 'N') {
+        ++modeEnd;
+        if (modeEnd < text.size() && text[modeEnd] == '-')
+            ++modeEnd;
+        while (modeEnd < text.size() && text[modeEnd] >= '0' && text[modeEnd] <= '9')
+            ++modeEnd;
+    }
+
+    const std::string frame = endsWith(text.substr(0, sign), kTexPrefix) ? texised(std::string(kBlockFrame))
+                                                                         : std::string(kBlockFrame);
+    if (sign < frame.size() || text.substr(sign - frame.size(), frame.size()) != frame
+        || text.substr(modeEnd, frame.size()) != frame)
+        return kSignNoBlock;
+    block.start = sign - frame.size();
+    block.end = modeEnd + frame.size();
+
+    // "---SIGN", a blank, the key id and the label, on a line of their own.
+    const size_t lineEnd = text.find(kCR, sign);
+    if (lineEnd > end)
+        return kSignNoBlock;
+    std::string_view line = text.substr(sign + kSignMarker.size(), lineEnd - sign - kSignMarker.size());
+    if (!startsWith(line, " ") || !endsWith(line, kSignLabel) || line.size() <= 1 + kSignLabel.size())
+        return kSignNoBlock;
+    block.keyId = line.substr(1, line.size() - 1 - kSignLabel.size());
+
+    return decodeSignatureLines(text.substr(lineEnd + 1, end - lineEnd - 1), block.signature);
+}
+
+// The signer's RSA public key, from a PEM public key or a PEM certificate.
+class PublicKey
+{
+public:
+    PublicKey()
+    {
+        mbedtls_pk_init(&m_key);
+        mbedtls_x509_crt_init(&m_certificate);
+    }
+    ~PublicKey()
+    {
+        mbedtls_x509_crt_free(&m_certificate);
+        mbedtls_pk_free(&m_key);
+    }
+    PublicKey(const PublicKey &) = delete;
+    PublicKey &operator=(const PublicKey &) = delete;
+
+    int load(const std::string &path)
+    {
+        const int status = mbedtls_pk_parse_public_keyfile(&m_key, path.c_str());
+        if (status == 0)
+            m_rsa = mbedtls_pk_get_type(&m_key) == MBEDTLS_PK_RSA ? mbedtls_pk_rsa(m_key) : nullptr;
+        else if (mbedtls_x509_crt_parse_file(&m_certificate, path.c_str()) == 0)
+            m_rsa = mbedtls_pk_get_type(&m_certificate.pk) == MBEDTLS_PK_RSA ? mbedtls_pk_rsa(m_certificate.pk)
+                                                                             : nullptr;
+        else
+            return status;
+        return m_rsa ? 0 : MBEDTLS_ERR_PK_TYPE_MISMATCH;
+    }
+
+    int verify(const unsigned char *digest, const std::string &signature)
+    {
+        if (mbedtls_rsa_get_len(m_rsa) != signature.size())
+            return MBEDTLS_ERR_RSA_VERIFY_FAILED;
+        mbedtls_rsa_set_padding(m_rsa, MBEDTLS_RSA_PKCS_V15, MBEDTLS_MD_NONE);
+        return mbedtls_rsa_pkcs1_verify(m_rsa, nullptr, nullptr, MBEDTLS_RSA_PUBLIC, MBEDTLS_MD_NONE, kDigestLength,
+                                        digest, reinterpret_cast<const unsigned char *>(signature.data()));
+    }
+
+private:
+    mbedtls_pk_context m_key;
+    mbedtls_x509_crt m_certificate;
+    mbedtls_rsa_context *m_rsa = nullptr;
+};
+
+int32_t verifyBlock(std::string_view signedText, std::string_view publicKeyFolder)
+{
+    SignatureBlock block;
+    if (const int status = readBlock(signedText, block); status != 0)
+        return status;
+    if (!isPlainKeyId(block.keyId))
+        return MBEDTLS_ERR_PK_FILE_IO_ERROR;
+    PublicKey key;
+    if (const int status = key.load(std::string(publicKeyFolder) + block.keyId + ".pem"); status != 0)
+        return status;
+    const std::string original =
+        std::string(signedText.substr(0, block.start)).append(signedText.substr(block.end));
+    unsigned char digest[kDigestLength];
+    if (const int status = digestOf(original, digest); status != 0)
+        return status;
+    return key.verify(digest, block.signature);
+}
+
 } // namespace
+
+int32_t verifySignedText(std::string_view signedText, std::string_view publicKeyFolder)
+{
+    try {
+        return verifyBlock(signedText, publicKeyFolder);
+    } catch (const std::bad_alloc &) {
+        return kSignOutOfMemory;
+    }
+}
 
 int32_t Tessarin2(const char *text, std::string *result, const char *keyName, const char *keyFolder,
                   const char *password, int32_t intelligent, int32_t notary)

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace zelkit {
 
@@ -14,6 +15,10 @@ enum : int32_t {
     kSignMissingArgument = -39,  // a text, result, key name, key folder or password is missing
     kSignOutOfMemory = -127,
     kSignPathTooLong = -200,     // key folder and key name too long for a key file path
+    kSignNoBlock = -404,         // no signature block, or one not as the signature writes it
+    kSignShortMode = -131,       // the block ends before its mode
+    kSignUnknownMode = -132,     // a mode the check does not know
+    kSignBadLength = -133,       // the signature is not the 512 bytes of a network key
 };
 
 // The key file is keyFolder + key id + ".key", the key id being the key name, "." and the year
@@ -24,5 +29,13 @@ int32_t Tessarin2(const char *text, std::string *result, const char *keyName, co
                   const char *password, int32_t intelligent, int32_t notary);
 int32_t Tessarin3(const char *text, std::string *result, const char *keyName, const char *keyFolder,
                   const char *password, int32_t intelligent, int32_t notary);
+
+// Checks the last signature block of signedText: the text without the block, normalised as for signing, must carry
+// the PKCS#1 v1.5 signature of its SHA-512 digest by the key of the block's key id, whose public key (a PEM public
+// key or certificate) is publicKeyFolder + key id + ".pem". 0 when it does; kSignNoBlock, kSignShortMode,
+// kSignUnknownMode or kSignBadLength for a block that cannot be read; an mbed TLS code when the key cannot be had
+// (a key id that is no plain key name counts as a missing file) or the signature does not match
+// (MBEDTLS_ERR_RSA_VERIFY_FAILED).
+int32_t verifySignedText(std::string_view signedText, std::string_view publicKeyFolder);
 
 } // namespace zelkit

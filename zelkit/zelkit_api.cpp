@@ -8,6 +8,7 @@
 #include "cryptinterface.h"
 #include "keytools.h"
 #include "status.h"
+#include "tessarin2.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -326,6 +327,11 @@ int SetCRC32(const char *user, const char *keyFolder, int32_t year)
 int infoclefs(const char *keyFilePath, int verbose)
 {
     return guarded([&] { return zelkit::infoclefs(path(keyFilePath), verbose != 0); });
+}
+
+int Tessarin2Verify(const char *signedText, const char *publicKeyFolder)
+{
+    return zelkit::verifySignedText(arg(signedText), arg(publicKeyFolder));
 }
 
 void GenererAccuse(const char *, const char *identifier, char *out)

@@ -85,6 +85,13 @@ ZELKIT_API int VerificationCRCClefs(const char *keyFilePath);
 ZELKIT_API int SetCRC32(const char *user, const char *keyFolder, int32_t year);
 ZELKIT_API int infoclefs(const char *keyFilePath, int verbose);
 
+/* The text signature's check: 0 when the last signature block of signedText is the signature, by the key its
+ * block names, of the text without the block; the public key (PEM public key or certificate) is
+ * publicKeyFolder + key id + ".pem". -404 no block (or one not as the signature writes it), -131 a block cut
+ * before its mode, -132 an unknown mode, -133 a signature that is not 512 bytes long; an mbed TLS code when the
+ * public key cannot be read or the signature does not match. */
+ZELKIT_API int Tessarin2Verify(const char *signedText, const char *publicKeyFolder);
+
 /* Small services. out: ZELKIT_ACKNOWLEDGEMENT_SIZE bytes. */
 ZELKIT_API void GenererAccuse(const char *ignored, const char *identifier, char *out);
 ZELKIT_API void ZelcDisposePtr(void *buffer);

@@ -2,11 +2,14 @@
 #include "platform/testing/zelkit_plugin.h"
 
 #include "temp_dir.h"
+#include "zelkit/zelkit_api.h"
 
 #include <gtest/gtest.h>
 #include <mbedtls/pk.h>
+#include <mbedtls/rsa.h>
 
 #include <QDate>
+#include <QLibrary>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -71,10 +74,39 @@ protected:
         for (int y : {year, year + 1}) {
             std::filesystem::copy_file(key, keys->path() / (kKeyName + "." + yearText(y) + ".key").toStdString());
         }
+        // The public keys as a reader keeps them, named by the key ids of the blocks.
+        std::filesystem::create_directory(keys->path() / "publiques");
+        for (const QByteArray &keyId : {kKeyName, kKeyName + "." + yearText(year), kKeyName + "." + yearText(year + 1)})
+            std::filesystem::copy_file(keys->path() / "public.pem", publicFolder() + (keyId + ".pem").toStdString());
     }
     static void TearDownTestSuite() { keys.reset(); }
 
     static QByteArray folder() { return QByteArray::fromStdString(keys->folder()); }
+    static std::string publicFolder() { return keys->folder() + "publiques/"; }
+    static std::filesystem::path privateKey() { return keys->path() / (kKeyName.toStdString() + ".key"); }
+
+    // The library's check, found in the library as another program finds it.
+    static int verify(const QByteArray &signedText, const std::string &publicKeys = publicFolder())
+    {
+        static QLibrary library(QStringLiteral(ZEL_PLUGIN_PATH));
+        static const auto check = reinterpret_cast<decltype(&Tessarin2Verify)>(library.resolve("Tessarin2Verify"));
+        EXPECT_TRUE(check);
+        return check ? check(signedText.constData(), publicKeys.c_str()) : -1;
+    }
+
+    // A PKCS#1 v1.5 signature of the SHA-512 digest of bytes made by OpenSSL alone, in Base64.
+    static QByteArray opensslSignature(const QByteArray &bytes, const std::filesystem::path &key)
+    {
+        zeltest::TempDir work;
+        zeltest::writeFile(work.path() / "signed", bytes.toStdString());
+        EXPECT_EQ(runOpenssl({"dgst", "-sha512", "-binary", "-out", qpath(work.path() / "digest"),
+                              qpath(work.path() / "signed")}),
+                  0);
+        EXPECT_EQ(runOpenssl({"pkeyutl", "-sign", "-inkey", qpath(key), "-passin", "pass:" + kPassword, "-in",
+                              qpath(work.path() / "digest"), "-out", qpath(work.path() / "signature")}),
+                  0);
+        return QByteArray::fromStdString(zeltest::readFile(work.path() / "signature")).toBase64();
+    }
 
     static int32_t sign3(const QByteArray &text, QByteArray &result, int32_t intelligent = 0, int32_t notary = 0)
     {
@@ -204,4 +236,107 @@ TEST_F(ZelvaronSignature, FailuresGiveTheirCodeAndAnEmptyResult)
             << c.what;
         EXPECT_EQ(result, "") << c.what;
     }
+}
+
+TEST_F(ZelvaronSignature, EveryBlockTheLibrarySignsIsVerified)
+{
+    const struct
+    {
+        const char *what;
+        QByteArray text;
+        int32_t intelligent;
+        int32_t notary;
+        bool withYear;
+    } cases[] = {
+        {"plain, key of the year", "abc", 0, 0, true},
+        {"plain, notary number", "Compte rendu\r\nR\x8E" "sultat \xE9lev\xE9\r\n  \r\n", 0, 5, false},
+        {"before the closing marker", "Compte rendu\r\n****FIN****\r\n****FINFICHIER****\r\n", 1, 0, true},
+        {"laboratory document", "****LAB****\rGlycemie 1,02\r****FIN****\r", 1, 12, false},
+        {"empty text", "", 0, 0, false},
+        {"text signed twice", "abc" + block("cabinet", "QUJD"), 0, 0, false},
+    };
+    for (const auto &c : cases) {
+        QByteArray result;
+        ZelvaronClass signer(zelkitPlugin());
+        const int32_t status = c.withYear
+            ? signer.RBTessarin2(c.text, result, kKeyName, folder(), kPassword, c.intelligent, c.notary)
+            : signer.RBTessarin3(c.text, result, kKeyName, folder(), kPassword, c.intelligent, c.notary);
+        ASSERT_EQ(status, 0) << c.what;
+        EXPECT_EQ(verify(result), 0) << c.what;
+    }
+}
+
+TEST_F(ZelvaronSignature, BlocksMadeByOpensslAreVerifiedWithAKeyOrACertificate)
+{
+    // The signed text is the normalised one: no leading blank line, CR line ends, no trailing blanks.
+    const QByteArray text = "\r\nCompte rendu\r\nFin  ";
+    const QByteArray signature = opensslSignature("Compte rendu\rFin", privateKey());
+    const QByteArray signedText = text + block(kKeyName, signature);
+    EXPECT_EQ(verify(signedText), 0);
+
+    zeltest::TempDir certificates;
+    ASSERT_EQ(runOpenssl({"req", "-x509", "-new", "-key", qpath(privateKey()), "-passin", "pass:" + kPassword, "-subj",
+                          "/CN=cabinet", "-days", "2", "-out", qpath(certificates.path() / "cabinet.pem")}),
+              0);
+    EXPECT_EQ(verify(signedText, certificates.folder()), 0);
+    EXPECT_EQ(verify(text + "." + block(kKeyName, signature), certificates.folder()), MBEDTLS_ERR_RSA_VERIFY_FAILED);
+}
+
+TEST_F(ZelvaronSignature, AlteredTextsSignaturesAndKeysAreRefused)
+{
+    QByteArray signedText;
+    ASSERT_EQ(sign3("Compte rendu\rPotassium 4,1 mmol/l\r", signedText, 0, 3), 0);
+    const QByteArray signature = signatureIn(signedText);
+    QByteArray alteredSignature = QByteArray::fromBase64(signature);
+    alteredSignature[100] = static_cast<char>(alteredSignature[100] ^ 0x01);
+
+    // Another key pair: its public key stands under the signer's name.
+    zeltest::TempDir other;
+    ASSERT_EQ(runOpenssl({"genrsa", "-out", qpath(other.path() / "autre.key"), "4096"}), 0);
+    ASSERT_EQ(runOpenssl({"rsa", "-in", qpath(other.path() / "autre.key"), "-pubout", "-out",
+                          qpath(other.path() / "cabinet.pem")}),
+              0);
+    EXPECT_EQ(verify(signedText, other.folder()), MBEDTLS_ERR_RSA_VERIFY_FAILED);
+    // A block that OpenSSL made with that other key, read with the signer's key.
+    EXPECT_EQ(verify("abc" + block(kKeyName, opensslSignature("abc", other.path() / "autre.key"))),
+              MBEDTLS_ERR_RSA_VERIFY_FAILED);
+
+    QByteArray changedText = signedText;
+    changedText.replace("4,1", "4,7");
+    QByteArray changedSignature = signedText;
+    changedSignature.replace(signature, alteredSignature.toBase64());
+    EXPECT_EQ(verify(changedText), MBEDTLS_ERR_RSA_VERIFY_FAILED);
+    EXPECT_EQ(verify(changedSignature), MBEDTLS_ERR_RSA_VERIFY_FAILED);
+}
+
+TEST_F(ZelvaronSignature, MalformedBlocksGiveTheirCode)
+{
+    QByteArray signedText;
+    ASSERT_EQ(sign3("abc", signedText), 0);
+    const QByteArray signature = signatureIn(signedText);
+    const auto edited = [&](const QByteArray &from, const QByteArray &to) {
+        return QByteArray(signedText).replace(from, to);
+    };
+    const struct
+    {
+        const char *what;
+        QByteArray text;
+        int status;
+    } cases[] = {
+        {"no block", "abc", -404},
+        {"no end marker", edited("---ENDSIGN", "---FIN"), -404},
+        {"end marker first", "\r\r---ENDSIGN M1\r\r" + edited("---ENDSIGN", "---FIN"), -404},
+        {"markers too far apart", edited(signature, signature + QByteArray(1400, 'A')), -404},
+        {"frame missing", edited("\r\r---SIGN", "\r---SIGN"), -404},
+        {"no label", edited("  (signature zelvaron)", ""), -404},
+        {"cut after the mode", signedText.chopped(2), -131},
+        {"mode 2", edited(" M1", " M2"), -132},
+        {"no mode letter", edited(" M1", " X1"), -132},
+        {"short signature", edited(signature, signature.left(600)), -133},
+        {"not Base64", edited(signature, "*" + signature.mid(1)), -133},
+        {"unknown key", edited("---SIGN cabinet", "---SIGN inconnu"), MBEDTLS_ERR_PK_FILE_IO_ERROR},
+        {"key id with a path", edited("---SIGN cabinet", "---SIGN ../publiques/cabinet"), MBEDTLS_ERR_PK_FILE_IO_ERROR},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(verify(c.text), c.status) << c.what;
 }

@@ -264,7 +264,7 @@ TEST(Exports, TheSharedLibraryOffersThePlugInEntryAndThePlainFunctionsOnly)
         "crypter", "crypter2", "crypter3", "crypter4", "crypterPriv3",
         "decrypter", "decrypter2", "decrypter3", "decrypterPriv3",
         "crypterbinaire", "crypterbinaire2", "decrypterbinaire",
-        "VerificationCRCClefs", "SetCRC32", "infoclefs",
+        "VerificationCRCClefs", "SetCRC32", "infoclefs", "Tessarin2Verify",
         "GenererAccuse", "ZelcDisposePtr", "MyPos", "Myupperstring", "ZELCheminParDefaut", "ZELClefParDefaut",
     };
     // Functions the library defines and exports ("T"); weak template copies of the C++ library do not count.
