@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <string>
+
+#include <sys/resource.h>
 
 using namespace zelkit::parser;
 
@@ -56,6 +60,59 @@ TEST(ParserStore, EntriesFollowOneAnother)
     const std::string after = zeltest::readFile(dir.path() / "Entree0.abx");
     EXPECT_EQ(after.substr(0, 14), std::string("****EMAIL****\0", 14));
     EXPECT_EQ(after.substr(14, 1256), std::string(1256, '\0'));
+}
+
+TEST(ParserStore, ARegeneratedMessageReplacesItsEntryInItsOwnFolder)
+{
+    zeltest::TempDir dir;
+    zeltest::TempDir current;
+    const zeltest::WorkingFolder inCurrent(current.path());
+    Email email = stored(dir, message(400, "Avant"));
+    ASSERT_EQ(email.save(), 0);
+    const int32_t oldStart = email.getPosDebut();
+    const int32_t oldEnd = email.getPosFin();
+
+    email.setSubject("Apres");
+    ASSERT_EQ(email.saveParsedEmail(), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(current.path()));
+    const std::string file = zeltest::readFile(dir.path() / "Entree0.abx");
+    EXPECT_EQ(file.substr(oldStart, oldEnd - oldStart), std::string(oldEnd - oldStart, '\0'));
+    EXPECT_EQ(email.getPosDebut(), oldEnd + 14);
+    EXPECT_EQ(static_cast<std::size_t>(email.getPosFin()), file.size());
+
+    std::string record;
+    ASSERT_EQ(email.getTocContent(record, 2), 0);
+    Email back;
+    ASSERT_EQ(back.initFromToc(record, "Entree", "", 2), 0);
+    back.setWorkFolder(dir.folder());
+    ASSERT_EQ(back.loadContent(), 0);
+    EXPECT_EQ(back.getSubject(), "Apres");
+}
+
+TEST(ParserStore, AFailedWriteKeepsTheStoredCopy)
+{
+    zeltest::TempDir dir;
+    Email email = stored(dir, message(1000, "Premier"));
+    ASSERT_EQ(email.save(), 0);
+    const std::filesystem::path path = dir.path() / "Entree0.abx";
+    const std::string before = zeltest::readFile(path);
+
+    // The new text does not fit in what the disk still takes.
+    ASSERT_EQ(email.setMailContent(message(5000, "Second")), 0);
+    const auto failingSave = [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{before.size() + 1000, before.size() + 1000};
+        return setrlimit(RLIMIT_FSIZE, &limit) == 0 && email.save() == kEmailWriteFailed
+            && email.getPosDebut() == 14 && email.isSaveNeeded();
+    };
+    EXPECT_EXIT(std::_Exit(failingSave() ? 0 : 1), testing::ExitedWithCode(0), "");
+    EXPECT_EQ(zeltest::readFile(path), before);
+
+    // Once the disk takes it, the change is stored and only then the old entry retired.
+    ASSERT_EQ(email.save(), 0);
+    const std::string after = zeltest::readFile(path);
+    EXPECT_EQ(after.substr(14, 1256), std::string(1256, '\0'));
+    EXPECT_EQ(after.substr(email.getPosDebut() + 256), message(5000, "Second"));
 }
 
 TEST(ParserStore, LoadsItsOwnEntryOnly)

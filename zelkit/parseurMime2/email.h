@@ -231,6 +231,8 @@ private:
     void clearPatientFields();
     void setField(std::string &field, std::string_view value);
     int ensureParsed();
+    // Appends the raw message as a new entry of the content file; the positions then name it.
+    int appendEntry();
     int applyHeaders(const std::vector<HeaderField> &fields, std::string &boundary);
     int cutParts(std::string_view body, const std::string &boundary);
 

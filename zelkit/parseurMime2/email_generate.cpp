@@ -104,13 +104,21 @@ int Email::generateEml()
                 body = part.getEncodedContent();
             }
             const std::string text = header + other + "\r\n" + body;
+            // Parsing the new text clears the message; what places it in its mailbox stays, so that saving it
+            // replaces its stored entry in its own content file.
             const int32_t status = m_status;
             const std::string identifier = getIDUnique();
+            const std::string workFolder = m_workFolder;
+            const int32_t start = m_posDebut;
+            const int32_t end = m_posFin;
             initFromEml(text);
             m_otherHeader = std::move(other);
             m_encoded = std::move(body);
             m_status = status;
             m_idUnique = identifier;
+            m_workFolder = workFolder;
+            m_posDebut = start;
+            m_posFin = end;
             return 0;
         },
         kEmailNoMemory);

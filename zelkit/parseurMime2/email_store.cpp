@@ -11,6 +11,8 @@
 #include <limits>
 #include <random>
 
+#include <unistd.h>
+
 namespace zelkit::parser {
 
 namespace {
@@ -132,30 +134,46 @@ int Email::save()
         m_changed = false;
         return 0;
     }
-    if (m_posFin != 0)
-        if (const int status = cleanOldContent(m_posDebut, m_posFin))
+    // The new entry is written first and the old one retired only then, so that a write that fails (a full disk)
+    // leaves the stored copy as it was.
+    const int32_t oldStart = m_posDebut;
+    const int32_t oldEnd = m_posFin;
+    if (const int status = appendEntry())
+        return m_lastError = status;
+    m_changed = false;
+    if (oldEnd != 0)
+        if (const int status = cleanOldContent(oldStart, oldEnd))
             return m_lastError = status;
+    return 0;
+}
+
+int Email::appendEntry()
+{
     const std::string &identifier = getIDUnique();
     const ZelMutexHold hold(m_mutex);
-    const File file(std::fopen(getContentFileCompletePath().c_str(), "ab"));
-    if (!file || m_contentFileName.empty())
+    const File file(m_contentFileName.empty() ? nullptr : std::fopen(getContentFileCompletePath().c_str(), "ab"));
+    if (!file)
         return kEmailNoContentFile;
+    // Unbuffered, so that nothing of a failed entry is left to be written when the file is closed.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
+    const long before = fileSize(file.get());
     char field[kIdentifierField] = {};
     std::memcpy(field, identifier.data(), std::min(identifier.size(), kIdentifierField - 1));
-    if (std::fwrite(kEntryMarker, 1, sizeof kEntryMarker, file.get()) != sizeof kEntryMarker
-        || std::fflush(file.get()) != 0)
-        return kEmailWriteFailed;
-    const long start = std::ftell(file.get());
-    if (std::fwrite(field, 1, sizeof field, file.get()) != sizeof field
-        || std::fwrite(m_raw.data(), 1, m_raw.size(), file.get()) != m_raw.size() || std::fflush(file.get()) != 0)
-        return kEmailWriteFailed;
-    const long end = std::ftell(file.get());
+    const bool written = before >= 0 && std::fwrite(kEntryMarker, 1, sizeof kEntryMarker, file.get()) == sizeof kEntryMarker
+        && std::fwrite(field, 1, sizeof field, file.get()) == sizeof field
+        && std::fwrite(m_raw.data(), 1, m_raw.size(), file.get()) == m_raw.size() && std::fflush(file.get()) == 0;
+    const long end = written ? std::ftell(file.get()) : -1;
+    const long start = end - static_cast<long>(kIdentifierField + m_raw.size());
     // Places are 32-bit in the records: a content file beyond 2 GiB cannot be described.
-    if (start < 0 || end < 0 || end > std::numeric_limits<int32_t>::max())
+    if (!written || end < 0 || end > std::numeric_limits<int32_t>::max()) {
+        // A part of an entry is no entry: the file goes back to its length before, as far as it can.
+        if (before >= 0) {
+            [[maybe_unused]] const int cut = ftruncate(fileno(file.get()), before);
+        }
         return kEmailWriteFailed;
+    }
     m_posDebut = static_cast<int32_t>(start);
     m_posFin = static_cast<int32_t>(end);
-    m_changed = false;
     return 0;
 }
 
