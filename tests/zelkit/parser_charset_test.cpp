@@ -115,3 +115,24 @@ TEST(CharsetConverter, ConvertWithoutOriginFails)
     EXPECT_EQ(converter.convert(), 0);
     EXPECT_EQ(converter.getConverted(), "");
 }
+
+TEST(CharsetConverter, HandsOutItsTextByLengthThenCopyUntilDestroyed)
+{
+    CharsetConverter converter;
+    converter.setOrigineCharset(CharsetConverterCharset::UTF8);
+    ASSERT_EQ(converter.setOrigine("Caf\xC3\xA9"), 0);
+    ASSERT_EQ(converter.convert(), 0);
+    std::size_t length = 99;
+    EXPECT_EQ(converter.getConvertedLenght(length), 0);
+    EXPECT_EQ(length, 4u);
+    std::string buffer(length + 3, '#');
+    EXPECT_EQ(converter.getConverted(buffer.data()), 0);
+    EXPECT_EQ(buffer, std::string("Caf\xE9") + '\0' + "##");
+    EXPECT_EQ(converter.getConverted(static_cast<char *>(nullptr)), kConverterNoMemory);
+
+    // Once destroyed, it holds no text and needs a new origin.
+    EXPECT_EQ(converter.destroy(), 0);
+    EXPECT_EQ(converter.getConvertedLenght(length), 0);
+    EXPECT_EQ(length, 0u);
+    EXPECT_EQ(converter.convert(), kConverterNoOrigin);
+}

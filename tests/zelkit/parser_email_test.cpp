@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -278,4 +280,151 @@ TEST(Email, RandomDamageNeverBreaksTheParser)
             }
         }
     }
+}
+
+namespace {
+
+// A text of the message as a C caller takes it: its length first, then a copy into a buffer one byte longer.
+struct HandedText
+{
+    const char *what;
+    std::function<std::size_t(Email &)> length;
+    std::function<int(Email &, char *)> copy;
+    std::string expected;
+};
+
+// The copy, checked to end with its NUL exactly at the length given.
+std::string copied(Email &email, const HandedText &text)
+{
+    const std::size_t length = text.length(email);
+    std::string buffer(length + 8, '#');
+    EXPECT_EQ(text.copy(email, buffer.data()), 0) << text.what;
+    EXPECT_EQ(buffer[length], '\0') << text.what;
+    return buffer.substr(0, length);
+}
+
+const std::string kHeaderFields = "From: a@x.fr\r\nTo: b@y.fr\r\nCc: c@z.fr\r\nBcc: d@z.fr\r\nSubject: Bilan\r\n"
+                                  "Reply-To: r@z.fr\r\n";
+
+} // namespace
+
+TEST(Email, TextsAreHandedOutByLengthThenCopy)
+{
+    const std::string text = kHeaderFields + "\r\nCorps";
+    Email email;
+    ASSERT_EQ(email.initFromEml(text), 0);
+    email.setNomFichier("Entree");
+    email.setNomPatient("DUPONT");
+    email.setMessageAccuse("Message lu");
+    const HandedText texts[] = {
+        {"From", &Email::getEmailFromLenght, [](Email &e, char *d) { return e.getEmailFrom(d); }, "a@x.fr"},
+        {"To", &Email::getEmailToLenght, [](Email &e, char *d) { return e.getEmailTo(d); }, "b@y.fr"},
+        {"Cc", &Email::getEmailCCSize, [](Email &e, char *d) { return e.getEmailCC(d); }, "c@z.fr"},
+        {"Bcc", &Email::getEmailBCCSize, [](Email &e, char *d) { return e.getEmailBCC(d); }, "d@z.fr"},
+        {"Subject", &Email::getSubjectLenght, [](Email &e, char *d) { return e.getSubject(d); }, "Bilan"},
+        {"Reply-To", &Email::getReplyToLenght, [](Email &e, char *d) { return e.getReplyTo(d); }, "r@z.fr"},
+        {"raw message", &Email::getMailContentLenght, [](Email &e, char *d) { return e.getMailContent(d); }, text},
+        {"body", &Email::getEncodedContentLenght, [](Email &e, char *d) { return e.getEncodedContent(d); }, "Corps"},
+        {"file stem", &Email::getNomFichierLenght, [](Email &e, char *d) { return e.getNomFichier(d); }, "Entree"},
+        {"other header", &Email::getOtherHeaderLenght, [](Email &e, char *d) { return e.getOtherHeader(d); }, ""},
+    };
+    for (const HandedText &handed : texts) {
+        EXPECT_EQ(copied(email, handed), handed.expected) << handed.what;
+        EXPECT_EQ(handed.copy(email, nullptr), kEmailNoBuffer) << handed.what;
+    }
+
+    // Fields of a fixed width take a buffer of that width.
+    char field[256];
+    EXPECT_EQ(email.getNomPatient(field), 0);
+    EXPECT_STREQ(field, "DUPONT");
+    EXPECT_EQ(email.getIDUnique(field), 0);
+    EXPECT_EQ(field, email.getIDUnique());
+    for (const int status : {email.getNomPatient(nullptr), email.getVille(nullptr), email.getIDUnique(nullptr),
+                             email.getContentFileName(nullptr), email.getMessageAccuse(nullptr)})
+        EXPECT_EQ(status, kEmailNoBuffer);
+    // The acknowledgement's length counts its NUL.
+    EXPECT_EQ(email.getMessageAccuseLenght(), 11u);
+
+    // The basic header exists once the message has been generated.
+    EXPECT_EQ(email.getBasicHeader(field), kEmailNoBasicHeader);
+    ASSERT_EQ(email.generateEml(), 0);
+    std::string header(email.getBasicHeaderLenght() + 1, '#');
+    EXPECT_EQ(email.getBasicHeader(header.data()), 0);
+    EXPECT_EQ(header.c_str(), email.getBasicHeader());
+    EXPECT_EQ(email.getBasicHeader(nullptr), kEmailNoBasicHeader);
+}
+
+TEST(Email, CursorsWalkTheHeaderLinesAndTheParts)
+{
+    Email email;
+    ASSERT_EQ(email.initFromEml("Subject: s\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n"
+                                "--b\r\nContent-Type: text/plain\r\n\r\nun\r\n"
+                                "--b\r\nContent-Type: text/html\r\n\r\ndeux\r\n"
+                                "--b\r\nContent-Type: image/png\r\n\r\ntrois\r\n--b--\r\n"),
+              0);
+    std::string_view line;
+    std::vector<std::string> lines;
+    for (int status = email.getFirstHeader(line); status == 0; status = email.getNextHeader(line))
+        lines.emplace_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Subject: s", "Content-Type: multipart/mixed; boundary=b"}));
+    EXPECT_EQ(email.getNextHeader(line), kEmailNoSuchEntry); // past the last, it stays past
+    ASSERT_EQ(email.getLastHeader(line), 0);
+    EXPECT_EQ(line, "Content-Type: multipart/mixed; boundary=b");
+
+    // Right after a parse, the next part is the first.
+    MailPart *part = nullptr;
+    std::vector<std::string> types;
+    for (int status = email.getNextPart(part); status == 0; status = email.getNextPart(part))
+        types.push_back(part->getContentType());
+    EXPECT_EQ(types, (std::vector<std::string>{"text/plain", "text/html", "image/png"}));
+    EXPECT_EQ(email.getNextPart(part), kEmailNoSuchEntry);
+    EXPECT_EQ(part, nullptr);
+    ASSERT_EQ(email.getFirstPart(part), 0);
+    EXPECT_EQ(part->getContentType(), "text/plain");
+    ASSERT_EQ(email.getLastPart(part), 0);
+    EXPECT_EQ(part->getContentType(), "image/png");
+    ASSERT_EQ(email.getFirstPart(part), 0);
+    ASSERT_EQ(email.getNextPart(part), 0);
+    EXPECT_EQ(part->getContentType(), "text/html");
+
+    // Copies belong to the caller: changing one leaves the message's part as it was.
+    std::unique_ptr<MailPart> copy = email.getCopyNextPart();
+    ASSERT_TRUE(copy);
+    copy->setContentType("application/pdf");
+    EXPECT_EQ(partAt(email, 2).getContentType(), "image/png");
+    EXPECT_EQ(email.getCopyNextPart(), nullptr);
+    EXPECT_EQ(email.getCopyFirstPart()->getContentType(), "text/plain");
+    EXPECT_EQ(email.getCopyLastPart()->getContentType(), "image/png");
+    EXPECT_EQ(email.getCopyMailPartAt(1)->getContentType(), "text/html");
+    EXPECT_EQ(email.getCopyMailPartAt(3), nullptr);
+
+    // A message that holds nothing has no line and no part to give.
+    Email empty;
+    EXPECT_EQ(empty.getFirstHeader(line), kEmailNoSuchEntry);
+    EXPECT_EQ(empty.getLastHeader(line), kEmailNoSuchEntry);
+    EXPECT_EQ(empty.getFirstPart(part), kEmailNoSuchEntry);
+    EXPECT_EQ(empty.getLastPart(part), kEmailNoSuchEntry);
+    EXPECT_EQ(empty.getCopyFirstPart(), nullptr);
+}
+
+TEST(Email, UnloadAllStoresTheChangeAndReadsTheMessageBack)
+{
+    zeltest::TempDir dir;
+    const std::string text = "Subject: Bilan\r\n\r\nCorps du message";
+    Email email;
+    ASSERT_EQ(email.initFromEml(text), 0);
+
+    // Without a content file it cannot be stored: it keeps everything.
+    EXPECT_EQ(email.unloadAll(), kEmailNoContentFile);
+    EXPECT_EQ(email.getMailContent(), text);
+
+    email.setWorkFolder(dir.folder());
+    email.setNomBal("Entree");
+    ASSERT_EQ(email.unloadAll(), 0);
+    EXPECT_EQ(email.getMailContent(), "");
+    EXPECT_FALSE(email.isSaveNeeded());
+    EXPECT_EQ(email.getMailContentLenght(), text.size()); // read back from the content file
+    EXPECT_EQ(email.getNumberOfPart(), 1u);
+    EXPECT_EQ(decoded(partAt(email, 0)), "Corps du message");
+    EXPECT_EQ(zeltest::readFile(dir.path() / "Entree0.abx").size(), 14 + 256 + text.size());
 }

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <mbedtls/base64.h>
 
+#include <functional>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace zelkit::parser;
 
@@ -206,4 +209,89 @@ TEST(MailPart, CopiesCarryTheirAlternativeViews)
     EXPECT_EQ(copy.getAlternativeViewAt(1), nullptr);
     copy.asAlternativeView(false);
     EXPECT_EQ(copy.getAlternativeViewAt(0), nullptr);
+}
+
+TEST(MailPart, TextsAreHandedOutByLengthThenCopy)
+{
+    const std::string text = "Content-Type: application/pdf; name=\"a.pdf\"; charset=x; boundary=y\r\n"
+                             "Content-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=b.pdf\r\n"
+                             "Content-ID: <id1>\r\n\r\nJVBERg==";
+    MailPart part = parsed(text);
+    const struct
+    {
+        const char *what;
+        std::size_t length;
+        std::function<int(char *)> copy;
+        std::string expected;
+    } texts[] = {
+        {"raw", part.getPartContentLenght(), [&](char *d) { return part.getPartContent(d); }, text},
+        {"encoded", part.getEncodedContentLenght(), [&](char *d) { return part.getEncodedContent(d); }, "JVBERg=="},
+        {"type", part.getContentTypeLenght(), [&](char *d) { return part.getContentType(d); }, "application/pdf"},
+        {"encoding", part.getTransferEncodingLenght(), [&](char *d) { return part.getTransferEncoding(d); }, "base64"},
+        {"disposition", part.getContentDispositionLenght(), [&](char *d) { return part.getContentDisposition(d); },
+         "attachment"},
+        {"file name", part.getFileNameLenght(), [&](char *d) { return part.getFileName(d); }, "b.pdf"},
+        {"name", part.getPjNameLenght(), [&](char *d) { return part.getPjName(d); }, "a.pdf"},
+        {"charset", part.getCharsetLenght(), [&](char *d) { return part.getCharset(d); }, "x"},
+        {"boundary", part.getBoundaryLenght(), [&](char *d) { return part.getBoundary(d); }, "y"},
+        {"identifier", part.getContentIDLenght(), [&](char *d) { return part.getContentID(d); }, "id1"},
+        {"header lines", part.getAllHeaderLenght(), [&](char *d) { return part.getAllHeader(d); },
+         text.substr(0, text.size() - 10)},
+    };
+    for (const auto &handed : texts) {
+        std::string buffer(handed.length + 8, '#');
+        EXPECT_EQ(handed.copy(buffer.data()), 0) << handed.what;
+        EXPECT_EQ(buffer.substr(0, handed.length + 1), handed.expected + '\0') << handed.what;
+        EXPECT_EQ(handed.copy(nullptr), kPartNoBuffer) << handed.what;
+    }
+
+    std::size_t length = 0;
+    ASSERT_EQ(part.getDecodedContentLenght(length), 0);
+    std::string decodedCopy(length + 1, '#');
+    EXPECT_EQ(part.getDecodedContent(decodedCopy.data()), 0);
+    EXPECT_EQ(decodedCopy, std::string("%PDF") + '\0');
+    EXPECT_EQ(part.getDecodedContent(static_cast<char *>(nullptr)), kPartNoBuffer);
+    MailPart empty;
+    char buffer[8];
+    EXPECT_EQ(empty.getDecodedContent(buffer), kPartNothing);
+}
+
+TEST(MailPart, CursorsWalkTheHeaderLinesAndTheViews)
+{
+    MailPart part = parsed("Content-Type: text/plain\r\nX-Un: 1\r\nX-Deux: 2\r\n\r\ntexte");
+    std::string_view line;
+    std::vector<std::string> lines;
+    for (int status = part.getFirstHeader(line); status == 0; status = part.getNextHeader(line))
+        lines.emplace_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Content-Type: text/plain", "X-Un: 1", "X-Deux: 2"}));
+    EXPECT_EQ(part.getNextHeader(line), kPartNothing); // past the last, it stays past
+    ASSERT_EQ(part.getLastHeader(line), 0);
+    EXPECT_EQ(line, "X-Deux: 2");
+    MailPart bodyOnly;
+    EXPECT_EQ(bodyOnly.getFirstHeader(line), kPartNothing);
+    EXPECT_EQ(bodyOnly.getLastHeader(line), kPartNothing);
+    EXPECT_EQ(bodyOnly.getAllHeaderLenght(), 0u);
+
+    EXPECT_EQ(part.getFirstAlternativeView(), nullptr);
+    part.addAlternativeView(parsed("Content-Type: text/html\r\n\r\n<p>html</p>"));
+    part.addAlternativeView(parsed("Content-Type: text/enriched\r\n\r\nrich"));
+    std::vector<std::string> views;
+    for (MailPart *view = part.getFirstAlternativeView(); view; view = part.getNextAlternativeView())
+        views.push_back(view->getContentType());
+    EXPECT_EQ(views, (std::vector<std::string>{"text/html", "text/enriched"}));
+    EXPECT_EQ(part.getNextAlternativeView(), nullptr);
+    ASSERT_NE(part.getLastAlternativeView(), nullptr);
+    EXPECT_EQ(part.getLastAlternativeView()->getContentType(), "text/enriched");
+    part.asAlternativeView(false);
+    EXPECT_EQ(part.getLastAlternativeView(), nullptr);
+}
+
+TEST(MailPart, ConvertCharToHexaString)
+{
+    const std::pair<unsigned char, const char *> cases[] = {{0x00, "=00"}, {'=', "=3D"}, {0xE9, "=E9"}, {0xFF, "=FF"}};
+    for (const auto &[byte, expected] : cases) {
+        char text[4] = {'#', '#', '#', '#'};
+        MailPart::convertCharToHexaString(byte, text);
+        EXPECT_STREQ(text, expected);
+    }
 }

@@ -1,5 +1,7 @@
 #include "CharsetConverter.h"
 
+#include "callerBuffer.h"
+
 #include <array>
 #include <cstdint>
 #include <new>
@@ -115,6 +117,24 @@ unsigned char CharsetConverter::convertCharISO8859_2ToIso8859_1(unsigned char by
         return byte;
     const char replacement = kIso8859_2[byte - 0xA0];
     return replacement ? static_cast<unsigned char>(replacement) : byte;
+}
+
+int CharsetConverter::getConvertedLenght(std::size_t &length) const
+{
+    length = m_converted.size();
+    return 0;
+}
+
+int CharsetConverter::getConverted(char *destination) const
+{
+    return copyToCaller(m_converted, destination, kConverterNoMemory);
+}
+
+int CharsetConverter::destroy()
+{
+    m_origine.reset();
+    std::string().swap(m_converted);
+    return 0;
 }
 
 } // namespace zelkit::parser

@@ -28,6 +28,12 @@ public:
     // 0, -402 without an origin, -401 when memory fails.
     int convert();
     const std::string &getConverted() const { return m_converted; }
+    // The converted text's length, and its copy with a NUL into a buffer of that length plus one byte (-401
+    // without a buffer).
+    int getConvertedLenght(std::size_t &length) const;
+    int getConverted(char *destination) const;
+    // Frees both texts; the converter can be given a new origin.
+    int destroy();
 
     // The whole conversion at once (0 or -401).
     static int convertText(CharsetConverterCharset::listeCharset charset, std::string_view text, std::string &converted);

@@ -182,6 +182,19 @@ void Email::unload()
     m_needsParse = true;
 }
 
+int Email::unloadAll()
+{
+    if (m_changed)
+        if (const int status = save())
+            return status;
+    const ZelMutexHold hold(m_mutex);
+    unload();
+    m_raw.clear();
+    m_encoded.clear();
+    m_loaded = false;
+    return 0;
+}
+
 int Email::initFromEml(std::string_view text)
 {
     const int status = initFromEmlNoUncrypt(text);
@@ -246,6 +259,7 @@ int Email::parseEmail(std::string_view text)
     if (status != 0)
         return m_lastError = status;
     m_needsParse = false;
+    m_partCursor.reset();
     return 0;
 }
 
@@ -331,12 +345,29 @@ void Email::setField(std::string &field, std::string_view value)
     m_changed = true;
 }
 
+int Email::ensureLoaded()
+{
+    return m_loaded ? 0 : loadContent();
+}
+
 int Email::ensureParsed()
 {
-    if (!m_loaded)
-        if (const int status = loadContent())
-            return status;
+    if (const int status = ensureLoaded())
+        return status;
     return m_needsParse ? parseEmail(m_raw) : 0;
+}
+
+int Email::getMailContent(char *destination)
+{
+    if (!destination)
+        return kEmailNoBuffer;
+    ensureLoaded();
+    return copyToCaller(m_raw, destination, kEmailNoBuffer);
+}
+
+std::size_t Email::getMailContentLenght()
+{
+    return ensureLoaded() == 0 ? m_raw.size() : 0;
 }
 
 const std::string &Email::getReplyTo()
@@ -385,6 +416,21 @@ int Email::getHeaderAt(std::size_t index, std::string_view &line)
     return 0;
 }
 
+int Email::getFirstHeader(std::string_view &line)
+{
+    return getHeaderAt(m_headerCursor.first(), line);
+}
+
+int Email::getNextHeader(std::string_view &line)
+{
+    return getHeaderAt(m_headerCursor.next(getNumberOfHeader()), line);
+}
+
+int Email::getLastHeader(std::string_view &line)
+{
+    return getHeaderAt(m_headerCursor.last(getNumberOfHeader()), line);
+}
+
 std::size_t Email::getNumberOfPart()
 {
     ensureParsed();
@@ -398,6 +444,56 @@ int Email::getMailPartAt(std::size_t index, MailPart *&part)
         return kEmailNoSuchEntry;
     part = &m_parts[index];
     return 0;
+}
+
+int Email::getFirstPart(MailPart *&part)
+{
+    ensureParsed(); // before the cursor is set: a parse puts it before the first part
+    return getMailPartAt(m_partCursor.first(), part);
+}
+
+int Email::getNextPart(MailPart *&part)
+{
+    return getMailPartAt(m_partCursor.next(getNumberOfPart()), part);
+}
+
+int Email::getLastPart(MailPart *&part)
+{
+    return getMailPartAt(m_partCursor.last(getNumberOfPart()), part);
+}
+
+namespace {
+
+// A deep copy of the part that a cursor operation hands out, or nothing when it gives none.
+template <typename Cursor>
+std::unique_ptr<MailPart> copyOf(Cursor cursor)
+{
+    MailPart *part = nullptr;
+    if (cursor(part) != 0)
+        return nullptr;
+    return std::make_unique<MailPart>(*part);
+}
+
+} // namespace
+
+std::unique_ptr<MailPart> Email::getCopyMailPartAt(std::size_t index)
+{
+    return copyOf([&](MailPart *&part) { return getMailPartAt(index, part); });
+}
+
+std::unique_ptr<MailPart> Email::getCopyFirstPart()
+{
+    return copyOf([&](MailPart *&part) { return getFirstPart(part); });
+}
+
+std::unique_ptr<MailPart> Email::getCopyNextPart()
+{
+    return copyOf([&](MailPart *&part) { return getNextPart(part); });
+}
+
+std::unique_ptr<MailPart> Email::getCopyLastPart()
+{
+    return copyOf([&](MailPart *&part) { return getLastPart(part); });
 }
 
 void Email::addMailPart(const MailPart &part)

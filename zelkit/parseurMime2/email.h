@@ -1,11 +1,14 @@
 #pragma once
 
+#include "callerBuffer.h"
 #include "headerBlock.h"
+#include "listCursor.h"
 #include "mailpart.h"
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,8 +25,9 @@ constexpr int kEmailFieldTooLong = -106; // a patient field longer than its limi
 constexpr int kEmailNoText = -107;      // an empty text to parse, or a date that cannot be read
 constexpr int kEmailNoBoundary = -108;  // a multipart Content-Type without a boundary value
 constexpr int kEmailNoMemory = -109;
-constexpr int kEmailNoBuffer = -111;    // a record shorter than its type
+constexpr int kEmailNoBuffer = -111;    // no destination buffer, or a record shorter than its type
 constexpr int kEmailNoSuchEntry = -112; // header or part index out of range
+constexpr int kEmailNoBasicHeader = -113; // no basic header to copy, or no buffer for it
 
 // Serialises what several messages share, when the caller gives one.
 class ZelMutex
@@ -90,6 +94,9 @@ public:
     void clearObj();
     // Drops the parts and header lines; the next accessor parses again.
     void unload();
+    // Stores the message when it changed (its error is returned, and nothing is dropped), then drops its texts too:
+    // the next accessor reads it back from its content file.
+    int unloadAll();
 
     // Clears the message, keeps a copy of text, parses it and completes an HPRIM first part (uncrypt). 0 or the
     // parse error.
@@ -113,6 +120,20 @@ public:
     // Parses first when the message needs it.
     const std::string &getReplyTo();
 
+    // The fields copied into a caller's buffer of their length plus one byte; -111 without a buffer.
+    int getEmailFrom(char *destination) const { return copyToCaller(m_from, destination, kEmailNoBuffer); }
+    int getEmailTo(char *destination) const { return copyToCaller(m_to, destination, kEmailNoBuffer); }
+    int getEmailCC(char *destination) const { return copyToCaller(m_cc, destination, kEmailNoBuffer); }
+    int getEmailBCC(char *destination) const { return copyToCaller(m_bcc, destination, kEmailNoBuffer); }
+    int getSubject(char *destination) const { return copyToCaller(m_subject, destination, kEmailNoBuffer); }
+    int getReplyTo(char *destination) { return copyToCaller(getReplyTo(), destination, kEmailNoBuffer); }
+    std::size_t getEmailFromLenght() const { return m_from.size(); }
+    std::size_t getEmailToLenght() const { return m_to.size(); }
+    std::size_t getEmailCCSize() const { return m_cc.size(); }
+    std::size_t getEmailBCCSize() const { return m_bcc.size(); }
+    std::size_t getSubjectLenght() const { return m_subject.size(); }
+    std::size_t getReplyToLenght() { return getReplyTo().size(); }
+
     // A Date value; -107 when it cannot be read (the date is then unchanged).
     int setDateEmail(std::string_view value);
     int32_t getDateEmail() const { return m_date; }
@@ -122,18 +143,39 @@ public:
     int addHeader(std::string_view line);
     std::size_t getNumberOfHeader();
     int getHeaderAt(std::size_t index, std::string_view &line);
+    // A cursor over the header lines: the first, the one after the cursor, the last; -112 and no line past the
+    // last one or in an empty list.
+    int getFirstHeader(std::string_view &line);
+    int getNextHeader(std::string_view &line);
+    int getLastHeader(std::string_view &line);
 
     std::size_t getNumberOfPart();
     // The part itself (the message owns it), or nothing and -112.
     int getMailPartAt(std::size_t index, MailPart *&part);
+    // A cursor over the parts, as getMailPartAt: the first; the one after the cursor (the first right after a
+    // parse); the last.
+    int getFirstPart(MailPart *&part);
+    int getNextPart(MailPart *&part);
+    int getLastPart(MailPart *&part);
+    // The same parts as deep copies that the caller owns; nothing when there is no such part.
+    std::unique_ptr<MailPart> getCopyMailPartAt(std::size_t index);
+    std::unique_ptr<MailPart> getCopyFirstPart();
+    std::unique_ptr<MailPart> getCopyNextPart();
+    std::unique_ptr<MailPart> getCopyLastPart();
     void addMailPart(const MailPart &part);
     void removeMailPart(std::size_t index);
     void removeMailPart(const MailPart *part);
     std::size_t getNumberOfPj();
 
     const std::string &getMailContent() const { return m_raw; }
+    // The raw message, read back from the content file when it is not in memory; its length is 0 when it cannot
+    // be read.
+    int getMailContent(char *destination);
+    std::size_t getMailContentLenght();
     void setEncodedContent(std::string_view bytes) { m_encoded = bytes; }
     const std::string &getEncodedContent() const { return m_encoded; }
+    int getEncodedContent(char *destination) const { return copyToCaller(m_encoded, destination, kEmailNoBuffer); }
+    std::size_t getEncodedContentLenght() const { return m_encoded.size(); }
 
     int16_t getTypeEmail() const { return m_type; }
     void setTypeEmail(int16_t type) { m_type = type; }
@@ -182,17 +224,38 @@ public:
     const std::string &getIDLigne11() const { return m_ligne11; }
     const std::string &getIDLigne12() const { return m_ligne12; }
     const std::string &getDateNaissancePatient() const { return m_dateNaissance; }
+    // The patient fields copied into a caller's buffer of the field's width; -111 without a buffer.
+    int getNomPatient(char *destination) const { return copyToCaller(m_nom, destination, kEmailNoBuffer); }
+    int getPrenomPatient(char *destination) const { return copyToCaller(m_prenom, destination, kEmailNoBuffer); }
+    int getDateExam(char *destination) const { return copyToCaller(m_dateExam, destination, kEmailNoBuffer); }
+    int getCp(char *destination) const { return copyToCaller(m_cp, destination, kEmailNoBuffer); }
+    int getVille(char *destination) const { return copyToCaller(m_ville, destination, kEmailNoBuffer); }
+    int getIDLigne11(char *destination) const { return copyToCaller(m_ligne11, destination, kEmailNoBuffer); }
+    int getIDLigne12(char *destination) const { return copyToCaller(m_ligne12, destination, kEmailNoBuffer); }
+    int getDateNaissancePatient(char *destination) const
+    {
+        return copyToCaller(m_dateNaissance, destination, kEmailNoBuffer);
+    }
     // An empty text keeps the previous one; a text is kept up to 4095 characters.
     void setMessageAccuse(std::string_view text);
     const std::string &getMessageAccuse() const { return m_messageAccuse; }
+    int getMessageAccuse(char *destination) const { return copyToCaller(m_messageAccuse, destination, kEmailNoBuffer); }
+    // Unlike the other lengths, the NUL is counted.
+    std::size_t getMessageAccuseLenght() const { return m_messageAccuse.size() + 1; }
 
     // The content file that the messages of one mailbox share: work folder + stem + index + ".abx".
     void setWorkFolder(std::string_view folder) { m_workFolder = folder; }
     int setNomFichier(std::string_view stem);
     int setNomBal(std::string_view name);
     const std::string &getNomFichier() const { return m_nomFichier; }
+    int getNomFichier(char *destination) const { return copyToCaller(m_nomFichier, destination, kEmailNoBuffer); }
+    std::size_t getNomFichierLenght() const { return m_nomFichier.size(); }
     int generateContentFileName();
     const std::string &getContentFileName() const { return m_contentFileName; }
+    int getContentFileName(char *destination) const
+    {
+        return copyToCaller(m_contentFileName, destination, kEmailNoBuffer);
+    }
     std::string getContentFileCompletePath() const { return m_workFolder + m_contentFileName; }
     int32_t getPosDebut() const { return m_posDebut; }
     int32_t getPosFin() const { return m_posFin; }
@@ -201,6 +264,7 @@ public:
     int32_t getMailSize() const { return m_posFin - m_posDebut; }
     // The identifier of the message's entry, made when it has none.
     const std::string &getIDUnique();
+    int getIDUnique(char *destination) { return copyToCaller(getIDUnique(), destination, kEmailNoBuffer); }
     int setIDUnique(std::string_view identifier) { return setPatientField(m_idUnique, identifier, 255); }
 
     // Appends the raw message to the content file when it changed (its old entry erased first).
@@ -223,13 +287,23 @@ public:
     // When changed: generateEml, then save. The last error.
     int saveParsedEmail();
     const std::string &getBasicHeader() const { return m_basicHeader; }
+    // -113 when no header was generated, or without a buffer.
+    int getBasicHeader(char *destination) const
+    {
+        return m_basicHeader.empty() ? kEmailNoBasicHeader
+                                     : copyToCaller(m_basicHeader, destination, kEmailNoBasicHeader);
+    }
+    std::size_t getBasicHeaderLenght() const { return m_basicHeader.size(); }
     const std::string &getOtherHeader() const { return m_otherHeader; }
+    int getOtherHeader(char *destination) const { return copyToCaller(m_otherHeader, destination, kEmailNoBuffer); }
+    std::size_t getOtherHeaderLenght() const { return m_otherHeader.size(); }
     void setOtherHeader(std::string_view text) { m_otherHeader = text; }
 
 private:
     int setPatientField(std::string &field, std::string_view value, std::size_t limit);
     void clearPatientFields();
     void setField(std::string &field, std::string_view value);
+    int ensureLoaded();
     int ensureParsed();
     // Appends the raw message as a new entry of the content file; the positions then name it.
     int appendEntry();
@@ -273,7 +347,9 @@ private:
     bool m_multipart = false;
     bool m_needsParse = true;
     std::vector<MailPart> m_parts;
+    ListCursor m_partCursor; // before the first part after a parse
     std::vector<std::string> m_headers;
+    ListCursor m_headerCursor;
 };
 
 } // namespace zelkit::parser

@@ -259,6 +259,16 @@ int MailPart::getDecodedContentLenght(std::size_t &length)
     return status;
 }
 
+int MailPart::getDecodedContent(char *destination)
+{
+    if (!destination)
+        return kPartNoBuffer;
+    std::string_view content;
+    if (const int status = getDecodedContent(content))
+        return status;
+    return copyToCaller(content, destination, kPartNoBuffer);
+}
+
 void MailPart::parseIfNeeded()
 {
     if (m_needsParse)
@@ -285,6 +295,35 @@ int MailPart::getHeaderAt(std::size_t index, std::string_view &line)
     return 0;
 }
 
+int MailPart::getFirstHeader(std::string_view &line)
+{
+    return getHeaderAt(m_headerCursor.first(), line);
+}
+
+int MailPart::getNextHeader(std::string_view &line)
+{
+    return getHeaderAt(m_headerCursor.next(getNumberOfHeader()), line);
+}
+
+int MailPart::getLastHeader(std::string_view &line)
+{
+    return getHeaderAt(m_headerCursor.last(getNumberOfHeader()), line);
+}
+
+std::size_t MailPart::getAllHeaderLenght()
+{
+    parseIfNeeded();
+    std::size_t length = 0;
+    for (const std::string &line : m_headers)
+        length += line.size() + 2;
+    return length;
+}
+
+int MailPart::getAllHeader(char *destination)
+{
+    return copyToCaller(getAllHeader(), destination, kPartNoBuffer);
+}
+
 std::string MailPart::getAllHeader()
 {
     parseIfNeeded();
@@ -303,6 +342,21 @@ void MailPart::addAlternativeView(MailPart view)
 MailPart *MailPart::getAlternativeViewAt(std::size_t index)
 {
     return m_headsAlternatives && index < m_views.size() ? &m_views[index] : nullptr;
+}
+
+MailPart *MailPart::getFirstAlternativeView()
+{
+    return getAlternativeViewAt(m_viewCursor.first());
+}
+
+MailPart *MailPart::getNextAlternativeView()
+{
+    return getAlternativeViewAt(m_viewCursor.next(m_views.size()));
+}
+
+MailPart *MailPart::getLastAlternativeView()
+{
+    return getAlternativeViewAt(m_viewCursor.last(m_views.size()));
 }
 
 } // namespace zelkit::parser

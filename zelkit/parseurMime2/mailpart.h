@@ -1,5 +1,8 @@
 #pragma once
 
+#include "callerBuffer.h"
+#include "listCursor.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -59,18 +62,55 @@ public:
     const std::string &getBoundary() const { return m_boundary; }
     const std::string &getContentID() const { return m_contentID; }
 
+    // The same texts copied into a caller's buffer of their length plus one byte; -202 without a buffer.
+    int getPartContent(char *destination) const { return copyToCaller(m_raw, destination, kPartNoBuffer); }
+    int getEncodedContent(char *destination) const { return copyToCaller(m_encoded, destination, kPartNoBuffer); }
+    int getContentType(char *destination) const { return copyToCaller(m_contentType, destination, kPartNoBuffer); }
+    int getTransferEncoding(char *destination) const
+    {
+        return copyToCaller(m_transferEncoding, destination, kPartNoBuffer);
+    }
+    int getContentDisposition(char *destination) const
+    {
+        return copyToCaller(m_disposition, destination, kPartNoBuffer);
+    }
+    int getFileName(char *destination) const { return copyToCaller(m_fileName, destination, kPartNoBuffer); }
+    int getPjName(char *destination) const { return copyToCaller(m_name, destination, kPartNoBuffer); }
+    int getCharset(char *destination) const { return copyToCaller(m_charset, destination, kPartNoBuffer); }
+    int getBoundary(char *destination) const { return copyToCaller(m_boundary, destination, kPartNoBuffer); }
+    int getContentID(char *destination) const { return copyToCaller(m_contentID, destination, kPartNoBuffer); }
+    std::size_t getPartContentLenght() const { return m_raw.size(); }
+    std::size_t getEncodedContentLenght() const { return m_encoded.size(); }
+    std::size_t getContentTypeLenght() const { return m_contentType.size(); }
+    std::size_t getTransferEncodingLenght() const { return m_transferEncoding.size(); }
+    std::size_t getContentDispositionLenght() const { return m_disposition.size(); }
+    std::size_t getFileNameLenght() const { return m_fileName.size(); }
+    std::size_t getPjNameLenght() const { return m_name.size(); }
+    std::size_t getCharsetLenght() const { return m_charset.size(); }
+    std::size_t getBoundaryLenght() const { return m_boundary.size(); }
+    std::size_t getContentIDLenght() const { return m_contentID.size(); }
+
     // The body decoded from its transfer encoding, a text/plain body in UTF-8 or ISO-8859-2 then converted to
     // ISO-8859-1 (its charset then reads "ISO8859-1"). -203 when the part never had a content, -9 when memory
     // fails in the conversion. content stays valid until the part changes.
     int getDecodedContent(std::string_view &content);
     int getDecodedContentLenght(std::size_t &length);
+    // The decoded content into a buffer of the decoded length plus one byte: -202 without a buffer, else as above.
+    int getDecodedContent(char *destination);
 
     // Header lines; each parses the raw text first when it has not been read.
     int addHeader(std::string_view line);
     std::size_t getNumberOfHeader();
     int getHeaderAt(std::size_t index, std::string_view &line);
-    // Every header line followed by CR LF.
+    // A cursor over the header lines: the first, the one after the cursor, the last; -203 and no line past the
+    // last one or in an empty list.
+    int getFirstHeader(std::string_view &line);
+    int getNextHeader(std::string_view &line);
+    int getLastHeader(std::string_view &line);
+    // Every header line followed by CR LF; its length, and the copy into a buffer of that length plus one (-202).
     std::string getAllHeader();
+    std::size_t getAllHeaderLenght();
+    int getAllHeader(char *destination);
 
     // Alternative views: only a part that heads an alternative group hands them out.
     void addAlternativeView(MailPart view);
@@ -78,6 +118,13 @@ public:
     bool headsAlternativeGroup() const { return m_headsAlternatives; }
     std::size_t getNumberOfAlternativeView() const { return m_views.size(); }
     MailPart *getAlternativeViewAt(std::size_t index);
+    // A cursor over the views; no view when the part heads no group or past the last one.
+    MailPart *getFirstAlternativeView();
+    MailPart *getNextAlternativeView();
+    MailPart *getLastAlternativeView();
+
+    // "=" and the byte in two upper-case hexadecimal digits, with a NUL: four bytes at destination.
+    static void convertCharToHexaString(unsigned char byte, char *destination);
 
 private:
     void parseIfNeeded();
@@ -98,8 +145,10 @@ private:
     std::string m_boundary;
     std::string m_contentID;
     std::vector<std::string> m_headers;
+    ListCursor m_headerCursor;
     bool m_headsAlternatives = false;
     std::vector<MailPart> m_views;
+    ListCursor m_viewCursor;
 };
 
 } // namespace zelkit::parser

@@ -28,7 +28,6 @@ void MailPart::unload()
 // any other character, so that no line grows without a soft break.
 std::string MailPart::encodeQuotedPrintable(std::string_view bytes)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(bytes.size() * 3 / 2);
     std::size_t column = 0;
@@ -51,13 +50,22 @@ std::string MailPart::encodeQuotedPrintable(std::string_view bytes)
         if (literal) {
             out += static_cast<char>(c);
         } else {
-            out += '=';
-            out += kHex[c >> 4];
-            out += kHex[c & 0x0F];
+            char escape[4];
+            convertCharToHexaString(c, escape);
+            out += escape;
         }
         column += width;
     }
     return out;
+}
+
+void MailPart::convertCharToHexaString(unsigned char byte, char *destination)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    destination[0] = '=';
+    destination[1] = kHex[byte >> 4];
+    destination[2] = kHex[byte & 0x0F];
+    destination[3] = '\0';
 }
 
 std::string MailPart::encodeBase64(std::string_view bytes)
