@@ -18,6 +18,7 @@ int main(void)
     failures += crypterMem("x", &armoured, "cabinet", "", "", "") != -43 || armoured != NULL;
     failures += VerificationCRCClefs("/nonexistent/Clefs/cabinet.112") != -43;
     failures += ZELClefParDefaut("", name) != 0 || name[0] != '\0';
+    failures += Tessarin2Verify("abc", "") != -404 || Tessarin2Verify(NULL, NULL) != -404;
     ZelcDisposePtr(NULL);
 
     if (failures)
