@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <optional>
 
 struct DirectoryImport::DirectoryUser
@@ -85,7 +86,9 @@ DirectoryImport::Outcome DirectoryImport::run(QIODevice &source)
     // A book that cannot be read takes no one.
     if (!addresses || book.next < 1)
         return outcome;
-    const QString text = directoryText(source.read(kLargestFile));
+    // A file says how much it holds: a small one then costs no buffer of the largest size.
+    const qint64 length = source.isSequential() ? kLargestFile : std::min(kLargestFile, source.size() - source.pos());
+    const QString text = directoryText(source.read(length));
     outcome.partlyRead = !source.atEnd();
 
     const QString opening = u'<' + kUserTag;

@@ -1,0 +1,42 @@
+// Armour decoding and decryption of a received network text, and the two cipher layers of a raw block,
+// with the key files a real sender's message names.
+#include "cryptinterface.h"
+#include "key_folder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// Generated once per process; the seeds were encrypted with the same keys.
+const zeltest::KeyFolder &keys()
+{
+    static const zeltest::KeyFolder *const folder = [] {
+        auto *made = new zeltest::KeyFolder;
+        made->add(zeltest::KeySpec{.name = "Master", .year = 2012, .lenkey = 1000, .offset = 990, .seed = 1});
+        made->add(zeltest::KeySpec{.name = "drmartin", .year = 2012, .lenkey = 777, .offset = 5, .seed = 2});
+        return made;
+    }();
+    return *folder;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    keys();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const std::string_view input(reinterpret_cast<const char *>(data), size);
+    std::string clear;
+    std::string tail;
+    zelkit::decrypterMem3(input, clear, keys().folder(), tail);
+    std::string bytes;
+    zelkit::decrypterbinaireMem2(input, bytes, keys().folder(), false);
+    return 0;
+}
