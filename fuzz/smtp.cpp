@@ -1,29 +1,14 @@
-// An SMTP session against a server whose replies are the input: two messages, the first with two
-// recipients, sent with authentication when the server offers it.
+// What an SMTP server replies, as the client receives it: the first byte sets how many bytes each read
+// brings; replies are taken off the received bytes as they complete, and each reply's lines are dropped once
+// it is handled, as sending the next command does.
 #include "fuzz_qt.h"
-#include "platform/smtpsocket.h"
-#include "platform/testing/fakeclock.h"
-#include "scripted_server.h"
+#include "platform/smtpreply.h"
 
-#include <QDateTime>
-#include <QEventLoop>
+#include <QByteArray>
+#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
-
-namespace {
-
-OutgoingMail message(const QString &to)
-{
-    OutgoingMail mail;
-    mail.FromAddress = QStringLiteral("dupont@exemple.fr");
-    mail.AddRecipient(to);
-    mail.Subject = QStringLiteral("Résultats");
-    mail.BodyPlainText = QStringLiteral("Bonjour,\r\n.\r\nCordialement\r\n");
-    return mail;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -33,24 +18,16 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static ScriptedServer *const server = new ScriptedServer;
-    static const FakeClock clock(QDateTime(QDate(2012, 3, 5), QTime(10, 0)));
-    server->setScript(QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
-
-    SMTPSocket client(clock);
-    client.Address = QStringLiteral("127.0.0.1");
-    client.Port = server->port();
-    client.Username = QStringLiteral("dupont");
-    client.Password = QStringLiteral("secret");
-    client.idleTimeoutMs = 5000;
-    OutgoingMail first = message(QStringLiteral("martin@exemple.fr"));
-    first.AddCCRecipient(QStringLiteral("Durand <durand@exemple.fr>"));
-    client.Messages = {first, message(QStringLiteral("leroy@exemple.fr"))};
-
-    QEventLoop loop;
-    QObject::connect(&client, &SMTPSocket::mailSent, &loop, &QEventLoop::quit);
-    QObject::connect(&client, &SMTPSocket::sessionFailed, &loop, &QEventLoop::quit);
-    client.SendMail();
-    runSession(loop);
+    if (size == 0)
+        return 0;
+    const qsizetype readSize = 1 + data[0];
+    const QByteArray stream(reinterpret_cast<const char *>(data) + 1, static_cast<qsizetype>(size - 1));
+    QByteArray received;
+    QStringList lines;
+    for (qsizetype at = 0; at < stream.size(); at += readSize) {
+        received += stream.mid(at, readSize);
+        while (takeSmtpReply(received, lines))
+            lines.clear();
+    }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "platform/pop3socket.h"
 
+#include "platform/pop3text.h"
+
 #include <QCryptographicHash>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -11,24 +13,6 @@ namespace {
 bool isPositive(const QByteArray &line)
 {
     return line.startsWith("+OK");
-}
-
-// Removes the byte-stuffing of a multi-line reply: a line that starts with "." lost its first point.
-QByteArray unstuffed(QByteArray text)
-{
-    if (!text.startsWith('.') && !text.contains("\n."))
-        return text;
-    QByteArray result;
-    result.reserve(text.size());
-    qsizetype pos = 0;
-    while (pos < text.size()) {
-        qsizetype end = text.indexOf('\n', pos);
-        end = end < 0 ? text.size() : end + 1;
-        const qsizetype from = text.at(pos) == '.' ? pos + 1 : pos;
-        result.append(text.constData() + from, end - from);
-        pos = end;
-    }
-    return result;
 }
 
 bool fitsOnALine(const QString &text)
@@ -139,12 +123,12 @@ void POP3Socket::processBuffer()
         if (!awaiting)
             break;
         if (m_step == Step::Retr && m_replyStarted) {
-            QByteArray text;
-            if (!takeMessageText(text))
+            std::optional<QByteArray> text = takeMultiLineText(m_buffer, m_scanFrom);
+            if (!text)
                 break;
             const int number = m_number;
             ready();
-            emit messageReceived(number, EmailMessage(unstuffed(std::move(text))));
+            emit messageReceived(number, EmailMessage(std::move(*text)));
             continue;
         }
         const qsizetype newline = m_buffer.indexOf('\n');
@@ -157,27 +141,6 @@ void POP3Socket::processBuffer()
         handleLine(line);
     }
     m_processing = false;
-}
-
-// The text of a multi-line reply once its terminating line has arrived, without the terminator.
-bool POP3Socket::takeMessageText(QByteArray &text)
-{
-    qsizetype end = -1;
-    if (m_buffer.startsWith(".\r\n")) {
-        end = 0;
-    } else {
-        const qsizetype at = m_buffer.indexOf("\r\n.\r\n", m_scanFrom);
-        if (at >= 0)
-            end = at + 2;
-    }
-    if (end < 0) {
-        m_scanFrom = std::max<qsizetype>(0, m_buffer.size() - 4);
-        return false;
-    }
-    text = m_buffer.left(end);
-    m_buffer.remove(0, end + 3);
-    m_scanFrom = 0;
-    return true;
 }
 
 void POP3Socket::handleLine(const QByteArray &line)

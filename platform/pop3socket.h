@@ -73,7 +73,6 @@ private:
 
     void send(Step step, const QByteArray &command, int number = 0);
     void processBuffer();
-    bool takeMessageText(QByteArray &text);
     void handleLine(const QByteArray &line);
     void handleCapability(const QByteArray &line);
     void afterCapabilities();

@@ -1,6 +1,7 @@
 #include "platform/smtpsocket.h"
 
 #include "platform/clock.h"
+#include "platform/smtpreply.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -124,22 +125,11 @@ void SMTPSocket::processBuffer()
     if (m_processing)
         return;
     m_processing = true;
-    for (;;) {
-        const qsizetype newline = m_buffer.indexOf('\n');
-        if (newline < 0 || m_step == Step::Closed || m_step == Step::Connecting || m_step == Step::Handshake)
+    while (m_step != Step::Closed && m_step != Step::Connecting && m_step != Step::Handshake) {
+        const std::optional<SmtpReply> reply = takeSmtpReply(m_buffer, m_replyLines);
+        if (!reply)
             break;
-        QByteArray line = m_buffer.left(newline);
-        m_buffer.remove(0, newline + 1);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        m_replyLines.append(QString::fromUtf8(line));
-        // "250-..." goes on, "250 ..." (or a bare code) ends the reply.
-        if (line.size() > 3 && line.at(3) == '-')
-            continue;
-        bool numeric = false;
-        const int code = line.left(3).toInt(&numeric);
-        const QString text = m_replyLines.join(u'\n');
-        handleReply(numeric ? code : 0, text);
+        handleReply(reply->code, reply->text);
     }
     m_processing = false;
 }

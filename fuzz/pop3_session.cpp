@@ -1,0 +1,63 @@
+// A POP3 session against a server whose replies are the input: the client logs in, counts, retrieves and
+// deletes up to three messages and quits, as a collection does, reacting to each reply as it comes.
+#include "fuzz_qt.h"
+#include "platform/pop3socket.h"
+#include "scripted_server.h"
+
+#include <QEventLoop>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+constexpr int kMostRetrieved = 3;
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    ensureQtApplication();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static ScriptedServer *const server = new ScriptedServer;
+    server->setScript(QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
+
+    POP3Socket client;
+    client.Address = QStringLiteral("127.0.0.1");
+    client.Port = server->port();
+    client.username = QStringLiteral("dupont");
+    client.password = QStringLiteral("secret");
+    // APOP when the greeting carries a time stamp, as an account may ask.
+    client.encryptPassword = size > 0 && data[size - 1] % 2 == 1;
+    client.idleTimeoutMs = 5000;
+
+    QEventLoop loop;
+    int count = 0;
+    QObject::connect(&client, &POP3Socket::loginSuccessful, &loop, [&] { client.CountMessages(); });
+    QObject::connect(&client, &POP3Socket::messageCount, &loop, [&](int messages) {
+        count = std::min(messages, kMostRetrieved);
+        if (count > 0)
+            client.RetrieveMessage(1);
+        else
+            client.DisconnectFromServer();
+    });
+    QObject::connect(&client, &POP3Socket::messageReceived, &loop, [&](int number, const EmailMessage &message) {
+        message.Attachments().size();
+        client.DeleteMessage(number);
+    });
+    QObject::connect(&client, &POP3Socket::messageDeleted, &loop, [&](int number) {
+        if (number < count)
+            client.RetrieveMessage(number + 1);
+        else
+            client.DisconnectFromServer();
+    });
+    QObject::connect(&client, &POP3Socket::serverError, &loop, [&] { client.DisconnectFromServer(); });
+    QObject::connect(&client, &POP3Socket::disconnected, &loop, &QEventLoop::quit);
+    client.Connect();
+    runSession(loop);
+    return 0;
+}
