@@ -1,4 +1,4 @@
-// The import of the network's user directory into a fresh address book.
+// The import of the network's user directory into an empty address book.
 #include "addressbook/directory_import.h"
 #include "addressbook/gestionphone.h"
 #include "fuzz_qt.h"
@@ -11,7 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -21,15 +21,22 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // One book for the process, emptied before each input: opening a database per input would cost more
+    // than the import.
     static const zeltest::TempDir folder;
-    std::filesystem::remove(folder.path() / "adresse2.rdb");
-    RecordingUiServices ui;
-    gestionphone store(ui);
-    if (store.InitCreate(QString::fromStdString(folder.path().string())) != 0)
-        return 0;
+    static RecordingUiServices ui;
+    static gestionphone *const store = [] {
+        auto *opened = new gestionphone(ui);
+        if (opened->InitCreate(QString::fromStdString(folder.path().string())) != 0)
+            std::abort();
+        return opened;
+    }();
+    if (!store->fdb.execute(QStringLiteral("delete from adresses")) || !store->fdb.commit())
+        std::abort();
+
     QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     QBuffer source(&bytes);
     source.open(QIODevice::ReadOnly);
-    DirectoryImport(store).run(source);
+    DirectoryImport(*store).run(source);
     return 0;
 }
