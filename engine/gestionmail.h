@@ -90,6 +90,10 @@ public:
     // Counter of the ids of composed messages: from 10000 at every start, one more per message.
     int fserialsend;
     QString fcurrenttxmessage;
+    // The SMTP server's ports for mail and for submission (fPrefsubmit); benchmarks point them at a private
+    // server.
+    quint16 fSmtpPort = 25;
+    quint16 fSubmissionPort = 587;
     qint32 fserialexportnumber = 0;
     QString fserialnumberfilename;
     QString fpreffilename;

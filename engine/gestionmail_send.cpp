@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr quint16 kSmtpPort = 25;
-constexpr quint16 kSubmissionPort = 587;
-
 // What the SMTP client asks and reports reaches the engine, the main window and the user.
 class OutboxSender : public SendHost
 {
@@ -68,7 +65,7 @@ void gestionmail::LancerTX()
     // reaches this one.
     m_reportingSmtp = std::exchange(fsmtp, newSmtpClient());
     fsmtp->Address = fPrefSMTPserveur;
-    fsmtp->Port = fPrefsubmit ? kSubmissionPort : kSmtpPort;
+    fsmtp->Port = fPrefsubmit ? fSubmissionPort : fSmtpPort;
     if (fPrefAuthSMTP) {
         fsmtp->Username = fPrefPOPuser;
         fsmtp->Password = fPrefPOPpassword;

@@ -49,7 +49,12 @@ ReadingWindowView *ComposerWindows::newReadingWindow()
 ComposerView *ComposerWindows::newComposer()
 {
     auto composer = new MessageWindowWR({*engine, world->ui, world->clock, world->keys, zelkitPlugin(),
-                                         [this](QWidget *) { return picker->make(); }, [this] { ++sendRuns; }});
+                                         [this](QWidget *) { return picker->make(); },
+                                         [this] {
+                                             ++sendRuns;
+                                             if (sendRun)
+                                                 sendRun();
+                                         }});
     composers.append(composer);
     return composer;
 }

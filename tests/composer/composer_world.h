@@ -15,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -50,6 +51,8 @@ public:
     EngineWorld *world = nullptr;
     ScriptedPicker *picker = nullptr;
     int sendRuns = 0;
+    // What the send immediately setting starts, besides counting: nothing unless a test sets it.
+    std::function<void()> sendRun;
     QList<QPointer<MessageWindowWR>> composers;
 
 private:

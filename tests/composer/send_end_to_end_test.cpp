@@ -1,0 +1,161 @@
+// A message written in the composer's window, queued by its OK button and sent to the private aiosmtpd; its
+// network form fetched back from the private Dovecot by a receive run.
+#include "composer_world.h"
+
+#include "composer/body_area.h"
+#include "engine/userfolder.h"
+#include "platform/testing/mailoracle.h"
+#include "platform/testing/pop3testserver.h"
+#include "platform/testing/qtprinters.h"
+#include "platform/testing/smtptestserver.h"
+#include "platform/testing/testsupport.h"
+#include "platform/textcodec.h"
+#include "platform/zelvaron.h"
+#include "transfer/pop.h"
+#include "transfer/smtp.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+const QString kFrom = QStringLiteral("cabinet@example.org");
+
+// Types the text into the control as a keyboard does, one character at a time, accents included.
+void type(QWidget *control, const QString &text)
+{
+    control->setFocus();
+    for (const QChar c : text) {
+        if (c == u'\n') {
+            QTest::keyClick(control, Qt::Key_Return);
+            continue;
+        }
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(control, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(control, &release);
+    }
+}
+
+// The window's control of that name.
+QWidget *control(QWidget &window, const char *name)
+{
+    QWidget *found = window.findChild<QWidget *>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+void click(QWidget *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+bool waitUntil(const std::function<bool()> &condition, int milliseconds = 30000)
+{
+    for (int waited = 0; !condition() && waited < milliseconds; waited += 10)
+        QTest::qWait(10);
+    return condition();
+}
+
+TEST(SendEndToEnd, WrittenQueuedSentAndReceivedWhole)
+{
+    const SmtpTestServer smtpServers(QStringLiteral(ZEL_MAIL_SERVERS_ENV));
+    Pop3TestServer pop3(QStringLiteral(ZEL_MAIL_SERVERS_ENV));
+    ASSERT_TRUE(smtpServers.isValid() && pop3.isValid()) << "the mail test servers are not running";
+    const Pop3TestServer::Account member = pop3.createAccount();
+    const QString clear = SmtpTestServer::uniqueName(QStringLiteral("labo"));
+
+    ComposerWorld world;
+    gestionmail &engine = *world.engine;
+    engine.fPrefSMTPserveur = QStringLiteral("127.0.0.1");
+    engine.fSmtpPort = smtpServers.port(SmtpTestServer::Kind::Plain);
+    engine.fPrefemail = kFrom;
+    engine.fPrefexpeimmediate = true;
+    world.windows.sendRun = [&engine] { engine.LancerTX(); };
+
+    const QString subject = QString::fromUtf8("œdème, coût 45 € — fin ? oui");
+    QString paragraph;
+    while (paragraph.size() < 1200)
+        paragraph += QString::fromUtf8("Le patient présente un œdème des membres inférieurs, coût 45 € — à revoir. ");
+    paragraph.truncate(1200);
+    const QString text = QString::fromUtf8("Cher confrère,\n") + paragraph + QString::fromUtf8("\nœdème, coût 45 € — fin");
+    QByteArray pdf;
+    for (int i = 0; i < 3000; ++i)
+        pdf.append(static_cast<char>(i * 31));
+    const QString first = writeTestFile(world.home() + QString::fromUtf8("/Résultats d'analyse n°2.pdf"), pdf);
+    const QString second = writeTestFile(world.home() + "/ecg.txt", "ECG normal\r\n");
+
+    const int startupBoxes = world.world.ui.count(RecordingUiServices::Kind::MessageBox);
+    MessageWindowWR &w = world.open();
+    const QString id = w.fmessid;
+    world.picker.answers = {QList<ChosenRecipient>{{"À:", "Labo", "En Clair", 0, clear + "@example.org"},
+                                                   {"Cc:", "Dr Martin", "ZELVARON", 1, member.user + "@example.org"}}};
+    click(control(w, "BevelButton2"));
+    type(control(w, "SubjectField"), subject);
+    type(control(w, "NomPatient"), QString::fromUtf8("Lefèvre"));
+    type(control(w, "messagefield"), text);
+    world.world.ui.chosenPaths = {first, second};
+    click(control(w, "BevelButton1"));
+    click(control(w, "BevelButton1"));
+    world.world.ui.questionAnswers = {true}; // sent in clear to the laboratory: confirmed
+    click(control(w, "SendButton"));
+
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(engine.fclasseurs[userfolder::kSent] + "/" + id); }));
+    ASSERT_TRUE(waitUntil([&] { return !engine.fsmtp->fSendnProgress; }));
+    EXPECT_EQ(world.world.ui.texts(RecordingUiServices::Kind::MessageBox).mid(startupBoxes), QStringList());
+
+    // The clear form: no line over 998 bytes, the subject and the names decoded exactly, the text and the
+    // files as written.
+    const auto delivered = smtpServers.delivered(clear);
+    ASSERT_EQ(delivered.size(), 1);
+    for (const QByteArray &line : delivered[0].message.split('\n'))
+        EXPECT_LE(line.size(), 999) << line.left(80).constData();
+    const ParsedMail mail = parseMail(delivered[0].message);
+    EXPECT_EQ(mail.defects, QStringList());
+    EXPECT_EQ(mail.subject, subject);
+    ASSERT_EQ(mail.parts.size(), 3);
+    const QString body = textcodec::decode(mail.parts[0].payload, TextEncoding::Windows1252);
+    EXPECT_TRUE(body.contains(QString(text).replace(u'\n', QStringLiteral("\r\n")))) << qPrintable(body);
+    EXPECT_EQ(mail.parts[1].filename, QString::fromUtf8("Résultats d'analyse n°2.pdf"));
+    EXPECT_EQ(mail.parts[1].payload, pdf);
+    EXPECT_EQ(mail.parts[2].filename, "ecg.txt");
+    EXPECT_EQ(mail.parts[2].payload, "ECG normal\r\n");
+
+    // The network form, in the member's mailbox: received, decrypted and unpacked.
+    engine.fpop->Address = QStringLiteral("127.0.0.1");
+    engine.fpop->Port = pop3.plainPort();
+    engine.fpop->username = member.user;
+    engine.fpop->password = member.password;
+    engine.fpop->fReceiveInProgress = true;
+    QSignalSpy ended(engine.fpop.get(), &POP3Socket::disconnected);
+    engine.fpop->Connect();
+    ASSERT_TRUE(ended.wait(30000));
+    const QStringList received = QDir(engine.fclasseurs[userfolder::kInbox]).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(received.size(), 1);
+    const QString inbox = engine.fclasseurs[userfolder::kInbox] + "/" + received[0];
+    const QString corps = textcodec::decode(readBytes(inbox + "/corps.txt"), TextEncoding::Windows1252);
+    EXPECT_TRUE(QString(corps).replace(u'\r', u'\n').contains(text)) << qPrintable(corps);
+    EXPECT_TRUE(corps.contains(QString::fromUtf8("Lefèvre")));
+    // The container the member received gives back both files byte for byte.
+    const ParsedMail network = parseMail(readBytes(inbox + "/brut.txt"));
+    ASSERT_EQ(network.parts.size(), 2);
+    EXPECT_EQ(network.parts[1].filename, "pj.zqz");
+    const QString unpacked = world.home() + "/recus/";
+    writeTestFile(unpacked + "pj.zqz", network.parts[1].payload);
+    ASSERT_EQ(ZelvaronClass(zelkitPlugin()).RBDecrypterPieceJointe2(QFile::encodeName(unpacked + "pj.zqz"),
+                                                                      QFile::encodeName(unpacked),
+                                                                      QByteArray::fromStdString(world.keys.folder())),
+              0);
+    EXPECT_EQ(readBytes(unpacked + QString::fromUtf8("Résultats d'analyse n°2.pdf")), pdf);
+    EXPECT_EQ(readBytes(unpacked + "ecg.txt"), "ECG normal\r\n");
+}
+
+} // namespace
