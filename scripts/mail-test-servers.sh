@@ -10,11 +10,14 @@
 # Accounts are made by the tests themselves: a file "<root>/users/<name>" holding one passwd-file line
 # ("name:{PLAIN}password::::::"), valid for POP3 and for SMTP AUTH, and a Maildir "<root>/mail/<name>" owned by
 # MAIL_UID:MAIL_GID. The SMTP servers deliver to "<root>/mail/<local part of the recipient>".
-# Runs as root (as CI does): the mail belongs to the dedicated system user "zelmail", created when missing,
-# since Dovecot refuses to run mail processes as root and aiosmtpd, started as root, would drop to nobody.
+# As root (as CI does), the mail belongs to the dedicated system user "zelmail", created when missing, since Dovecot
+# refuses to run mail processes as root and aiosmtpd, started as root, would drop to nobody. As any other user,
+# every server runs as that user, on the same high loopback ports.
+# The servers read nothing from the checkout: what they need is copied into their own folder under /tmp, which the
+# mail user can reach wherever the checkout lies (a private home, a 0700 temporary folder).
 set -euo pipefail
-
-mail_user=zelmail
+# Dovecot lies in /usr/sbin, outside an ordinary user's PATH.
+PATH=$PATH:/usr/sbin:/sbin
 
 die() { echo "mail-test-servers: $*" >&2; exit 1; }
 
@@ -68,6 +71,7 @@ disable_plaintext_auth = no
 auth_mechanisms = plain login apop
 default_login_user = $login_user
 default_internal_user = $internal_user
+default_internal_group = $internal_group
 $ssl
 passdb {
   driver = passwd-file
@@ -112,21 +116,33 @@ start() {
   [ -e "$env_file" ] && stop "$env_file"
   command -v dovecot >/dev/null || die "dovecot is not installed (scripts/install-deps.sh)"
 
-  [ "$(id -u)" -eq 0 ] || die "run as root: Dovecot needs users of its own for login and mail"
-  id -u "$mail_user" >/dev/null 2>&1 ||
-    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$mail_user"
-  login_user=dovenull
-  internal_user=dovecot
-  id -u "$login_user" >/dev/null 2>&1 || die "user $login_user missing: reinstall dovecot-core"
-  mail_uid=$(id -u "$mail_user")
-  mail_gid=$(id -g "$mail_user")
+  local as_mail_user=()
+  if [ "$(id -u)" -eq 0 ]; then
+    local mail_user=zelmail
+    id -u "$mail_user" >/dev/null 2>&1 ||
+      useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$mail_user"
+    login_user=dovenull
+    internal_user=dovecot
+    internal_group=dovecot
+    id -u "$login_user" >/dev/null 2>&1 || die "user $login_user missing: reinstall dovecot-core"
+    mail_uid=$(id -u "$mail_user")
+    mail_gid=$(id -g "$mail_user")
+    as_mail_user=(setpriv --reuid="$mail_uid" --regid="$mail_gid" --init-groups)
+  else
+    # Dovecot runs unprivileged when every one of its users is the caller.
+    login_user=$(id -un)
+    internal_user=$login_user
+    internal_group=$(id -gn)
+    mail_uid=$(id -u)
+    mail_gid=$(id -g)
+  fi
 
-  # Under /tmp so that the mail user can reach it whatever the build folder's parents allow.
   root=$(mktemp -d /tmp/zel-mail.XXXXXX)
   chmod 755 "$root"
-  mkdir -p "$root/users" "$root/mail" "$root/certs"
-  chmod 755 "$root/users" "$root/certs"
-  chown "$mail_uid:$mail_gid" "$root/mail"
+  mkdir -p "$root/users" "$root/mail" "$root/certs" "$root/bin"
+  chmod 755 "$root/users" "$root/certs" "$root/bin"
+  install -m 644 "$(dirname "$0")/smtp-test-server.py" "$root/bin/smtp-test-server.py"
+  chown -R "$mail_uid:$mail_gid" "$root/mail" "$root/bin"
   make_certificates "$root/certs"
 
   local plain_port tls_port smtp_plain smtp_plainonly smtp_noauth smtp_helo smtp_tls
@@ -145,7 +161,7 @@ ssl_key = <$root/certs/server.key"
   # The SMTP servers write the mail and their authentication log as the mail user.
   touch "$root/smtp-auth.log"
   chown "$mail_uid:$mail_gid" "$root/smtp-auth.log"
-  setpriv --reuid="$mail_uid" --regid="$mail_gid" --init-groups /usr/bin/python3 "$(dirname "$0")/smtp-test-server.py" "$root" \
+  "${as_mail_user[@]}" /usr/bin/python3 "$root/bin/smtp-test-server.py" "$root" \
     "$root/certs/server.pem" "$root/certs/server.key" plain="$smtp_plain" plainonly="$smtp_plainonly" \
     noauth="$smtp_noauth" helo="$smtp_helo" tls="$smtp_tls" </dev/null >>"$root/smtp.log" 2>&1 &
   local smtp_pid=$!
