@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the program.
+# Installs what is missing, builds the program and its plug-in (not the tests), and starts it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+bash scripts/build.sh zelmora-a zelkit
 if [ ! -x build/app/zelmora-a ]; then
   echo "The program was not built: see the messages above." >&2
   exit 1
