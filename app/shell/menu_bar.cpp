@@ -131,10 +131,12 @@ void MenuBar1::buildMenu(const MenuEntry &menuEntry)
     menu->setObjectName(menuEntry.name);
     connect(menu, &QMenu::aboutToShow, this, &MenuBar1::refreshEnabled);
     for (const ItemEntry &entry : menuEntry.items) {
-        auto action = new QAction(entry.caption, this);
+        const bool separator = entry.caption == "-";
+        // A separator keeps no text: the style would draw it as a section title beside the line.
+        auto action = new QAction(separator ? QString() : entry.caption, this);
         action->setObjectName(entry.name);
         action->setMenuRole(roleOf(entry.itemClass));
-        if (entry.caption == "-") {
+        if (separator) {
             action->setSeparator(true);
         } else {
             if (!entry.shortcut.isEmpty())

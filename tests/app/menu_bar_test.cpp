@@ -93,7 +93,7 @@ TEST(MenuBar, CaptionsAndShortcutsAsTheUserSeesThem)
     }
 }
 
-TEST(MenuBar, SeparatorsAreNamedAndHaveNoShortcut)
+TEST(MenuBar, SeparatorsAreNamedAndHaveNoTextNorShortcut)
 {
     const QStringList names = MenuBar1::shared().itemNames();
     EXPECT_EQ(names.size(), QSet<QString>(names.begin(), names.end()).size()) << "item names are unique";
@@ -103,6 +103,7 @@ TEST(MenuBar, SeparatorsAreNamedAndHaveNoShortcut)
         if (action->isSeparator()) {
             ++separators;
             EXPECT_TRUE(action->shortcut().isEmpty()) << name.toStdString();
+            EXPECT_TRUE(action->text().isEmpty()) << name.toStdString();
         }
     }
     EXPECT_EQ(separators, 8);
