@@ -185,7 +185,13 @@ TEST_F(PreferencesAutoConfig, TheWaitShowsABusyCursorAndCanBeCancelled)
         const QStringList before = controlValues(*patient);
         bool busy = false;
         bool waitShown = false;
-        QTimer::singleShot(200, [&] {
+        // The user gives up once the request is out: on a loaded machine it may take longer than a glance.
+        QTimer poll;
+        poll.start(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (silent.targets().isEmpty())
+                return;
+            poll.stop();
             busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
             auto *wait = patient->findChild<QProgressDialog *>();
             ASSERT_NE(wait, nullptr);
