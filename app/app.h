@@ -7,6 +7,7 @@
 #include <QLockFile>
 #include <QPointer>
 #include <QString>
+#include <QTranslator>
 
 #include <memory>
 
@@ -116,5 +117,6 @@ private:
     std::unique_ptr<KeyFolderSettings> m_keyFolder;
     std::unique_ptr<PasswordStore> m_passwords;
     std::unique_ptr<QLockFile> m_userFolderLock;
+    QTranslator m_qtTranslator;
     bool m_quitting = false;
 };

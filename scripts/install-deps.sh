@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  qt6-base-dev qt6-base-dev-tools libgl-dev qtkeychain-qt6-dev
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n libgl-dev qtkeychain-qt6-dev
   libmbedtls-dev zlib1g-dev libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   openssl python3 python3-aiosmtpd dovecot-core dovecot-pop3d fetchmail

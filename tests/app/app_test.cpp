@@ -1,10 +1,12 @@
 #include "app_fixture.h"
+#include "artifacts.h"
 
 #include "app/about_window.h"
 #include "app/file_types.h"
 #include "app/product_info.h"
 #include "app/shell/edit_field_select_all.h"
 #include "app/shell/menu_bar.h"
+#include "app/shell/qt_ui_services.h"
 #include "app/shell/unsent_text.h"
 #include "app/window1.h"
 #include "engine/gestionmail.h"
@@ -16,8 +18,10 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLockFile>
@@ -360,4 +364,25 @@ TEST_F(AppTest, SecondCopyIsRefused)
     EXPECT_EQ(app.fgestion, nullptr);
     ASSERT_EQ(ui.count(Kind::MessageBox), 1);
     EXPECT_TRUE(ui.texts(Kind::MessageBox).first().startsWith("Zelmora-A est déjà ouvert"));
+}
+
+// Qt's own dialogs speak French like the rest of the program: the folder chooser of the Preferences window.
+TEST(AppLanguage, QtsOwnDialogsSpeakFrench)
+{
+    QtUiServices desktop;
+    QStringList texts;
+    QTimer::singleShot(0, [&] {
+        auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(chooser, nullptr);
+        saveArtifact(chooser->grab().toImage(), "folder_chooser.png");
+        texts << chooser->windowTitle();
+        for (const QLabel *label : chooser->findChildren<QLabel *>())
+            texts << label->text();
+        for (const QAbstractButton *button : chooser->findChildren<QPushButton *>())
+            texts << button->text();
+        QTest::mouseClick(chooser->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    EXPECT_TRUE(desktop.chooseFolder(QString()).isEmpty());
+    for (const char *french : {"Chercher dans le dossier", "Voir dans :", "Dossier :", "&Choisir", "Annuler"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(french))) << french << " in " << texts.join(" | ").toStdString();
 }
