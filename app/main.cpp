@@ -1,9 +1,11 @@
 #include "app/app.h"
+#include "app/private_runtime_dir.h"
 
 #include <QTimer>
 
 int main(int argc, char **argv)
 {
+    const PrivateRuntimeDir runtimeDir;
     App app(argc, argv);
     // The plug-in ships beside the program.
     if (!app.launch(QCoreApplication::applicationDirPath() + "/libzelkit.so"))
