@@ -29,6 +29,13 @@ QString quoted(const QString &text)
     return QString::fromUtf8("« %1 »").arg(text);
 }
 
+// Exports go to the desktop when the account has one (a minimal account has none), else to the documents.
+QString defaultExportFolder()
+{
+    const QString desktop = files::desktopFolder();
+    return QDir(desktop).exists() ? desktop : files::documentsFolder();
+}
+
 } // namespace
 
 int gestionmail::initcreate(const QString &folder)
@@ -46,7 +53,7 @@ int gestionmail::initcreate(const QString &folder)
 
     setPilotSwitch();
 
-    fuserexportfolder = files::desktopFolder();
+    fuserexportfolder = defaultExportFolder();
     fuserexportauto = false;
     fserialexportnumber = 0;
     fPrefexpeimmediate = true;

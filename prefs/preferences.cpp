@@ -138,7 +138,10 @@ void Preferences::UpdateZelvaron()
 
 void Preferences::showKeyFolder()
 {
-    m_StaticText13cheminclefs->setText(m_keys.fKeyFolderPath);
+    // Until the start-up resolves it, the setting may still be the stored "-" (the program's folder), which
+    // means nothing to the user.
+    const QString &path = m_keys.fKeyFolderPath;
+    m_StaticText13cheminclefs->setText(path.contains(u'/') ? path : QString::fromUtf8("Aucun dossier choisi"));
 }
 
 void Preferences::UpdateDivers()

@@ -203,6 +203,44 @@ TEST_F(EngineStartup, ValuesOfTheFileReplaceTheStartUpOnes)
     EXPECT_FALSE(engine.fchecktimer->isActive());
 }
 
+// The first export folder: the account's desktop as its user-dirs file names it, when it exists.
+TEST_F(EngineStartup, TheDefaultExportFolderIsAnExistingDesktopElseTheDocuments)
+{
+    struct Case
+    {
+        const char *name;
+        const char *userDirs; // the XDG user-dirs file, or none
+        const char *folder;   // made in the home
+        const char *expected; // relative to the home
+    };
+    const Case cases[] = {
+        {"Desktop", nullptr, "Desktop", "Desktop"},
+        {"NoDesktop", nullptr, nullptr, "Documents"},
+        {"LocalisedDesktop", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", "Bureau", "Bureau"},
+        {"LocalisedDesktopMissing", "XDG_DESKTOP_DIR=\"$HOME/Bureau\"\n", "Desktop", "Documents"},
+    };
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        zeltest::TempDir caseHome;
+        qputenv("HOME", caseHome.path().c_str());
+        qputenv("XDG_CONFIG_HOME", (caseHome.path() / ".config").c_str());
+        fs::create_directories(caseHome.path() / ".config");
+        if (c.userDirs)
+            zeltest::writeFile(caseHome.path() / ".config" / "user-dirs.dirs", c.userDirs);
+        if (c.folder)
+            fs::create_directories(caseHome.path() / c.folder);
+        EngineWorld world;
+        gestionmail engine(world.services());
+        engine.initcreate(userFolder());
+        EXPECT_EQ(engine.fuserexportfolder, qpath(caseHome.path()) + "/" + c.expected);
+    }
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+}
+
 TEST_F(EngineStartup, AnEmptyExportPathKeepsTheDesktopOrFallsBackToDocuments)
 {
     writePrefs({});

@@ -57,7 +57,7 @@ const ControlSpec kControls[] = {
     {"CheckBoxcrhprim", "QCheckBox", {48, 356, 386, 20}, 1, "Forcer des retours chariots norme HPRIM (CR uniquement)", true},
     {"CheckBox1expeimmediate", "QCheckBox", {48, 356, 250, 20}, 0, "Expédition immédiate", true},
     {"StaticText12", "QLabel", {53, 62, 503, 43}, 2, nullptr, false},
-    {"StaticText13cheminclefs", "QLabel", {53, 111, 398, 52}, 2, "", false},
+    {"StaticText13cheminclefs", "QLabel", {53, 111, 398, 52}, 2, "Aucun dossier choisi", false},
     {"PushButton2choisircheminclefs", "QPushButton", {472, 122, 84, 20}, 2, "Choisir...", false},
     {"PushButton2", "QPushButton", {472, 154, 84, 20}, 2, "Défaut", true},
     {"CheckBoxLZOOK", "QCheckBox", {53, 206, 423, 20}, 2, "Compactage automatique des pièces jointes cryptées (LZO)", true},

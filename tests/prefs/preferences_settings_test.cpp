@@ -238,7 +238,7 @@ TEST_F(PreferencesSettings, FirstRunShowsTheStartUpValues)
     for (const QString &value :
          {"StaticText11exportpath=" + prefs.path() + "/Desktop", QString("EditFieldExtension=txt"),
           QString("CheckBox1expeimmediate=on"), QString("PopupMenu2=Manuellement"), QString("RadioButtonformat1=on"),
-          QString("StaticText13cheminclefs=-"), QString("CheckBoxAuth=off"), QString("CheckBoxLZOOK=off"),
+          QString("StaticText13cheminclefs=Aucun dossier choisi"), QString("CheckBoxAuth=off"), QString("CheckBoxLZOOK=off"),
           QString("CheckBoxcrhprim=off"), QString("EditFieldsmtp="), QString("EditFieldADELI=")})
         EXPECT_TRUE(shown.contains(value)) << value.toStdString() << "\n" << shown.join("\n").toStdString();
     EXPECT_TRUE(QFile::exists(prefs.userFolder() + "/ZelmoraAPrefs.prf"));
