@@ -9,7 +9,7 @@ packages=(
   libmbedtls-dev zlib1g-dev libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   openssl python3 python3-aiosmtpd dovecot-core dovecot-pop3d fetchmail
-  libgmime-3.0-dev xvfb xauth poppler-utils
+  libgmime-3.0-dev xvfb xauth poppler-utils desktop-file-utils
   dbus-daemon dbus-bin gnome-keyring libsecret-1-0
   libhunspell-dev hunspell-fr
 )
