@@ -1,12 +1,11 @@
 // The end of an outbox entry's life: sent, it moves to the sent folder; abandoned, it goes to the Trash.
 #include "engine/gestionmail.h"
 
-#include "engine/app_services.h"
 #include "engine/sent_forms.h"
 #include "engine/userfolder.h"
-#include "platform/uiservices.h"
+#include "engine/window_views.h"
+#include "platform/clock.h"
 #include "platform/files.h"
-#include "transfer/smtp.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,10 +13,34 @@
 
 bool gestionmail::MessageSent()
 {
-    if (!move1message(userfolder::kOutbox, userfolder::kSent, fcurrenttxmessage))
+    const QString id = fcurrenttxmessage;
+    const QString source = messageDirectory(userfolder::kOutbox, id);
+    const QString target = messageDirectory(userfolder::kSent, id);
+    // A directory is never moved over another one.
+    if (source.isEmpty() || target.isEmpty() || QFileInfo::exists(target))
+        return false;
+    if (const int slot = GetMessageWindowForID(id); slot != -1) {
+        fmessagewindow[slot]->Close();
+        KillMessageWindow(slot);
+    }
+    if (!QDir().rename(source, target))
         return false;
     // A sent message keeps no record of its forms: moved back to the outbox, it would go whole again.
-    QFile::remove(QDir(messageDirectory(userfolder::kSent, fcurrenttxmessage)).filePath(QLatin1String(sentforms::kFile)));
+    QFile::remove(QDir(target).filePath(QLatin1String(sentforms::kFile)));
+    // Its row keeps what it lists, read from the entry when it was queued; it changes folder and takes the day
+    // it was sent, without the entry's database being opened again.
+    const QString sentFolder = userfolder::folderName(userfolder::kSent);
+    fdb.execute(QStringLiteral("update messages set classeur=?, thedate=? where dossier=?"),
+                {sentFolder, datetodbdate(m_clock.now().date()), id});
+    fdb.commit();
+    if (FolderWindowView *window = fclasseurwindow[userfolder::kSent]) {
+        const std::optional<SqlRows> row = fdb.select(
+            QStringLiteral("select dest, thedate, subject, typemessage, nbpj, statut from messages where dossier=?"),
+            {id});
+        if (row && !row->isEmpty())
+            window->AddARow(id, row->value(0, 0).toString(), row->value(0, 1).toString(), row->value(0, 2).toString(),
+                            row->value(0, 3).toInt(), row->value(0, 4).toInt(), row->value(0, 5).toInt());
+    }
     return true;
 }
 

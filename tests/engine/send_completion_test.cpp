@@ -74,12 +74,16 @@ TEST_F(SendCompletion, ASentEntryMovesToTheSentFolderWithoutItsRecord)
     record.write("En Clair\n");
     record.close();
     engine.fcurrenttxmessage = first;
+    world.clock.set(QDateTime(QDate(2012, 2, 6), QTime(8, 0)));
 
     EXPECT_TRUE(engine.MessageSent());
 
     EXPECT_EQ(entries(userfolder::kSent), QStringList{first});
     EXPECT_EQ(entries(userfolder::kOutbox), QStringList{second});
-    EXPECT_EQ(indexed(first), "Envoye");
+    // Listed as it was queued, on the day it went.
+    EXPECT_EQ(sqliteCli(engine.fuserfolder + "/toc2.rdb",
+                        "select classeur, dest, subject, thedate from messages where dossier='" + first + "'"),
+              "Envoye|dr.martin@example.org|Résultats|2012-02-06");
     ASSERT_EQ(sentWindow.rows.size(), 1);
     EXPECT_EQ(sentWindow.rows[0].dossier, first);
     EXPECT_EQ(sentWindow.rows[0].subject, "Résultats");
