@@ -4,6 +4,7 @@
 #include "fuzz_qt.h"
 #include "platform/emailmessage.h"
 #include "platform/pop3text.h"
+#include "socket_reads.h"
 
 #include <QByteArray>
 
@@ -18,19 +19,13 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size == 0)
-        return 0;
-    const qsizetype readSize = 1 + data[0];
-    const QByteArray stream(reinterpret_cast<const char *>(data) + 1, static_cast<qsizetype>(size - 1));
-    QByteArray received;
     qsizetype scanFrom = 0;
-    for (qsizetype at = 0; at < stream.size(); at += readSize) {
-        received += stream.mid(at, readSize);
+    deliverInReads(data, size, [&](QByteArray &received) {
         while (std::optional<QByteArray> text = takeMultiLineText(received, scanFrom)) {
             const EmailMessage message(std::move(*text));
             for (const EmailAttachment &attachment : message.Attachments())
                 attachment.base64Content();
         }
-    }
+    });
     return 0;
 }

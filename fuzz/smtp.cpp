@@ -3,6 +3,7 @@
 // it is handled, as sending the next command does.
 #include "fuzz_qt.h"
 #include "platform/smtpreply.h"
+#include "socket_reads.h"
 
 #include <QByteArray>
 #include <QStringList>
@@ -18,16 +19,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size == 0)
-        return 0;
-    const qsizetype readSize = 1 + data[0];
-    const QByteArray stream(reinterpret_cast<const char *>(data) + 1, static_cast<qsizetype>(size - 1));
-    QByteArray received;
     QStringList lines;
-    for (qsizetype at = 0; at < stream.size(); at += readSize) {
-        received += stream.mid(at, readSize);
+    deliverInReads(data, size, [&](QByteArray &received) {
         while (takeSmtpReply(received, lines))
             lines.clear();
-    }
+    });
     return 0;
 }
