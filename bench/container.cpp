@@ -28,16 +28,18 @@ int main(int argc, char **argv)
     keys.add(zeltest::KeySpec{.name = "Master", .year = kYear, .lenkey = 1 << 20, .seed = 1});
     keys.add(zeltest::KeySpec{.name = kUser, .year = kYear, .lenkey = 1 << 20, .seed = 2});
     const zeltest::TempDir dir;
-    std::string bytes(kDocumentSize, '\0');
-    std::mt19937 generator(5);
-    for (char &byte : bytes)
-        byte = static_cast<char>(generator());
     const std::string document = (dir.path() / "compte-rendu.pdf").string();
-    zeltest::writeFile(document, bytes);
-    bytes = std::string();
     const std::string container = (dir.path() / "pj.zqz").string();
-    if (zelkit::ZELCrypterPieceJointe2(document, container, kUser, keys.folder(), "dupont", false,
-                                       zeltest::clockAt(kYear)) != 0) {
+    // Made by a child: this process stays small, and its children's peak memory is theirs alone.
+    if (const pid_t maker = fork(); maker == 0) {
+        std::string bytes(kDocumentSize, '\0');
+        std::mt19937 generator(5);
+        for (char &byte : bytes)
+            byte = static_cast<char>(generator());
+        zeltest::writeFile(document, bytes);
+        _exit(zelkit::ZELCrypterPieceJointe2(document, container, kUser, keys.folder(), "dupont", false,
+                                             zeltest::clockAt(kYear)) == 0 ? 0 : 1);
+    } else if (int status = 0; maker < 0 || waitpid(maker, &status, 0) != maker || status != 0) {
         std::fprintf(stderr, "packing failed\n");
         return 1;
     }
