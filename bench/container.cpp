@@ -1,11 +1,12 @@
-// Throughput of the attachment container: packing and encrypting 10 files of 1 MiB into one container file, and
-// decrypting it and extracting the 10 files, with real files in a temp folder and a key folder of 1 MiB keys. The
-// rates are in wall-clock time: file writes are part of the work.
+// The attachment container: decrypting a container of one 50 MiB document and extracting it, as a whole process,
+// against openssl decrypting the same number of bytes with AES-256-CTR from a file into a file, runs interleaved.
+// Printed beside the times: the peak memory of both processes, and ours as a multiple of the container's size.
+#include "side_by_side.h"
+
 #include "cryptopj.h"
 #include "fixed_clock.h"
 #include "key_folder.h"
-
-#include <benchmark/benchmark.h>
+#include "temp_dir.h"
 
 #include <filesystem>
 #include <random>
@@ -13,77 +14,53 @@
 
 namespace {
 
-constexpr int kFiles = 10;
-constexpr std::size_t kFileSize = 1 << 20;
+constexpr std::size_t kDocumentSize = 50 << 20;
 constexpr int32_t kYear = 2012;
 const std::string kUser = "drmartin";
 
-const zelkit::LocalTimeSource inMarch2012 = zeltest::clockAt(kYear);
-
-struct Setup {
-    Setup()
-    {
-        keys.add(zeltest::KeySpec{.name = "Master", .year = kYear, .lenkey = 1 << 20, .seed = 1});
-        keys.add(zeltest::KeySpec{.name = kUser, .year = kYear, .lenkey = 1 << 20, .seed = 2});
-        std::mt19937 generator(5);
-        for (int i = 0; i < kFiles; ++i) {
-            std::string bytes(kFileSize, '\0');
-            for (char &byte : bytes)
-                byte = static_cast<char>(generator());
-            const std::string path = files.folder() + "document" + std::to_string(i) + ".pdf";
-            zeltest::writeFile(path, bytes);
-            paths += (i ? "|" : "") + path;
-        }
-        container = files.folder() + "pj.zqz";
-        outFolder = files.folder() + "PJ/";
-    }
-
-    int pack() const
-    {
-        return zelkit::ZELCrypterPieceJointe2(paths, container, kUser, keys.folder(), "dupont", false, inMarch2012);
-    }
-
-    zeltest::KeyFolder keys;
-    zeltest::TempDir files;
-    std::string paths, container, outFolder;
-};
-
-void setThroughput(benchmark::State &state)
-{
-    state.counters["MB/s"] = benchmark::Counter(static_cast<double>(kFiles * kFileSize) / 1e6,
-                                                benchmark::Counter::kIsIterationInvariantRate);
-}
-
-void BM_PackAndEncrypt(benchmark::State &state)
-{
-    const Setup setup;
-    for (auto _ : state) {
-        if (setup.pack() != 0)
-            state.SkipWithError("packing failed");
-    }
-    setThroughput(state);
-}
-
-void BM_DecryptAndExtract(benchmark::State &state)
-{
-    const Setup setup;
-    if (setup.pack() != 0)
-        state.SkipWithError("packing failed");
-    for (auto _ : state) {
-        // Extraction never replaces a file, so every run starts from an empty folder.
-        state.PauseTiming();
-        std::filesystem::remove_all(setup.outFolder);
-        std::filesystem::create_directory(setup.outFolder);
-        state.ResumeTiming();
-        if (zelkit::ZELDecrypterPJ(setup.container, setup.outFolder, setup.keys.folder(), false) != 0)
-            state.SkipWithError("extraction failed");
-    }
-    setThroughput(state);
-}
-
 } // namespace
 
-BENCHMARK(BM_PackAndEncrypt)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DecryptAndExtract)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
+    const std::string tool = ZEL_KIT_CLI;
+    zeltest::KeyFolder keys;
+    keys.add(zeltest::KeySpec{.name = "Master", .year = kYear, .lenkey = 1 << 20, .seed = 1});
+    keys.add(zeltest::KeySpec{.name = kUser, .year = kYear, .lenkey = 1 << 20, .seed = 2});
+    const zeltest::TempDir dir;
+    const std::string document = (dir.path() / "compte-rendu.pdf").string();
+    const std::string container = (dir.path() / "pj.zqz").string();
+    // Made by a child: this process stays small, and its children's peak memory is theirs alone.
+    if (const pid_t maker = fork(); maker == 0) {
+        std::string bytes(kDocumentSize, '\0');
+        std::mt19937 generator(5);
+        for (char &byte : bytes)
+            byte = static_cast<char>(generator());
+        zeltest::writeFile(document, bytes);
+        _exit(zelkit::ZELCrypterPieceJointe2(document, container, kUser, keys.folder(), "dupont", false,
+                                             zeltest::clockAt(kYear)) == 0 ? 0 : 1);
+    } else if (int status = 0; maker < 0 || waitpid(maker, &status, 0) != maker || status != 0) {
+        std::fprintf(stderr, "packing failed\n");
+        return 1;
+    }
+    const std::string out = (dir.path() / "PJ").string() + "/";
+    const std::string decrypted = (dir.path() / "openssl.out").string();
+    const std::vector<std::string> ours = {tool, "unpack", container, keys.folder(), out};
+    const std::vector<std::string> openssl = {"openssl", "enc", "-d", "-aes-256-ctr", "-nosalt", "-K",
+                                              std::string(64, '1'), "-iv", std::string(32, '2'), "-in", container,
+                                              "-out", decrypted};
+    long ourPeak = 0, anchorPeak = 0;
+    bench::compare({.name = "container decryption, 50 MiB",
+                    .anchorName = "openssl enc -d -aes-256-ctr",
+                    .anchor = [&] { anchorPeak = std::max(anchorPeak, bench::runProcess(openssl)); },
+                    .ours = [&] { ourPeak = std::max(ourPeak, bench::runProcess(ours)); },
+                    // Extraction never replaces a file: every run starts from an empty folder.
+                    .prepare = [&] {
+                        std::filesystem::remove_all(out);
+                        std::filesystem::create_directory(out);
+                    }},
+                   rounds);
+    const double containerMiB = static_cast<double>(std::filesystem::file_size(container)) / (1 << 20);
+    std::printf("container decryption, peak memory: ours %.1f MiB (%.2f x the %.1f MiB container), openssl %.1f MiB\n",
+                ourPeak / 1024.0, ourPeak / 1024.0 / containerMiB, containerMiB, anchorPeak / 1024.0);
+}

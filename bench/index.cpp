@@ -1,24 +1,36 @@
-// Rebuild of the message index over 2,000 processed message directories of the inbox (header, body, one
-// attachment, read status), in messages per second: the rebuild in one transaction as the program runs it,
-// and the same rows committed one by one, which is what one transaction spares. Wall-clock time: the reads
-// of the message files are part of the work.
+// Rebuild of the message index over 10,000 processed message directories of the inbox (header, body, one
+// attachment, read status), against a plain C walk of the same tree that makes the same reads and the same
+// inserts: for each message directory it checks the body, reads the status file and the header up to its empty
+// line, counts the attachments, and inserts a row with one prepared statement, all in one transaction. Both
+// warm (files in the page cache) and cold (caches dropped before each run, when this process may).
+#include "side_by_side.h"
+
 #include "engine/gestionmail.h"
 #include "engine/testing/engine_doubles.h"
 #include "engine/userfolder.h"
 #include "temp_dir.h"
 
-#include <benchmark/benchmark.h>
+#include <QCoreApplication>
 
-#include <QDir>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <string>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kMessages = 2000;
+constexpr int kMessages = 10000;
 constexpr char kCreateIndex[] = "create table messages (classeur varchar,dossier varchar,typemessage integer,"
                                 "dest varchar,thedate date,subject varchar,nbpj integer,statut integer)";
 
@@ -44,9 +56,9 @@ struct Setup
 {
     Setup() : engine(world.services())
     {
-        const fs::path inbox = user.path() / "Entree";
+        inbox = user.path() / "Entree";
         for (int n = 0; n < kMessages; ++n) {
-            const fs::path message = inbox / ("20120305-101112-" + std::to_string(1000 + n));
+            const fs::path message = inbox / ("20120305-101112-" + std::to_string(100000 + n));
             fs::create_directories(message / "PJ");
             zeltest::writeFile(message / "brut.txt", source(n));
             zeltest::writeFile(message / "corps.txt", std::string(4000, 'y'));
@@ -57,56 +69,140 @@ struct Setup
         engine.fnbclasseurs = 1;
     }
 
-    // A new, empty index, as the first start makes it.
-    void newIndex(int run)
+    // A new, empty index file, as the first start makes it.
+    std::string newIndexFile()
     {
-        const std::string file = (user.path() / ("toc2-" + std::to_string(run) + ".rdb")).string();
-        engine.fdb.setDatabaseFile(QString::fromStdString(file));
-        if (!engine.fdb.createDatabaseFile() || !engine.fdb.execute(kCreateIndex) || !engine.fdb.commit())
+        const std::string file = (user.path() / ("toc2-" + std::to_string(++runs) + ".rdb")).string();
+        sqlite3 *db = nullptr;
+        if (sqlite3_open(file.c_str(), &db) != SQLITE_OK || sqlite3_exec(db, kCreateIndex, nullptr, nullptr, nullptr))
             throw std::runtime_error("index not created: " + file);
+        sqlite3_close(db);
+        return file;
     }
 
     zeltest::TempDir user;
+    fs::path inbox;
     EngineWorld world;
     gestionmail engine;
+    int runs = 0;
 };
 
-void setRate(benchmark::State &state)
+void rebuildWithEngine(Setup &setup, const std::string &file)
 {
-    state.counters["messages/s"] = benchmark::Counter(kMessages, benchmark::Counter::kIsIterationInvariantRate);
+    setup.engine.fdb.setDatabaseFile(QString::fromStdString(file));
+    if (!setup.engine.fdb.connect())
+        throw std::runtime_error("index not opened");
+    setup.engine.reloadfromfolders();
+    setup.engine.fdb.close();
 }
 
-void BM_RebuildInOneTransaction(benchmark::State &state)
+// The C walk: the same files read, the same row values found (sender, subject and date texts taken as they
+// stand, without decoding), one prepared statement.
+void rebuildInC(const std::string &folder, const std::string &file)
 {
-    Setup setup;
-    int run = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        setup.newIndex(run++);
-        state.ResumeTiming();
-        setup.engine.reloadfromfolders();
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *insert = nullptr;
+    sqlite3_prepare_v2(db, "insert into messages (classeur,dossier,typemessage,dest,thedate,subject,nbpj,statut) "
+                           "values (?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
+    struct dirent **entries = nullptr;
+    const int count = scandir(folder.c_str(), &entries, nullptr, alphasort);
+    char path[4096];
+    char buffer[16384];
+    for (int i = 0; i < count; ++i) {
+        const char *name = entries[i]->d_name;
+        struct stat st;
+        std::snprintf(path, sizeof path, "%s/%s/corps.txt", folder.c_str(), name);
+        if (name[0] == '.' || entries[i]->d_type != DT_DIR || stat(path, &st) != 0)
+            continue;
+        int statut = 0;
+        std::snprintf(path, sizeof path, "%s/%s/statut.dat", folder.c_str(), name);
+        if (const int fd = open(path, O_RDONLY); fd >= 0) {
+            const ssize_t n = read(fd, buffer, sizeof buffer - 1);
+            buffer[n > 0 ? n : 0] = 0;
+            if (std::strncmp(buffer, "S:", 2) == 0)
+                statut = std::atoi(buffer + 2);
+            close(fd);
+        }
+        std::string dest, subject, date;
+        int type = 0;
+        std::snprintf(path, sizeof path, "%s/%s/brut.txt", folder.c_str(), name);
+        if (FILE *header = std::fopen(path, "r")) {
+            while (std::fgets(buffer, sizeof buffer, header) && buffer[0] != '\r' && buffer[0] != '\n') {
+                if (std::strncmp(buffer, "From: ", 6) == 0)
+                    dest.assign(buffer + 6, std::strcspn(buffer + 6, "<\r\n"));
+                else if (std::strncmp(buffer, "Subject: ", 9) == 0)
+                    subject.assign(buffer + 9, std::strcspn(buffer + 9, "\r\n"));
+                else if (std::strncmp(buffer, "Date: ", 6) == 0)
+                    date.assign(buffer + 6, std::strcspn(buffer + 6, "\r\n"));
+                else if (std::strncmp(buffer, "X-ZELVARON:", 11) == 0)
+                    type = 1;
+            }
+            std::fclose(header);
+        }
+        int attachments = 0;
+        std::snprintf(path, sizeof path, "%s/%s/PJ", folder.c_str(), name);
+        if (DIR *pj = opendir(path)) {
+            while (const dirent *entry = readdir(pj))
+                attachments += std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0;
+            closedir(pj);
+        }
+        sqlite3_bind_text(insert, 1, "Entree", -1, SQLITE_STATIC);
+        sqlite3_bind_text(insert, 2, name, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 3, type);
+        sqlite3_bind_text(insert, 4, dest.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 5, date.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 6, subject.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 7, attachments);
+        sqlite3_bind_int(insert, 8, statut);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
     }
-    setRate(state);
+    for (int i = 0; i < count; ++i)
+        std::free(entries[i]);
+    std::free(entries);
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
 }
 
-void BM_CommitEveryRow(benchmark::State &state)
+bool dropCaches()
 {
-    Setup setup;
-    const QDir inbox(setup.engine.fclasseurs[userfolder::kInbox]);
-    const QStringList ids = inbox.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
-    int run = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        setup.newIndex(run++);
-        state.ResumeTiming();
-        for (const QString &id : ids)
-            setup.engine.Load1Message(userfolder::kInbox, inbox.filePath(id));
-    }
-    setRate(state);
+    sync();
+    std::ofstream drop("/proc/sys/vm/drop_caches");
+    drop << "3\n";
+    drop.flush();
+    return drop.good();
 }
 
 } // namespace
 
-BENCHMARK(BM_RebuildInOneTransaction)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_CommitEveryRow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 7;
+    Setup setup;
+    const std::string folder = setup.inbox.string();
+    std::string file;
+    const auto newIndex = [&] { file = setup.newIndexFile(); };
+    bench::compare({.name = "index rebuild, 10,000 messages, warm",
+                    .anchorName = "C walk",
+                    .anchor = [&] { rebuildInC(folder, file); },
+                    .ours = [&] { rebuildWithEngine(setup, file); },
+                    .prepare = newIndex},
+                   rounds);
+    if (!dropCaches()) {
+        std::printf("index rebuild, cold: not measured (this process may not drop the page cache)\n");
+        return 0;
+    }
+    bench::compare({.name = "index rebuild, 10,000 messages, cold",
+                    .anchorName = "C walk",
+                    .anchor = [&] { rebuildInC(folder, file); },
+                    .ours = [&] { rebuildWithEngine(setup, file); },
+                    .prepare = [&] {
+                        newIndex();
+                        dropCaches();
+                    }},
+                   rounds);
+}

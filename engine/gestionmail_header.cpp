@@ -65,8 +65,8 @@ bool gestionmail::readBrutheader(const QString &dir, int folder, QString &dest, 
 
     const QDir messageDir(dir);
     const QString source = messageDir.filePath(QString::fromLatin1(messagefiles::kSource));
-    if (QFileInfo::exists(source)) {
-        TextLineReader reader(source, TextEncoding::Windows1252);
+    // The source is opened straight away: most messages have one, and only a failed open asks whether it is there.
+    if (TextLineReader reader(source, TextEncoding::Windows1252); reader.isOpen() || QFileInfo::exists(source)) {
         if (!reader.isOpen())
             return true;
         bool dateSeen = false;

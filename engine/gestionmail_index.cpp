@@ -8,6 +8,7 @@
 #include "platform/texthelpers.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -22,8 +23,13 @@ constexpr char kDeleteRows[] = "delete from messages where dossier=?";
 int attachmentCount(const QDir &messageDir)
 {
     const QString attachments = messageDir.filePath(QString::fromLatin1(messagefiles::kAttachments));
-    if (QFileInfo::exists(attachments))
-        return static_cast<int>(files::entriesSortedByName(attachments).size());
+    if (QFileInfo::exists(attachments)) {
+        int count = 0;
+        for (QDirIterator entries(attachments, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+             entries.hasNext(); entries.next())
+            ++count;
+        return count;
+    }
     const std::optional<QByteArray> list =
         files::readAll(messageDir.filePath(QString::fromLatin1(messagefiles::kAttachmentList)));
     if (!list || list->isEmpty())
@@ -102,18 +108,20 @@ void gestionmail::reloadfromfolders()
         // A folder that could not be made has no directory to walk (an empty path is the working folder).
         if (fclasseurs[i].isEmpty())
             continue;
-        const QDir folder(fclasseurs[i]);
-        const QStringList items = files::entriesSortedByName(folder.path());
+        // The listing tells directories from files: no message directory is looked at twice.
+        const QFileInfoList items = QDir(fclasseurs[i]).entryInfoList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
         if (progress)
             progress->setFolder(QString::number(i) + u'/' + QString::number(folders), static_cast<int>(items.size()));
         for (qsizetype j = 0; j < items.size(); ++j) {
-            const QString dir = folder.filePath(items.at(j));
+            const QFileInfo &item = items.at(j);
+            const QString dir = item.filePath();
             // Only processed or queued messages: a draft or an unprocessed message waits for the next rebuild.
-            if (items.at(j).startsWith(u'.') || !QFileInfo(dir).isDir()
-                || !QFileInfo::exists(QDir(dir).filePath(QString::fromLatin1(messagefiles::kBody))))
+            if (item.fileName().startsWith(u'.') || !item.isDir()
+                || !QFileInfo::exists(dir + u'/' + QLatin1String(messagefiles::kBody)))
                 continue;
             if (progress)
-                progress->setMessage(static_cast<int>(j) + 1, items.at(j));
+                progress->setMessage(static_cast<int>(j) + 1, item.fileName());
             indexMessage(i, dir);
         }
     }

@@ -146,6 +146,9 @@ void SqlDatabase::close()
 {
     if (!m_db)
         return;
+    for (sqlite3_stmt *statement : std::as_const(m_statements))
+        sqlite3_finalize(statement);
+    m_statements.clear();
     if (!sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close_v2(m_db);
@@ -188,6 +191,33 @@ bool SqlDatabase::endTransaction(const QString &verb)
     return run(verb, {}, nullptr);
 }
 
+sqlite3_stmt *SqlDatabase::prepared(const QString &sql, const QByteArray &text, bool &cached)
+{
+    cached = false;
+    if (sqlite3_stmt *statement = m_statements.value(sql)) {
+        cached = true;
+        return statement;
+    }
+    sqlite3_stmt *raw = nullptr;
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &raw, &tail);
+    Statement statement(raw);
+    if (rc != SQLITE_OK) {
+        setError(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
+        return nullptr;
+    }
+    if (!statement || !QByteArray(tail).trimmed().isEmpty()) {
+        setError(SQLITE_MISUSE, QStringLiteral("exactly one statement expected"));
+        return nullptr;
+    }
+    // The statements a program runs again and again are few; one made with its values inside is not kept.
+    if (m_statements.size() < kKeptStatements) {
+        m_statements.insert(sql, statement.get());
+        cached = true;
+    }
+    return statement.release();
+}
+
 bool SqlDatabase::run(const QString &sql, const QVariantList &params, SqlRows *rows)
 {
     if (!m_db) {
@@ -195,22 +225,25 @@ bool SqlDatabase::run(const QString &sql, const QVariantList &params, SqlRows *r
         return false;
     }
     const QByteArray text = sql.toUtf8();
-    sqlite3_stmt *raw = nullptr;
-    const char *tail = nullptr;
-    int rc = sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &raw, &tail);
-    Statement statement(raw);
-    if (rc != SQLITE_OK) {
-        setError(rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
+    bool cached = false;
+    sqlite3_stmt *const raw = prepared(sql, text, cached);
+    if (!raw)
         return false;
-    }
-    if (!statement || !QByteArray(tail).trimmed().isEmpty()) {
-        setError(SQLITE_MISUSE, QStringLiteral("exactly one statement expected"));
-        return false;
-    }
+    // A kept statement is made ready for its next run whatever happens to this one; another one goes.
+    const auto done = [raw, cached](sqlite3_stmt *) {
+        if (cached) {
+            sqlite3_reset(raw);
+            sqlite3_clear_bindings(raw);
+        } else {
+            sqlite3_finalize(raw);
+        }
+    };
+    const std::unique_ptr<sqlite3_stmt, decltype(done)> statement(raw, done);
     if (sqlite3_bind_parameter_count(statement.get()) != params.size()) {
         setError(SQLITE_RANGE, QStringLiteral("parameter count does not match the statement"));
         return false;
     }
+    int rc = SQLITE_OK;
     for (int i = 0; i < params.size(); ++i) {
         rc = bindValue(statement.get(), i + 1, params.at(i));
         if (rc != SQLITE_OK) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -9,6 +10,7 @@
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 // The rows a select gave, read as values by row and column.
 class SqlRows
@@ -67,11 +69,15 @@ private:
     bool open(int flags);
     bool endTransaction(const QString &verb);
     bool run(const QString &sql, const QVariantList &params, SqlRows *rows);
+    // The statement of sql, prepared once while the database stays open (cached) or for this run only.
+    sqlite3_stmt *prepared(const QString &sql, const QByteArray &text, bool &cached);
     void setError(int code, const QString &message);
     void clearError();
 
     QString m_file;
     sqlite3 *m_db = nullptr;
+    static constexpr qsizetype kKeptStatements = 32;
+    QHash<QString, sqlite3_stmt *> m_statements;
     int m_errorCode = 0;
     QString m_errorMessage;
 };

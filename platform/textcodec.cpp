@@ -4,6 +4,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <array>
+
 namespace textcodec {
 namespace {
 
@@ -21,12 +23,49 @@ const char *icuName(TextEncoding encoding)
     return "ISO-8859-1";
 }
 
+// Windows-1252 and Mac OS Roman give one character for each byte. Their table is made once, from the converter
+// itself: reading thousands of small files (an index rebuild) then opens no converter for each text.
+struct ByteTable
+{
+    std::array<char16_t, 256> chars{};
+    bool usable = true;
+};
+
+ByteTable makeByteTable(const char *name)
+{
+    ByteTable table;
+    for (int byte = 0; byte < 256; ++byte) {
+        QStringDecoder decoder(name);
+        const QString text = decoder.decode(QByteArray(1, static_cast<char>(byte)));
+        if (decoder.hasError() || text.size() != 1) {
+            table.usable = false;
+            break;
+        }
+        table.chars[static_cast<std::size_t>(byte)] = text.at(0).unicode();
+    }
+    return table;
+}
+
+const ByteTable &byteTable(TextEncoding encoding)
+{
+    static const ByteTable windows = makeByteTable(icuName(TextEncoding::Windows1252));
+    static const ByteTable mac = makeByteTable(icuName(TextEncoding::MacRoman));
+    return encoding == TextEncoding::MacRoman ? mac : windows;
+}
+
 } // namespace
 
 QString decode(const QByteArray &bytes, TextEncoding encoding)
 {
     if (encoding == TextEncoding::Latin1)
         return QString::fromLatin1(bytes);
+    if (const ByteTable &table = byteTable(encoding); table.usable) {
+        QString text(bytes.size(), Qt::Uninitialized);
+        char16_t *out = reinterpret_cast<char16_t *>(text.data());
+        for (const char byte : bytes)
+            *out++ = table.chars[static_cast<unsigned char>(byte)];
+        return text;
+    }
     QStringDecoder decoder(icuName(encoding));
     return decoder.decode(bytes);
 }

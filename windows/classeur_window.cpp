@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFont>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -18,6 +19,8 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -31,6 +34,8 @@ ClasseurWindow::ClasseurWindow(QWidget *parent)
     : RegisteredWindowOf(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    m_faces[0].setBold(false);
+    m_faces[1].setBold(true);
     Layout();
     CreateControls();
     AddMenuHandlers();
@@ -162,23 +167,44 @@ void ClasseurWindow::LoadContent()
         fgestion->fdb.select(QStringLiteral("select * from messages where classeur=?"), {folderName(fnumclasseur)});
     if (!rows)
         return; // no index to read: the folder shows empty
-    const QPointer<ClasseurWindow> alive(this);
-    for (int row = 0; row < rows->size(); ++row) {
-        AddARow(rows->value(row, "dossier").toString(), rows->value(row, "dest").toString(),
-                rows->value(row, "thedate").toString(), rows->value(row, "subject").toString(),
-                rows->value(row, "typemessage").toInt(), rows->value(row, "nbpj").toInt(),
-                rows->value(row, "statut").toInt());
-        QCoreApplication::processEvents();
-        if (!alive)
-            return;
-    }
+    // The rows are made apart and handed to the list at once: a folder of years of mail opens without a
+    // relayout, a scroll or a pass of the event loop for each of its rows.
+    const auto column = [&rows](QLatin1String name) {
+        const QStringList &names = rows->columns();
+        for (int i = 0; i < names.size(); ++i)
+            if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    };
+    const int dossier = column("dossier"_L1);
+    const int dest = column("dest"_L1);
+    const int thedate = column("thedate"_L1);
+    const int subject = column("subject"_L1);
+    const int typemessage = column("typemessage"_L1);
+    const int nbpj = column("nbpj"_L1);
+    const int statut = column("statut"_L1);
+    QList<QTreeWidgetItem *> items;
+    items.reserve(rows->size());
+    for (int row = 0; row < rows->size(); ++row)
+        items.append(newRow(rows->value(row, dossier).toString(), rows->value(row, dest).toString(),
+                            rows->value(row, thedate).toString(), rows->value(row, subject).toString(),
+                            rows->value(row, typemessage).toInt(), rows->value(row, nbpj).toInt(),
+                            rows->value(row, statut).toInt()));
+    m_ListBox1->addTopLevelItems(items);
     m_ListBox1->scrollToBottom();
 }
 
 void ClasseurWindow::AddARow(const QString &dossier, const QString &dest, const QString &thedate,
                              const QString &subject, int typemessage, int nbpj, int statut)
 {
-    auto item = new QTreeWidgetItem(m_ListBox1);
+    m_ListBox1->addTopLevelItem(newRow(dossier, dest, thedate, subject, typemessage, nbpj, statut));
+    m_ListBox1->scrollToBottom();
+}
+
+QTreeWidgetItem *ClasseurWindow::newRow(const QString &dossier, const QString &dest, const QString &thedate,
+                                        const QString &subject, int typemessage, int nbpj, int statut) const
+{
+    auto item = new QTreeWidgetItem;
     item->setText(kCorrespondent, dest);
     item->setText(kDate, thedate);
     item->setText(kType, fbaskettype == kOutgoing ? QStringLiteral("Sortant") : fgestion->TypeMessageToStr(typemessage));
@@ -186,21 +212,23 @@ void ClasseurWindow::AddARow(const QString &dossier, const QString &dest, const 
         item->setText(kAttachments, QString::number(nbpj));
     item->setText(kSubject, subject);
     item->setText(kId, dossier);
-    setstatusligne(m_ListBox1->indexOfTopLevelItem(item), statut);
-    m_ListBox1->scrollToBottom();
+    markRow(item, statut);
+    return item;
 }
 
 void ClasseurWindow::setstatusligne(int row, int status)
 {
-    QTreeWidgetItem *item = m_ListBox1->topLevelItem(row);
-    if (!item || fbaskettype == kOutgoing || (status != 0 && status != 1))
+    if (QTreeWidgetItem *item = m_ListBox1->topLevelItem(row))
+        markRow(item, status);
+}
+
+void ClasseurWindow::markRow(QTreeWidgetItem *item, int status) const
+{
+    if (fbaskettype == kOutgoing || (status != 0 && status != 1))
         return;
     const bool unread = status == 0;
-    for (int column = 0; column < kColumnCount; ++column) {
-        QFont font = item->font(column);
-        font.setBold(unread);
-        item->setFont(column, font);
-    }
+    for (int column = 0; column < kColumnCount; ++column)
+        item->setFont(column, m_faces[unread]);
     item->setText(kMark, unread ? QStringLiteral("•") : QStringLiteral("√"));
 }
 

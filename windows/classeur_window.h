@@ -3,7 +3,10 @@
 #include "engine/window_views.h"
 #include "windows/registered_window.h"
 
+#include <QFont>
+
 class QTreeWidget;
+class QTreeWidgetItem;
 
 // The list of the messages of one folder. It reads the index once, when it opens, and from then on shows
 // what the engine tells it: rows of messages indexed into its folder and read marks. From it the user opens
@@ -51,10 +54,16 @@ protected:
 private:
     // The display name of a folder's directory, by which the index names the folder.
     QString folderName(int folder) const;
+    // A row not yet in the list, marked with its status.
+    QTreeWidgetItem *newRow(const QString &dossier, const QString &dest, const QString &thedate,
+                            const QString &subject, int typemessage, int nbpj, int statut) const;
+    void markRow(QTreeWidgetItem *item, int status) const;
     // The rows selected now, in list order.
     QList<int> selectedRows() const;
 
     QTreeWidget *m_ListBox1 = nullptr;
+    // The faces of read and unread rows, made once: a folder of thousands of rows shares them.
+    QFont m_faces[2];
     // A loop that lets the event loop run between rows is under way; another open or delete waits for it.
     bool m_visitingRows = false;
 };

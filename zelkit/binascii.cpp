@@ -1,5 +1,6 @@
 #include "binascii.h"
 
+#include "large_buffer.h"
 #include "status.h"
 
 #include <array>
@@ -107,15 +108,21 @@ private:
 
 } // namespace
 
+size_t armourLength(size_t size)
+{
+    const size_t groups = (size + 2) / 3;
+    const size_t bodyLength = 4 * groups + 2 * kFieldChars;
+    return kBeginMarker.size() + 1 + bodyLength + bodyLength / kLine + 1 + kEndMarker.size() + 1;
+}
+
 void BinToASCII(std::string_view bytes, std::string &out)
 {
     const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
     const size_t n = bytes.size();
-    const size_t groups = (n + 2) / 3;
-    const size_t bodyLength = 4 * groups + 2 * kFieldChars;
-    const size_t blockLength = kBeginMarker.size() + 1 + bodyLength + bodyLength / kLine + 1
-                               + kEndMarker.size() + 1;
+    const size_t blockLength = armourLength(n);
     const size_t start = out.size();
+    if (out.capacity() < start + blockLength)
+        reserveLarge(out, start + blockLength);
     out.resize(start + blockLength);
     char *p = out.data() + start;
 
@@ -268,6 +275,7 @@ int ASCIIToBin(std::string_view text, std::string &data)
     const size_t groups = (size_t(n) + 2) / 3;
     if (groups > reader.left() / 4)
         return kNoArmour;
+    reserveLarge(data, 3 * groups);
     data.resize(3 * groups);
     uint32_t groupsXor = 0;
     if (!reader.takeGroups(groups, reinterpret_cast<unsigned char *>(data.data()), groupsXor)) {

@@ -10,6 +10,9 @@ namespace zelkit {
 // groups of four characters of the network's 64-character alphabet and a check word, in lines of 60
 // and then 61 characters.
 
+// The length of the armour block of size bytes, line ends included.
+std::size_t armourLength(std::size_t size);
+
 // Appends the armour block of the bytes, ending with its line end, to out.
 void BinToASCII(std::string_view data, std::string &out);
 

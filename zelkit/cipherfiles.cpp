@@ -95,8 +95,8 @@ int encryptTextFile(const std::string &source, const std::string &target, std::s
     return transformFile(source, target, verbose, kTextLines, [&](std::string &text, std::string &armoured) {
         // Only the text is converted: the recipient part and the parameters go as they are given.
         TypUtils::FiltrerTexte(text);
-        std::string envelope = TypUtils::AddDestToMessage(text, to, cc, bcc);
-        TypUtils::AddParamToMessage(envelope, param);
+        std::string envelope = envelopeWithRoom(text, to, cc, bcc, param);
+        text = std::string(); // its copy is in the envelope
         return armourEnvelope(envelope, armoured, user, keyFolder, verbose, now);
     });
 }
@@ -132,9 +132,10 @@ int decryptDataFile(const std::string &source, std::string_view keyFolder, bool 
     const std::string target = source.size() > 4 ? source.substr(0, source.size() - 4) : source;
     const FileLines lines = {"Source Length: %d\n", "TargetFile: %s\n", "TargetFile Lenght: %d\n"};
     return transformFile(source, target, verbose, lines, [&](std::string &block, std::string &data) {
-        if (const int removed = removeLayers(block, data, keyFolder, verbose); removed != kOk)
+        if (const int removed = removeLayers(block, keyFolder, verbose); removed != kOk)
             return removed;
-        data.resize(TypUtils::RemoveParamFromMessage(data).size());
+        block.resize(TypUtils::RemoveParamFromMessage(block).size());
+        data = std::move(block);
         return static_cast<int>(kOk);
     });
 }

@@ -2,17 +2,21 @@
 
 #include "binascii.h"
 #include "crypto.h"
+#include "large_buffer.h"
 #include "progress.h"
 #include "status.h"
+
+#include <span>
 
 namespace zelkit {
 
 namespace {
 
-// Encrypts data with the year's Master key and then with the user's key. comments, when given, receives the two key
-// comment lines, built from the key headers as rewritten by this encryption.
-int sealLayers(const TypUtilsUnix &utils, std::string_view data, std::string &block, std::string_view user,
-               std::string_view keyFolder, bool verbose, std::string *comments)
+// Encrypts the data after the first kLayersRoom bytes of buffer with the year's Master key and then with the user's
+// key, where it lies: the two key headers go into the room. comments, when given, receives the two key comment
+// lines, built from the key headers as rewritten by this encryption.
+int sealLayers(const TypUtilsUnix &utils, std::string &buffer, std::string_view user, std::string_view keyFolder,
+               bool verbose, std::string *comments)
 {
     TypFileRefUnix master(keyFilePath(keyFolder, "Master." + utils.GetYearAsText()));
     // A user name that could reach outside the key folder counts as a missing key: encrypting rewrites the header of
@@ -25,11 +29,12 @@ int sealLayers(const TypUtilsUnix &utils, std::string_view data, std::string &bl
         return kFileNotFound;
 
     const TypCrypto crypto(utils);
+    const std::span<char> block(buffer);
+    const std::span<char> inner = block.subspan(kKeyHeaderSize);
     TypKeyHeader masterBefore;
-    std::string inner;
     int masterResult = crypto.GetKeyKeyHeader(masterBefore, master);
     if (masterResult == kOk)
-        masterResult = crypto.Crypt(data, inner, master);
+        masterResult = crypto.CryptInPlace(inner, master);
     if (const int result = masterResult; result != kOk) {
         say(verbose, "ZELVARON ERR - Crypt (Master) failed \n\r");
         return result;
@@ -42,7 +47,7 @@ int sealLayers(const TypUtilsUnix &utils, std::string_view data, std::string &bl
     say(verbose, "GetKeyComment: %s\n", masterComment.c_str());
 
     say(verbose, "User Key: %s\n", own.path().c_str());
-    if (const int result = crypto.Crypt(inner, block, own); result != kOk) {
+    if (const int result = crypto.CryptInPlace(block, own); result != kOk) {
         // The Master layer never left this function: its stretch of stream is given back, so that a user key that
         // cannot be used leaves both key files as they were.
         crypto.PutKeyKeyHeader(masterBefore, master);
@@ -61,35 +66,50 @@ int sealLayers(const TypUtilsUnix &utils, std::string_view data, std::string &bl
 
 } // namespace
 
-int armourEnvelope(std::string_view envelope, std::string &armoured, std::string_view user,
-                   std::string_view keyFolder, bool verbose, const LocalTimeSource &now)
+std::string envelopeWithRoom(std::string_view text, std::string_view to, std::string_view cc, std::string_view bcc,
+                             std::string_view param, std::size_t more)
+{
+    std::string buffer;
+    reserveLarge(buffer, kLayersRoom + TypUtils::DestLength(text, to, cc, bcc) + param.size() + more);
+    buffer.append(kLayersRoom, '\0');
+    TypUtils::AppendDestToMessage(buffer, text, to, cc, bcc);
+    TypUtils::AddParamToMessage(buffer, param);
+    return buffer;
+}
+
+int armourEnvelope(std::string &envelope, std::string &armoured, std::string_view user, std::string_view keyFolder,
+                   bool verbose, const LocalTimeSource &now)
 {
     const TypUtilsUnix utils(now);
-    std::string payload, result;
-    const int status = sealLayers(utils, envelope, payload, user, keyFolder, verbose, &result);
+    std::string comments;
+    const int status = sealLayers(utils, envelope, user, keyFolder, verbose, &comments);
     say(verbose, "End of encoding process\n");
     if (status != kOk)
         return status;
-    result += TypUtils::GetEOLCar();
-    BinToASCII(payload, result);
+    // The armour is written once into a buffer of its final size.
+    std::string result;
+    reserveLarge(result, comments.size() + TypUtils::GetEOLCar().size() + armourLength(envelope.size()));
+    result.append(comments).append(TypUtils::GetEOLCar());
+    BinToASCII(envelope, result);
     armoured = std::move(result);
     return kOk;
 }
 
-// Removes the outer block and then the inner one, each with the key file its own header names. Whoever made them,
-// two nested blocks naming existing key files decrypt: the network relies on it.
-int removeLayers(std::string_view block, std::string &data, std::string_view keyFolder, bool verbose)
+// Removes the outer block and then the inner one, each with the key file its own header names, where they lie.
+// Whoever made them, two nested blocks naming existing key files decrypt: the network relies on it.
+int removeLayers(std::string &block, std::string_view keyFolder, bool verbose)
 {
     TypUtilsUnix utils;
     utils.SetKeyFolderPath(std::string(keyFolder));
     const TypCrypto crypto(utils);
-    std::string inner;
-    if (const int result = crypto.UnCrypt(block, inner); result != kOk)
+    if (const int result = crypto.UnCryptInPlace(block); result != kOk)
         return result;
+    const std::span<char> inner = std::span<char>(block).subspan(kKeyHeaderSize);
     say(verbose, "UnCrypt datalen2: %d\n", static_cast<int>(inner.size()));
-    if (const int result = crypto.UnCrypt(inner, data); result != kOk)
+    if (const int result = crypto.UnCryptInPlace(inner); result != kOk)
         return result;
-    say(verbose, "UnCrypt datalen: %d\n", static_cast<int>(data.size()));
+    block.erase(0, kLayersRoom);
+    say(verbose, "UnCrypt datalen: %d\n", static_cast<int>(block.size()));
     return kOk;
 }
 
@@ -109,14 +129,16 @@ int crypterMem4(std::string_view text, std::string &armoured, std::string_view u
         identifier->clear();
     return guarded([&] {
         const TypUtilsUnix utils(now);
-        std::string envelope = TypUtils::AddDestToMessage(text, to, cc, bcc);
-        TypUtils::AddParamToMessage(envelope, param);
+        constexpr std::string_view kIdBegin = "#IDBEGIN#", kIdEnd = "#IDEND#";
+        constexpr std::size_t kIdLength = 40;
+        std::string envelope =
+            envelopeWithRoom(text, to, cc, bcc, param, identifier ? kIdBegin.size() + kIdLength + kIdEnd.size() : 0);
         std::string id;
         if (identifier) {
-            id = utils.GetNewMessageID(envelope);
-            TypUtils::AddParamToMessage(envelope, "#IDBEGIN#" + id + "#IDEND#");
+            id = utils.GetNewMessageID(std::string_view(envelope).substr(kLayersRoom));
+            envelope.append(kIdBegin).append(id).append(kIdEnd);
         }
-        TypUtils::FiltrerTexte(envelope);
+        TypUtils::FiltrerTexte(envelope, kLayersRoom);
         if (const int status = armourEnvelope(envelope, armoured, user, keyFolder, false, now); status != kOk)
             return status;
         if (identifier)
@@ -131,11 +153,10 @@ int decrypterMem3(std::string_view armoured, std::string &clear, std::string_vie
     clear.clear();
     tail.clear();
     return guarded([&] {
-        std::string payload;
-        if (const int status = ASCIIToBin(armoured, payload); status != kOk)
-            return status;
         std::string envelope;
-        if (const int status = removeLayers(payload, envelope, keyFolder, verbose); status != kOk)
+        if (const int status = ASCIIToBin(armoured, envelope); status != kOk)
+            return status;
+        if (const int status = removeLayers(envelope, keyFolder, verbose); status != kOk)
             return status;
         TypUtils::FiltrerTexteInverse(envelope);
 
@@ -163,7 +184,9 @@ int crypterbinaireMem2(std::string_view data, std::string &block, std::string_vi
     const int status = guarded([&] {
         const TypUtilsUnix utils(now);
         std::string result;
-        const int sealed = sealLayers(utils, data, result, user, keyFolder, verbose, nullptr);
+        reserveLarge(result, kLayersRoom + data.size());
+        result.append(kLayersRoom, '\0').append(data);
+        const int sealed = sealLayers(utils, result, user, keyFolder, verbose, nullptr);
         if (sealed == kOk)
             block = std::move(result);
         return sealed;
@@ -178,7 +201,9 @@ int decrypterbinaireMem2(std::string_view block, std::string &data, std::string_
     say(verbose, "ZELVARON DECRYPTAGE - v1.01 - Korvex\n");
     return guarded([&] {
         std::string result;
-        const int status = removeLayers(block, result, keyFolder, verbose);
+        reserveLarge(result, block.size());
+        result.assign(block);
+        const int status = removeLayers(result, keyFolder, verbose);
         if (status == kOk)
             data = std::move(result);
         return status;

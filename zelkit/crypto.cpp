@@ -24,41 +24,54 @@ int readKeyHeader(TypFileRef &file, TypKeyHeader &header)
     return kOk;
 }
 
-// Fills out with the key stream from cursor on, cyclically. The key is read from the file at most once; longer
-// streams repeat it in memory.
-int readKeyStream(TypFileRef &file, int32_t lenkey, int32_t cursor, std::span<char> out)
-{
-    const auto keyLength = static_cast<std::size_t>(lenkey);
-    const std::size_t first = std::min(keyLength - static_cast<std::size_t>(cursor), out.size());
-    if (first == 0)
-        return kOk;
-    if (const int result = file.SetFilePos(static_cast<int64_t>(kKeyHeaderSize) + cursor); result != kOk)
-        return result;
-    if (const int result = file.Read(out.data(), first); result != kOk)
-        return result;
-    if (first == out.size())
-        return kOk;
-
-    const std::size_t second = std::min(keyLength, out.size() - first);
-    if (const int result = file.SetFilePos(static_cast<int64_t>(kKeyHeaderSize)); result != kOk)
-        return result;
-    if (const int result = file.Read(out.data() + first, second); result != kOk)
-        return result;
-    const char *wholeKey = out.data() + first;
-    for (std::size_t done = first + second; done < out.size();) {
-        const std::size_t count = std::min(keyLength, out.size() - done);
-        std::memcpy(out.data() + done, wholeKey, count);
-        done += count;
-    }
-    return kOk;
-}
-
 void xorInto(char *target, const char *source, std::size_t count)
 {
-    auto *out = reinterpret_cast<unsigned char *>(target);
-    auto *in = reinterpret_cast<const unsigned char *>(source);
-    for (std::size_t i = 0; i < count; ++i)
-        out[i] ^= in[i];
+    // Eight bytes at a time; the buffers never overlap.
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, target + i, 8);
+        std::memcpy(&b, source + i, 8);
+        a ^= b;
+        std::memcpy(target + i, &a, 8);
+    }
+    for (; i < count; ++i)
+        target[i] = static_cast<char>(target[i] ^ source[i]);
+}
+
+// The key file is read in pieces of this size: a stream over a large text needs no buffer of its size.
+constexpr std::size_t kStreamPiece = 1 << 20;
+
+// Copies the key stream from cursor on, cyclically, into out, or XORs it into out. The key is read in pieces,
+// from the cursor to its end and then from its start again as often as out needs.
+int applyKeyStream(TypFileRef &file, int32_t lenkey, int32_t cursor, std::span<char> out, bool xorIn)
+{
+    const auto keyLength = static_cast<std::size_t>(lenkey);
+    std::string piece;
+    if (xorIn)
+        piece.resize(std::min(kStreamPiece, out.size()));
+    auto position = static_cast<std::size_t>(cursor);
+    bool seek = true;
+    for (std::size_t done = 0; done < out.size();) {
+        if (position == keyLength) {
+            position = 0;
+            seek = true;
+        }
+        if (seek) {
+            if (const int result = file.SetFilePos(static_cast<int64_t>(kKeyHeaderSize + position)); result != kOk)
+                return result;
+            seek = false;
+        }
+        const std::size_t count = std::min({kStreamPiece, keyLength - position, out.size() - done});
+        char *target = xorIn ? piece.data() : out.data() + done;
+        if (const int result = file.Read(target, count); result != kOk)
+            return result;
+        if (xorIn)
+            xorInto(out.data() + done, piece.data(), count);
+        done += count;
+        position += count;
+    }
+    return kOk;
 }
 
 } // namespace
@@ -67,8 +80,14 @@ int TypCrypto::GetLinearKey(std::span<char> buffer, TypFileRef &keyFile, int32_t
 {
     if (buffer.size() < kKeyHeaderSize)
         return kBadKeyStream;
+    return streamUnderHeader(buffer, keyFile, startOffset, advance, false);
+}
+
+int TypCrypto::streamUnderHeader(std::span<char> buffer, TypFileRef &keyFile, int32_t startOffset, bool advance,
+                                 bool xorIn) const
+{
     TypKeyHeader header;
-    if (const int result = readStream(buffer.subspan(kKeyHeaderSize), keyFile, startOffset, advance, header);
+    if (const int result = readStream(buffer.subspan(kKeyHeaderSize), keyFile, startOffset, advance, xorIn, header);
         result != kOk)
         return result;
     TypUtils::ConvertHeaderForLocalOS(header);
@@ -76,8 +95,8 @@ int TypCrypto::GetLinearKey(std::span<char> buffer, TypFileRef &keyFile, int32_t
     return kOk;
 }
 
-int TypCrypto::readStream(std::span<char> stream, TypFileRef &keyFile, int32_t startOffset, bool advance,
-                          TypKeyHeader &header) const
+int TypCrypto::readStream(std::span<char> stream, TypFileRef &keyFile, int32_t startOffset, bool advance, bool xorIn,
+                          TypKeyHeader &header, uint64_t skip) const
 {
     int32_t cursor = 0;
     {
@@ -93,7 +112,9 @@ int TypCrypto::readStream(std::span<char> stream, TypFileRef &keyFile, int32_t s
         if (header.lenkey <= 0 || start < 0 || start > lastStart)
             return kBadKeyStream;
         cursor = start == header.lenkey ? 0 : start;
-        if (const int result = readKeyStream(keyFile, header.lenkey, cursor, stream); result != kOk)
+        cursor = static_cast<int32_t>((static_cast<uint64_t>(cursor) + skip % static_cast<uint64_t>(header.lenkey)) %
+                                      static_cast<uint64_t>(header.lenkey));
+        if (const int result = applyKeyStream(keyFile, header.lenkey, cursor, stream, xorIn); result != kOk)
             return result;
     }
     if (!advance)
@@ -116,15 +137,24 @@ int TypCrypto::advanceKeyFile(TypFileRef &keyFile, TypKeyHeader &header, int32_t
 int TypCrypto::Crypt(std::string_view data, std::string &block, TypFileRef &keyFile) const
 {
     try {
-        block = m_utils.MyNewPtr(kKeyHeaderSize + data.size());
+        block.clear();
+        block.reserve(kKeyHeaderSize + data.size());
+        block.append(kKeyHeaderSize, ' ').append(data);
     } catch (const std::bad_alloc &) {
         block.clear();
         return kNoMemory;
     }
-    const int result = GetLinearKey(block, keyFile, 0, true);
-    if (result == kOk)
-        xorInto(block.data() + kKeyHeaderSize, data.data(), data.size());
+    const int result = CryptInPlace(block, keyFile);
+    if (result != kOk)
+        std::fill(block.begin(), block.end(), ' '); // never the clear data where a block was expected
     return result;
+}
+
+int TypCrypto::CryptInPlace(std::span<char> block, TypFileRef &keyFile) const
+{
+    if (block.size() < kKeyHeaderSize)
+        return kBadKeyStream;
+    return streamUnderHeader(block, keyFile, 0, true, true);
 }
 
 int TypCrypto::UnCrypt(std::string_view block, std::string &data) const
@@ -132,28 +162,40 @@ int TypCrypto::UnCrypt(std::string_view block, std::string &data) const
     data.clear();
     if (block.size() < kKeyHeaderSize)
         return kBlockTooShort;
-    TypKeyHeader header = rawKeyHeader(block.data());
-    TypUtils::ConvertHeaderForLocalOS(header);
-    if (header.KeyVersion != kKeyVersion)
-        return kBadKeyVersion;
-
-    const std::unique_ptr<TypFileRef> keyFile = m_utils.GetKeyFileRef(header);
-    const std::string_view payload = block.substr(kKeyHeaderSize);
+    std::string copy;
     try {
-        data = m_utils.MyNewPtr(payload.size());
+        copy.assign(block);
     } catch (const std::bad_alloc &) {
         return kNoMemory;
     }
+    const int result = UnCryptInPlace(copy);
+    if (result == kBadKeyVersion)
+        return result;
+    copy.erase(0, kKeyHeaderSize);
+    if (result != kOk)
+        std::fill(copy.begin(), copy.end(), ' ');
+    data = std::move(copy);
+    return result;
+}
+
+int TypCrypto::UnCryptInPlace(std::span<char> block) const
+{
+    if (block.size() < kKeyHeaderSize)
+        return kBlockTooShort;
+    TypKeyHeader header = rawKeyHeader(block.data());
+    TypUtils::ConvertHeaderForLocalOS(header);
+    return UnCryptAt(block.subspan(kKeyHeaderSize), header, 0);
+}
+
+int TypCrypto::UnCryptAt(std::span<char> piece, const TypKeyHeader &header, uint64_t position) const
+{
+    if (header.KeyVersion != kKeyVersion)
+        return kBadKeyVersion;
+    const std::unique_ptr<TypFileRef> keyFile = m_utils.GetKeyFileRef(header);
     if (!keyFile || keyFile->Exists() != kOk)
         return kKeyFileMissing;
     TypKeyHeader keyHeader;
-    const int result = readStream(data, *keyFile, header.offset, false, keyHeader);
-    if (result != kOk) {
-        std::fill(data.begin(), data.end(), ' ');
-        return result;
-    }
-    xorInto(data.data(), payload.data(), payload.size());
-    return kOk;
+    return readStream(piece, *keyFile, header.offset, false, true, keyHeader, position);
 }
 
 int TypCrypto::GetKeyKeyHeader(TypKeyHeader &header, TypFileRef &keyFile) const

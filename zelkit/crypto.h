@@ -27,9 +27,18 @@ public:
 
     // block := the key header and the data encrypted with the key file; data.size() + 224 bytes.
     int Crypt(std::string_view data, std::string &block, TypFileRef &keyFile) const;
+    // The same in place: block holds 224 bytes of room and then the data, which is encrypted where it lies; the
+    // key header goes into the room.
+    int CryptInPlace(std::span<char> block, TypFileRef &keyFile) const;
     // data := the block decrypted with the key file its header names in the utilities' key folder. On failure data
     // holds blanks, which the caller discards.
     int UnCrypt(std::string_view block, std::string &data) const;
+    // The same in place: the bytes after the block's header are decrypted where they lie. On failure they are
+    // left in any state, and the caller discards them.
+    int UnCryptInPlace(std::span<char> block) const;
+    // Decrypts, where it lies, a piece of the payload of the block whose header (host order) is given, the piece
+    // starting position bytes into the payload: a long block is decrypted a piece at a time.
+    int UnCryptAt(std::span<char> piece, const TypKeyHeader &header, uint64_t position) const;
 
     // The key file's header in host order.
     int GetKeyKeyHeader(TypKeyHeader &header, TypFileRef &keyFile) const;
@@ -42,9 +51,14 @@ public:
     int GetCryptedFor(std::string_view block, std::string &name) const;
 
 private:
-    // The key stream for GetLinearKey, with the key file's header (host order) it was read under.
-    int readStream(std::span<char> stream, TypFileRef &keyFile, int32_t startOffset, bool advance,
-                   TypKeyHeader &header) const;
+    // The key stream copied into the buffer after its first 224 bytes, or XORed into them (xorIn), and the key
+    // header (file order) in the first 224 bytes.
+    int streamUnderHeader(std::span<char> buffer, TypFileRef &keyFile, int32_t startOffset, bool advance,
+                          bool xorIn) const;
+    // The key stream copied into stream or XORed into it, with the key file's header (host order) it was read
+    // under; skip bytes of the stream are passed over first.
+    int readStream(std::span<char> stream, TypFileRef &keyFile, int32_t startOffset, bool advance, bool xorIn,
+                   TypKeyHeader &header, uint64_t skip = 0) const;
     int advanceKeyFile(TypFileRef &keyFile, TypKeyHeader &header, int32_t nextOffset) const;
 
     const TypUtils &m_utils;

@@ -26,10 +26,22 @@ std::string TypUtils::AddDestToMessage(std::string_view source, std::string_view
                                        std::string_view bcc)
 {
     std::string out;
-    out.reserve(source.size() + kDestBegin.size() + to.size() + cc.size() + bcc.size() + 2 + kDestEnd.size());
+    out.reserve(DestLength(source, to, cc, bcc));
+    AppendDestToMessage(out, source, to, cc, bcc);
+    return out;
+}
+
+std::size_t TypUtils::DestLength(std::string_view source, std::string_view to, std::string_view cc,
+                                 std::string_view bcc)
+{
+    return source.size() + kDestBegin.size() + to.size() + cc.size() + bcc.size() + 2 + kDestEnd.size();
+}
+
+void TypUtils::AppendDestToMessage(std::string &out, std::string_view source, std::string_view to,
+                                   std::string_view cc, std::string_view bcc)
+{
     out.append(source).append(kDestBegin).append(to).append(",").append(cc).append(",").append(bcc);
     out.append(kDestEnd);
-    return out;
 }
 
 void TypUtils::AddParamToMessage(std::string &message, std::string_view text)

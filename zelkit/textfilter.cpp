@@ -1,5 +1,6 @@
 #include "typutils.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -54,14 +55,14 @@ constexpr ByteTable kFromNetwork = makeTable(kMacToWindows, '\r', '\n');
 
 } // namespace
 
-void TypUtils::FiltrerTexte(std::string &text)
+void TypUtils::FiltrerTexte(std::string &text, std::size_t from)
 {
     // Inside the network a line ends with a single CR: a CR LF pair gives one CR, not two line ends. Stretches
     // without a CR are mapped in a loop of their own, which is all of a text with LF line ends.
     char *const base = text.data();
-    const char *in = base;
+    const char *in = base + std::min(from, text.size());
     const char *const end = base + text.size();
-    char *out = base;
+    char *out = base + (in - base);
     while (in < end) {
         const auto *cr = static_cast<const char *>(std::memchr(in, '\r', static_cast<std::size_t>(end - in)));
         const char *const stop = cr ? cr + 1 : end;

@@ -81,17 +81,42 @@ int32_t bigEndian(int32_t value)
     return value;
 }
 
+// A flat form held in memory.
+class MemorySource : public FlatSource
+{
+public:
+    explicit MemorySource(std::string_view flat) : m_flat(flat) {}
+    std::size_t size() const override { return m_flat.size(); }
+    bool read(std::size_t position, char *target, std::size_t count) override
+    {
+        std::size_t at = position;
+        TypUtils::MyExtractFromPtr(m_flat, target, count, at);
+        return at - position == count;
+    }
+
+private:
+    std::string_view m_flat;
+};
+
 // Reads a flat form front to back; a read that would pass the end takes nothing and fails.
 class FlatReader
 {
 public:
-    FlatReader(std::string_view flat, std::size_t position) : m_flat(flat), m_position(position) {}
+    FlatReader(FlatSource &flat, std::size_t position) : m_flat(flat), m_position(position) {}
 
     bool take(void *target, std::size_t count)
     {
-        const std::size_t before = m_position;
-        TypUtils::MyExtractFromPtr(m_flat, target, count, m_position);
-        return m_position - before == count;
+        if (count > remaining() || !m_flat.read(m_position, static_cast<char *>(target), count))
+            return false;
+        m_position += count;
+        return true;
+    }
+    bool skip(std::size_t count)
+    {
+        if (count > remaining())
+            return false;
+        m_position += count;
+        return true;
     }
     bool takeNumber(int32_t &value)
     {
@@ -114,10 +139,11 @@ public:
         text.resize(length);
         return take(text.data(), length);
     }
+    std::size_t position() const { return m_position; }
     std::size_t remaining() const { return m_flat.size() - m_position; }
 
 private:
-    std::string_view m_flat;
+    FlatSource &m_flat;
     std::size_t m_position;
 };
 
@@ -216,17 +242,37 @@ void TypPieceJointe::GetStruct(std::string &flat) const
 
 int TypPieceJointe::LoadStruct(std::string_view flat)
 {
-    if (!readFlat(flat))
+    MemorySource source(flat);
+    if (!readFlat(source, true))
         *this = TypPieceJointe();
     return m_version == kUnsupportedVersion ? kContainerVersion2 : kOk;
 }
 
-bool TypPieceJointe::readFlat(std::string_view flat)
+int TypPieceJointe::LoadStructure(FlatSource &flat)
+{
+    if (!readFlat(flat, false))
+        *this = TypPieceJointe();
+    return m_version == kUnsupportedVersion ? kContainerVersion2 : kOk;
+}
+
+int TypPieceJointe::GetDataPositionN(std::size_t index, std::string_view &name, std::size_t &position,
+                                     std::size_t &length) const
+{
+    if (index >= m_entries.size())
+        return -1;
+    name = m_entries[index].name;
+    position = m_entries[index].dataPosition;
+    length = static_cast<std::size_t>(m_entries[index].info.dataLength);
+    return kOk;
+}
+
+bool TypPieceJointe::readFlat(FlatSource &flat, bool withData)
 {
     // A string no longer than the search window is not searched at all.
-    if (flat.size() <= kMagicSearchLength)
+    char start[kMagicSearchLength];
+    if (flat.size() <= kMagicSearchLength || !flat.read(0, start, sizeof start))
         return false;
-    const std::ptrdiff_t magic = TypUtils::FindSubString(flat.substr(0, kMagicSearchLength), kMagic);
+    const std::ptrdiff_t magic = TypUtils::FindSubString(std::string_view(start, sizeof start), kMagic);
     if (magic < 0)
         return false;
     FlatReader reader(flat, static_cast<std::size_t>(magic) + kMagic.size());
@@ -251,8 +297,11 @@ bool TypPieceJointe::readFlat(std::string_view flat)
         if (!reader.takeLength(nameLength) || !reader.takeText(entry.name, nameLength))
             return false;
         const int32_t dataLength = entry.info.dataLength;
-        if (dataLength < 0 || static_cast<std::size_t>(dataLength) > reader.remaining() ||
-            !reader.takeText(entry.data, static_cast<std::size_t>(dataLength)))
+        if (dataLength < 0 || static_cast<std::size_t>(dataLength) > reader.remaining())
+            return false;
+        entry.dataPosition = reader.position();
+        const auto length = static_cast<std::size_t>(dataLength);
+        if (withData ? !reader.takeText(entry.data, length) : !reader.skip(length))
             return false;
         m_entries.push_back(std::move(entry));
     }

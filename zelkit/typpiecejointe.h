@@ -28,6 +28,16 @@ struct TypInfo {
     int32_t field44 = 0;
 };
 
+// Where a flat form is read from: all of it in memory, or a file read a piece at a time.
+class FlatSource
+{
+public:
+    virtual ~FlatSource() = default;
+    virtual std::size_t size() const = 0;
+    // Copies count bytes from position on into target; false when they cannot be read.
+    virtual bool read(std::size_t position, char *target, std::size_t count) = 0;
+};
+
 // The attachments of one network message: the sender's key name, the recipient text and the files, each with its
 // information block, name and bytes. GetStruct flattens it into the clear form of an attachment container and
 // LoadStruct reads one back; the container does no cryptography and no file access, and puts no rule on names.
@@ -65,17 +75,23 @@ public:
     // bytes, a text without its NUL or above its size, more than 1000 files, a length beyond the end) leave it
     // empty, with result 0. -16 for a container of version 2, whose files are read all the same.
     int LoadStruct(std::string_view flat);
+    // The same, but the files' bytes are not read: the container learns where each lies in the flat form
+    // (GetDataPositionN), so that a large container is read a piece at a time.
+    int LoadStructure(FlatSource &flat);
+    // Where the bytes of an entry lie in the flat form it was loaded from; -1 when index is not below the file count.
+    int GetDataPositionN(std::size_t index, std::string_view &name, std::size_t &position, std::size_t &length) const;
 
 private:
     struct Entry {
         TypInfo info;
         std::string name;
         std::string data;
+        std::size_t dataPosition = 0;
     };
 
     // The flat form appended to buffer at length, or only measured when copy is false.
     void appendFlat(char *buffer, std::size_t &length, bool copy) const;
-    bool readFlat(std::string_view flat);
+    bool readFlat(FlatSource &flat, bool withData);
 
     int32_t m_version = kVersion;
     std::array<char, kSenderFieldSize> m_sender{};

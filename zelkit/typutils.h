@@ -70,13 +70,20 @@ public:
 
     // Windows-1252 text with LF, CR or CR LF line ends to the network's Mac OS Roman with CR line ends, and back
     // with LF line ends. A few bytes stay as they are either way (see textfilter.cpp).
-    static void FiltrerTexte(std::string &text);
+    static void FiltrerTexte(std::string &text) { FiltrerTexte(text, 0); }
+    // The same from position from on; the bytes before it stay as they are.
+    static void FiltrerTexte(std::string &text, std::size_t from);
     static void FiltrerTexteInverse(std::string &text);
 
     // The message envelope: the text, "#DESTBEGIN#" + to + "," + cc + "," + bcc + "#DESTEND#", then parameters. A
     // parameter "#NAME" has its value between "#NAMEBEGIN#" and "#NAMEEND#".
     static std::string AddDestToMessage(std::string_view source, std::string_view to, std::string_view cc,
                                         std::string_view bcc);
+    // The same appended to out, and its length.
+    static void AppendDestToMessage(std::string &out, std::string_view source, std::string_view to,
+                                    std::string_view cc, std::string_view bcc);
+    static std::size_t DestLength(std::string_view source, std::string_view to, std::string_view cc,
+                                  std::string_view bcc);
     static void AddParamToMessage(std::string &message, std::string_view text);
     // The clear text of an envelope, and its tail from the recipient marker on (empty without a marker).
     static std::string_view RemoveParamFromMessage(std::string_view message);

@@ -1,6 +1,7 @@
 #include "wholefile.h"
 
 #include "cryptounix.h"
+#include "large_buffer.h"
 #include "status.h"
 
 #include <fcntl.h>
@@ -30,7 +31,10 @@ WholeFileRead readWholeFile(const std::string &path, int64_t maxLength, std::str
         return WholeFileRead::Unreadable;
     if (length > maxLength)
         return WholeFileRead::TooLong;
-    bytes = TypUtils::MyNewPtr(static_cast<std::size_t>(length));
+    // Every byte is read over: the buffer needs no filling first.
+    bytes.clear();
+    reserveLarge(bytes, static_cast<std::size_t>(length));
+    bytes.resize(static_cast<std::size_t>(length));
     return file.Read(bytes.data(), bytes.size()) == kOk ? WholeFileRead::Ok : WholeFileRead::Unreadable;
 }
 

@@ -98,3 +98,29 @@ TEST(SqlDatabase, ErrorsAreStatusesNotExceptions)
     EXPECT_EQ(db.lastErrorCode(), 0);
     EXPECT_FALSE(SqlDatabase().createDatabaseFile());
 }
+
+TEST(SqlDatabase, AStatementRunAgainTakesItsNewValuesAndOutlivesAFailure)
+{
+    zeltest::TempDir dir;
+    SqlDatabase db(qpath(dir.path() / "t.rdb"));
+    ASSERT_TRUE(db.createDatabaseFile());
+    ASSERT_TRUE(db.execute(QStringLiteral("create table t (v integer unique)")));
+    const QString insert = QStringLiteral("insert into t (v) values (?)");
+    EXPECT_TRUE(db.execute(insert, {1}));
+    EXPECT_FALSE(db.execute(insert, {1})) << "unique";
+    EXPECT_TRUE(db.execute(insert, {2}));
+    EXPECT_FALSE(db.execute(insert, {})) << "parameters missing";
+    EXPECT_TRUE(db.execute(insert, {3}));
+    const QString select = QStringLiteral("select v from t where v >= ? order by v");
+    EXPECT_EQ(db.select(select, {1})->size(), 3);
+    EXPECT_EQ(db.select(select, {3})->size(), 1);
+    ASSERT_TRUE(db.commit());
+
+    // Closed and opened again, the same texts run on the new connection.
+    db.close();
+    ASSERT_TRUE(db.connect());
+    EXPECT_TRUE(db.execute(insert, {4}));
+    EXPECT_EQ(db.select(select, {2})->value(2, 0).toInt(), 4);
+    ASSERT_TRUE(db.commit());
+    EXPECT_EQ(sqliteCli(db.databaseFile(), QStringLiteral("select count(*) from t")).trimmed(), QStringLiteral("4"));
+}

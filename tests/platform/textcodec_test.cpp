@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
+#include <QStringDecoder>
 
 namespace {
 
@@ -35,6 +36,22 @@ TEST(TextCodec, Windows1252AndMacRomanMatchIconvBothWays)
         ASSERT_FALSE(expected.isEmpty()) << c.iconvName;
         EXPECT_EQ(textcodec::encode(kFrench, c.encoding), expected) << c.iconvName;
         EXPECT_EQ(textcodec::decode(expected, c.encoding), kFrench) << c.iconvName;
+    }
+}
+
+TEST(TextCodec, EveryByteDecodesAsTheConverterDecodesAWholeText)
+{
+    QByteArray all;
+    for (int byte = 0; byte < 256; ++byte)
+        all.append(static_cast<char>(byte));
+    const struct {
+        TextEncoding encoding;
+        const char *name;
+    } cases[] = {{TextEncoding::Windows1252, "windows-1252"}, {TextEncoding::MacRoman, "macintosh"}};
+    for (const auto &c : cases) {
+        QStringDecoder converter(c.name);
+        ASSERT_TRUE(converter.isValid()) << c.name;
+        EXPECT_EQ(textcodec::decode(all, c.encoding), converter.decode(all)) << c.name;
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <optional>
+#include <span>
 #include <string>
 
 using zelkit::TypCrypto;
@@ -208,6 +209,28 @@ TEST_F(Cipher, BlockOffsetAtTheEndOfTheKeyStartsAgainAtZero)
     EXPECT_EQ(clear, data);
     EXPECT_EQ(crypto.UnCrypt(craftBlock("Master", 999, xorWithStream(data, stream, 999)), clear), 0);
     EXPECT_EQ(clear, data);
+}
+
+TEST_F(Cipher, APayloadDecryptsPieceByPieceAsAWhole)
+{
+    keys.add(key("Master", 2012, 1000));
+    const std::string data = sampleData(3500);
+    const std::string block = craftBlock("Master", 998, xorWithStream(data, keys.stream("Master", 2012), 998));
+    zelkit::TypKeyHeader header = zelkit::rawKeyHeader(block.data());
+    zelkit::TypUtils::ConvertHeaderForLocalOS(header);
+
+    // Pieces at the start, just before and across the end of the key, and keys further on.
+    std::string payload = block.substr(224);
+    const std::size_t cuts[] = {0, 1, 2, 3, 1003, 2500, 3500};
+    for (std::size_t i = 0; i + 1 < std::size(cuts); ++i)
+        ASSERT_EQ(crypto.UnCryptAt(std::span<char>(payload).subspan(cuts[i], cuts[i + 1] - cuts[i]), header, cuts[i]),
+                  0)
+            << cuts[i];
+    EXPECT_EQ(payload, data);
+
+    std::string whole = block;
+    ASSERT_EQ(crypto.UnCryptInPlace(whole), 0);
+    EXPECT_EQ(whole.substr(224), data);
 }
 
 TEST_F(Cipher, MalformedBlocksGiveTheirCodes)
