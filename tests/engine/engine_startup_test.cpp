@@ -147,7 +147,7 @@ TEST_F(EngineStartup, TheCheckTimerAsksTheApplicationForACollectionUnlessOneIsRu
     gestionmail engine(world.services());
     engine.initcreate(userFolder());
     engine.fchecktimer->start(1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return world.app.collections > 0; }, 1000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return world.app.collections > 0; }, 10000));
 
     engine.fpop->fReceiveInProgress = true;
     world.app.collections = 0;

@@ -70,8 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HttpGet, AReplyThatKeepsArrivingIsWaitedFor)
 {
     LoopbackHttpServer server;
-    server.queue({200, "<pop3>p</pop3>", false, 60}); // about 0.8 s in all, a byte every 60 ms
-    EXPECT_EQ(fetch(server, {300, 1000}), QByteArray("<pop3>p</pop3>"));
+    // 3.5 s in all, longer than the idle time-out, but never a quarter second without a byte: the gaps stay far
+    // enough under the time-out that a loaded machine does not stretch one past it.
+    server.queue({200, "<pop3>p</pop3>", false, 250});
+    EXPECT_EQ(fetch(server, {3000, 1000}), QByteArray("<pop3>p</pop3>"));
 }
 
 TEST(HttpGet, NoServerGivesNothing)
@@ -95,7 +97,7 @@ TEST(HttpGet, AnAbortedRequestSignalsNothing)
     HttpGet get;
     QSignalSpy spy(&get, &HttpGet::finished);
     get.get(server.baseUrl(), {});
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.targets().isEmpty(); }, 10000)) << "the request is on its way";
     EXPECT_TRUE(get.isRunning());
     get.abort();
     EXPECT_FALSE(get.isRunning());

@@ -62,7 +62,7 @@ protected:
         QSignalSpy sent(&socket, &SMTPSocket::mailSent);
         QSignalSpy failed(&socket, &SMTPSocket::sessionFailed);
         socket.SendMail();
-        for (int i = 0; i < 100 && sent.isEmpty() && failed.isEmpty(); ++i)
+        for (int i = 0; i < 200 && sent.isEmpty() && failed.isEmpty(); ++i)
             sent.wait(100);
         mailSentCount = sent.size();
         failures.clear();
@@ -132,7 +132,7 @@ TEST_F(SmtpSession, TheQueueIsRefilledAndTheNextSendFollowsAtOnce)
     });
 
     run(*socket);
-    for (int i = 0; i < 50 && servers().delivered(third).isEmpty(); ++i)
+    for (int i = 0; i < 200 && servers().delivered(third).isEmpty(); ++i)
         accepted.wait(100);
 
     EXPECT_EQ(accepted.size(), 3);

@@ -109,10 +109,11 @@ TEST(AutoConfigSettings, TheDeployedServiceIsHttps)
     EXPECT_EQ(AutoConfigSettings::deployedService().scheme(), QStringLiteral("https"));
 }
 
-// The outcome of one question to the server.
-std::optional<AutoConfigReply> ask(LoopbackHttpServer &server)
+// The outcome of one question to the server. The idle time-out is generous unless the server's silence is the
+// case: a loaded machine must not turn a slow answer into none.
+std::optional<AutoConfigReply> ask(LoopbackHttpServer &server, int idleTimeoutMs = 20000)
 {
-    AutoConfigQuery query({server.baseUrl(), QStringLiteral("1.0"), 300});
+    AutoConfigQuery query({server.baseUrl(), QStringLiteral("1.0"), idleTimeoutMs});
     QSignalSpy spy(&query, &AutoConfigQuery::finished);
     query.start(QStringLiteral("dupont"));
     EXPECT_TRUE(spy.wait(10000));
@@ -138,7 +139,7 @@ TEST(AutoConfigQuery, AsksOnceMoreAfterNoAnswer)
         LoopbackHttpServer server;
         server.queue(first);
         server.queue("<pop3>p</pop3>");
-        const auto reply = ask(server);
+        const auto reply = ask(server, first.silent ? 2000 : 20000);
         ASSERT_TRUE(reply) << first.status << " " << first.body.constData();
         EXPECT_EQ(reply->pop3, QStringLiteral("p"));
         EXPECT_EQ(server.targets().size(), 2);

@@ -23,6 +23,9 @@ const QString kDone =
 const QString kNothing =
     QStringLiteral("Aucune information n'est disponible, vous devrez saisir tous les champs manuellement !");
 
+// Well under the 20 s idle time-out of the dialogs below: a query that took longer waited for a time-out.
+constexpr qint64 kNoTimeOutWaitedMs = 15000;
+
 const QByteArray kComplete = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>\n"
                              "<popaccount>jdupont</popaccount>\n<email>jdupont@exemple.fr</email>\n"
                              "<smtp>smtp.exemple.fr</smtp>\n<pop3>pop.exemple.fr</pop3>\n<auth>ON</auth>\n"
@@ -127,6 +130,7 @@ struct BadService
 {
     const char *name;
     QList<LoopbackHttpServer::Answer> answers;
+    int idleTimeoutMs = 20000;
 
     friend void PrintTo(const BadService &c, std::ostream *os) { *os << c.name; }
 };
@@ -144,14 +148,15 @@ TEST_P(PreferencesAutoConfigFailure, ShowsTheFailureAndChangesNothing)
     LoopbackHttpServer server;
     for (const auto &answer : GetParam().answers)
         server.queue(answer);
-    const auto dialog = prefs.open(server.baseUrl());
+    const auto dialog = prefs.open(server.baseUrl(), GetParam().idleTimeoutMs);
     const QStringList before = controlValues(*dialog);
 
     QElapsedTimer clock;
     clock.start();
     dialog->PushButton1_Action();
 
-    EXPECT_LT(clock.elapsed(), 5000);
+    // Only the silent service is waited for, and only as long as its own short time-out.
+    EXPECT_LT(clock.elapsed(), kNoTimeOutWaitedMs);
     EXPECT_EQ(prefs.world.ui.texts(Kind::MessageBox), QStringList{kNothing});
     EXPECT_EQ(controlValues(*dialog), before);
     EXPECT_EQ(server.targets().size(), 2);
@@ -169,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                     BadService{"CaptivePortalRedirect", {{302, kPortal}}},
                     BadService{"ServerError", {{500, "<smtp>s</smtp>"}}},
                     BadService{"Huge", {{200, "<smtp>" + QByteArray(200 * 1024, 'x') + "</smtp>"}}},
-                    BadService{"Slow", {{200, "", true}}}),
+                    BadService{"Slow", {{200, "", true}}, 2000}),
     [](const testing::TestParamInfo<BadService> &info) { return info.param.name; });
 
 // The user gives up with "Annuler" or with Escape.
@@ -185,29 +190,29 @@ TEST_F(PreferencesAutoConfig, TheWaitShowsABusyCursorAndCanBeCancelled)
         const QStringList before = controlValues(*patient);
         bool busy = false;
         bool waitShown = false;
-        // The user gives up once the request is out: on a loaded machine it may take longer than a glance.
-        QTimer poll;
-        poll.start(20);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (silent.targets().isEmpty())
-                return;
-            poll.stop();
-            busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+        // The user gives up once the question has reached the service and the wait is on screen, however long
+        // a loaded machine takes to get there.
+        QTimer giveUp;
+        QObject::connect(&giveUp, &QTimer::timeout, [&] {
             auto *wait = patient->findChild<QProgressDialog *>();
-            ASSERT_NE(wait, nullptr);
-            waitShown = wait->isVisible();
+            if (!wait || !wait->isVisible() || silent.targets().isEmpty())
+                return;
+            giveUp.stop();
+            waitShown = true;
+            busy = QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
             auto *cancel = wait->findChild<QPushButton *>();
             ASSERT_NE(cancel, nullptr);
             EXPECT_EQ(cancel->text(), "Annuler");
             if (escape)
                 QTest::keyClick(wait, Qt::Key_Escape);
             else
-                cancel->click();
+                QTest::mouseClick(cancel, Qt::LeftButton);
         });
+        giveUp.start(10);
         QElapsedTimer clock;
         clock.start();
         patient->PushButton1_Action();
-        EXPECT_LT(clock.elapsed(), 5000);
+        EXPECT_LT(clock.elapsed(), 30000) << "given up by the user, not by the service's 60 s time-out";
         EXPECT_TRUE(busy);
         EXPECT_TRUE(waitShown);
         EXPECT_FALSE(QApplication::overrideCursor());

@@ -36,10 +36,10 @@ void PrefsWorld::start()
     engine.initcreate(userFolder());
 }
 
-std::unique_ptr<Preferences> PrefsWorld::open(const QUrl &service)
+std::unique_ptr<Preferences> PrefsWorld::open(const QUrl &service, int idleTimeoutMs)
 {
     return std::make_unique<Preferences>(
-        PreferencesServices{engine, world.keys, world.ui, {service, QStringLiteral("1.0.0"), 300}});
+        PreferencesServices{engine, world.keys, world.ui, {service, QStringLiteral("1.0.0"), idleTimeoutMs}});
 }
 
 QStringList controlValues(const Preferences &dialog)

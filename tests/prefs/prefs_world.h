@@ -36,8 +36,9 @@ struct PrefsWorld : TestHome
     QString userFolder() const;
     // Starts the engine on the user folder as the program does.
     void start();
-    // The dialog as the application opens it, asking the configuration service at `service`.
-    std::unique_ptr<Preferences> open(const QUrl &service = QUrl("http://127.0.0.1:9"));
+    // The dialog as the application opens it, asking the configuration service at `service`. The idle time-out
+    // is generous by default: a loaded machine must not turn a slow answer into none.
+    std::unique_ptr<Preferences> open(const QUrl &service = QUrl("http://127.0.0.1:9"), int idleTimeoutMs = 20000);
 
     EngineWorld world;
     gestionmail engine{world.services()};

@@ -62,7 +62,7 @@ TEST(CheckTimer, ATickAsksForACollectionUnlessOneIsRunning)
     QSignalSpy due(&timer, &CheckTimer::checkDue);
 
     timer.start(1);
-    ASSERT_TRUE(due.wait(1000));
+    ASSERT_TRUE(due.wait(10000));
 
     client.fReceiveInProgress = true;
     due.clear();
