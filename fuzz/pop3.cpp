@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -19,10 +20,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    qsizetype scanFrom = 0;
+    QByteArray text;
     deliverInReads(data, size, [&](QByteArray &received) {
-        while (std::optional<QByteArray> text = takeMultiLineText(received, scanFrom)) {
-            const EmailMessage message(std::move(*text));
+        while (takeMultiLineText(received, text)) {
+            const EmailMessage message(std::exchange(text, {}));
             for (const EmailAttachment &attachment : message.Attachments())
                 attachment.base64Content();
         }
