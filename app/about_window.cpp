@@ -1,6 +1,7 @@
 #include "app/about_window.h"
 
 #include "app/product_info.h"
+#include "app/web_page.h"
 
 #include "platform/uiservices.h"
 
@@ -71,7 +72,7 @@ void AboutWindow::Event_Open()
 
 void AboutWindow::StaticText5_MouseDown()
 {
-    m_ui.openUrl(ProductInfo::siteUrl());
+    openWebPage(m_ui, ProductInfo::siteUrl());
 }
 
 bool AboutWindow::eventFilter(QObject *watched, QEvent *event)

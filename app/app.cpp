@@ -4,6 +4,7 @@
 #include "app/client_windows.h"
 #include "app/file_types.h"
 #include "app/product_info.h"
+#include "app/web_page.h"
 #include "app/window1.h"
 #include "app/shell/menu_bar.h"
 #include "app/shell/qt_ui_services.h"
@@ -340,7 +341,7 @@ bool App::SendMail_Action()
 
 bool App::AideManuel_Action()
 {
-    ui().openUrl(ProductInfo::manualUrl(ProductInfo::shortVersion()));
+    openWebPage(ui(), ProductInfo::manualUrl(ProductInfo::shortVersion()));
     return true;
 }
 
@@ -358,7 +359,7 @@ bool App::FichierFormatdImpression_Action()
 
 bool App::lastversion_Action()
 {
-    ui().openUrl(ProductInfo::updatePageUrl());
+    openWebPage(ui(), ProductInfo::updatePageUrl());
     return true;
 }
 

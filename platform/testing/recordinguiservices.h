@@ -34,6 +34,7 @@ public:
     QStringList chosenPaths; // answers of the three choosers, in order
     QStringList proposedNames; // what chooseSaveFile was offered
     QList<FileType> fileTypes; // what chooseFile offered
+    bool browserOpens = true; // what openUrl answers
 
 private:
     QString nextPath();

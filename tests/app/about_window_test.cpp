@@ -37,6 +37,13 @@ TEST(AboutWindow, SixLabelsAndTheLink)
     auto link = about->findChild<QLabel *>("StaticText5");
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(link->width() - 2, link->height() - 2));
     EXPECT_EQ(ui.texts(Kind::OpenUrl), QStringList("http://" + ProductInfo::webHost() + "/"));
+    EXPECT_EQ(ui.count(Kind::MessageBox), 0) << "an opened page needs no word";
+
+    // Without a browser the click is not lost in silence: the user is given the address.
+    ui.browserOpens = false;
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, 2));
+    ASSERT_EQ(ui.count(Kind::MessageBox), 1);
+    EXPECT_TRUE(ui.texts(Kind::MessageBox).first().endsWith("http://" + ProductInfo::webHost() + "/"));
 
     QSignalSpy closed(about.data(), &AboutWindow::closed);
     about->close();

@@ -153,6 +153,22 @@ TEST_F(AppTest, WebPagesOpenOnTheProductServer)
                                                          + ProductInfo::shortVersion() + "&mac=1"));
 }
 
+TEST_F(AppTest, WithoutABrowserTheWebPagesSayWhereToGo)
+{
+    start();
+    ui.browserOpens = false;
+    const int boxesBefore = ui.count(Kind::MessageBox);
+    MenuBar1::shared().item("AideManuel")->trigger();
+    MenuBar1::shared().item("lastversion")->trigger();
+    const QStringList boxes = ui.texts(Kind::MessageBox).mid(boxesBefore);
+    ASSERT_EQ(boxes.size(), 2) << "each item that could not open its page tells the user once";
+    const QStringList urls = ui.texts(Kind::OpenUrl);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(boxes[i].startsWith("Zelmora n'a pas pu ouvrir votre navigateur")) << boxes[i].toStdString();
+        EXPECT_TRUE(boxes[i].endsWith(urls[i])) << "the address to type: " << boxes[i].toStdString();
+    }
+}
+
 TEST_F(AppTest, QuittingTrashesAbandonedDraftsAndDeletesTheStatusFile)
 {
     struct Road
