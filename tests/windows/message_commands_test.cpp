@@ -1,4 +1,6 @@
 #include "mail_samples.h"
+
+#include "app/shell/menu_bar.h"
 #include "windows_world.h"
 
 #include "platform/files.h"
@@ -6,6 +8,8 @@
 #include "windows/message_view.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 #include <QDir>
 #include <QFileInfo>
@@ -121,6 +125,27 @@ TEST(ReadingCommands, AReplyFillsANewComposerFromTheMessage)
     EXPECT_EQ(composer.messagefield, ">Glycémie normale.\r\n>A bientôt\r\n>");
     EXPECT_EQ(composer.dests, QList<FakeComposer::Dest>({{"À", "", "martin@exemple.fr", 3}}));
     EXPECT_EQ(composer.SubjectField, "Re: Résultats");
+}
+
+TEST(ReadingCommands, AReplyToDecryptedNetworkMailKeepsItsPatientHeader)
+{
+    // Decryption gives LF line ends.
+    WindowsWorld w;
+    StoredMessage message = receivedMail(kId, "Bilan", {"X-ZELVARON: 1"});
+    const QString header = "P123\nDURAND\nJean\n1 rue des Lilas\n\n75001 PARIS\n12/04/1956\n1560475123456\n"
+                           "m1\n05/03/2012\n.......... martin\n.......... moi\n";
+    message.body = header + "Glycémie normale.\nA bientôt\n";
+    w.store(1, message);
+    w.indexRow(1, kId, 1, 0, 1);
+    MessageWindow &reader = w.open(1, kId);
+    QApplication::setActiveWindow(&reader);
+    MenuBar1::shared().item("replytosender")->trigger();
+
+    ASSERT_EQ(w.windows.composers.size(), 1u);
+    const FakeComposer &composer = *w.windows.composers.front();
+    EXPECT_EQ(composer.hprimHeader, std::optional<QString>(header));
+    EXPECT_EQ(composer.entetehprim, std::optional<bool>(true));
+    EXPECT_EQ(composer.messagefield, ">Glycémie normale.\n>A bientôt\n>");
 }
 
 TEST(ReadingCommands, AReplyWithoutPatientHeaderQuotesTheWholeBodyAndAddsReOnlyWhenMissing)
