@@ -68,18 +68,36 @@ TEST(ReadingCommands, PJAndHtmlOpenTheAttachmentsFolderAndTheHtmlPartThroughTheS
     const int boxes = w.world.ui.count(Kind::MessageBox);
 
     reader.PJButton()->click();
+    // The HTML part opens only once the user said yes, as a copy whose scripts and remote loads are barred.
+    w.world.ui.questionAnswers = {false, true};
     reader.BevelButton3html()->click();
+    EXPECT_EQ(w.world.ui.count(Kind::OpenUrl), 1);
+    reader.BevelButton3html()->click();
+    EXPECT_EQ(w.world.ui.texts(Kind::Question),
+              QStringList(2, "Afficher la partie HTML du message dans votre navigateur ?"));
     const QStringList opened = w.world.ui.texts(Kind::OpenUrl);
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(QUrl(opened.at(0)).toLocalFile(), dir + "/PJ");
-    EXPECT_EQ(QUrl(opened.at(1)).toLocalFile(), dir + "/PJ/corps.html");
+    EXPECT_EQ(QUrl(opened.at(1)).toLocalFile(), dir + "/apercu.html");
+    const QByteArray preview = files::readAll(dir + "/apercu.html").value_or("");
+    EXPECT_TRUE(preview.startsWith("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none';"))
+        << preview.toStdString();
+    EXPECT_TRUE(preview.endsWith(files::readAll(dir + "/PJ/corps.html").value_or("?")));
+    EXPECT_EQ(w.world.ui.count(Kind::MessageBox), boxes);
+
+    // No browser: the user is told.
+    w.world.ui.openUrlSucceeds = false;
+    reader.BevelButton3html()->click();
+    EXPECT_EQ(w.world.ui.texts(Kind::MessageBox).mid(boxes),
+              QStringList("Aucun navigateur n'a pu être ouvert pour afficher la partie HTML du message."));
+    w.world.ui.openUrlSucceeds = true;
 
     // Gone from the disk: nothing opens, nothing is said.
     QDir(dir + "/PJ").removeRecursively();
     reader.PJButton_Action();
     reader.BevelButton3html_Action();
-    EXPECT_EQ(w.world.ui.count(Kind::OpenUrl), 2);
-    EXPECT_EQ(w.world.ui.count(Kind::MessageBox), boxes);
+    EXPECT_EQ(w.world.ui.count(Kind::OpenUrl), 3);
+    EXPECT_EQ(w.world.ui.count(Kind::MessageBox), boxes + 1);
 }
 
 TEST(ReadingCommands, ExporterWritesTheBodyIntoTheExportFolderAndBeepsTwiceWhateverHappens)
