@@ -50,7 +50,11 @@ void MessageWindow::loadcontent(bool force)
     const std::optional<SqlRows> rows =
         m_engine.fdb.select(QStringLiteral("select * from messages where dossier=?"), {fMessid});
     if (!rows || rows->isEmpty()) {
-        m_ui.messageBox(m_engine.fdb.lastErrorMessage());
+        // The database's own message is empty when the query found no row, and English when it failed.
+        const QString error = m_engine.fdb.lastErrorMessage();
+        m_ui.messageBox(QStringLiteral("Ce message ne figure pas dans la liste des messages et ne peut être "
+                                       "affiché.")
+                        + (error.isEmpty() ? QString() : QStringLiteral(" (Erreur : ") + error + u')'));
         return;
     }
     ftypemessage = rows->value(0, "typemessage").toInt();

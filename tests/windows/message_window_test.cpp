@@ -180,7 +180,9 @@ TEST(ReadingWindow, AMessageWithoutAnIndexRowIsReportedAndNothingIsFilled)
     w.store(1, receivedMail(kId, "Hors index"));
     const int shown = w.world.ui.count(Kind::MessageBox);
     MessageWindow &reader = w.open(1, kId);
-    EXPECT_EQ(w.world.ui.count(Kind::MessageBox), shown + 1);
+    ASSERT_EQ(w.world.ui.count(Kind::MessageBox), shown + 1);
+    EXPECT_EQ(w.world.ui.texts(Kind::MessageBox).last(),
+              "Ce message ne figure pas dans la liste des messages et ne peut être affiché.");
     EXPECT_EQ(reader.windowTitle(), kId);
     EXPECT_TRUE(reader.StaticTextType()->text().isEmpty());
     EXPECT_TRUE(reader.EditFieldbody()->text().isEmpty());
