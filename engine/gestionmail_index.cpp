@@ -108,9 +108,15 @@ void gestionmail::reloadfromfolders()
             progress->setFolder(QString::number(i) + u'/' + QString::number(folders), static_cast<int>(items.size()));
         for (qsizetype j = 0; j < items.size(); ++j) {
             const QString dir = folder.filePath(items.at(j));
-            // Only processed or queued messages: a draft or an unprocessed message waits for the next rebuild.
-            if (items.at(j).startsWith(u'.') || !QFileInfo(dir).isDir()
-                || !QFileInfo::exists(QDir(dir).filePath(QString::fromLatin1(messagefiles::kBody))))
+            if (items.at(j).startsWith(u'.') || !QFileInfo(dir).isDir())
+                continue;
+            const QString body = QDir(dir).filePath(QString::fromLatin1(messagefiles::kBody));
+            // A received message stored without its text (HTML-only mail used to be) is processed now rather
+            // than dropped from every list, its server copy being gone.
+            if (!QFileInfo::exists(body) && QFileInfo::exists(QDir(dir).filePath(QString::fromLatin1(messagefiles::kSource))))
+                ProcessMessage(i, items.at(j), false);
+            // Only processed or queued messages: a draft waits for the next rebuild.
+            if (!QFileInfo::exists(body))
                 continue;
             if (progress)
                 progress->setMessage(static_cast<int>(j) + 1, items.at(j));
