@@ -2,6 +2,7 @@
 // the splitter is meant to keep up with it. GMime decodes each leaf part into memory; the splitter also writes
 // its files (into a temp folder, one per mail).
 #include "mimeBrevanne.h"
+#include "parseurMime2/newParseurInterface.h"
 #include "temp_dir.h"
 
 #include <benchmark/benchmark.h>
@@ -208,8 +209,45 @@ void corpora(benchmark::internal::Benchmark *b)
     b->ArgName("corpus")->Arg(kSmall)->Arg(kLarge)->Arg(kBoth)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
+// One mail of many small parts that all carry the same name, as a sender may make them: each part gets its own
+// file, and the time per part must not grow with their number (compare the per-part times of the sizes).
+std::string sameNamedParts(int parts)
+{
+    std::string mail = header(0, "multipart/mixed; boundary=\"b\"") + "\r\n";
+    for (int i = 0; i < parts; ++i)
+        mail += "--b\r\nContent-Type: application/pdf\r\nContent-Disposition: attachment; filename=\"a.pdf\"\r\n\r\n"
+                "%PDF\r\n";
+    return mail + "--b--\r\n";
+}
+
+template <bool Parser> void BM_SameNamedParts(benchmark::State &state)
+{
+    const int parts = static_cast<int>(state.range(0));
+    const std::string mail = sameNamedParts(parts);
+    zeltest::TempDir dir;
+    const std::string folder = dir.folder() + "m/";
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+        state.ResumeTiming();
+        if (Parser)
+            zelkit::BrevanneDemimer2(mail, dir.folder() + "m", dir.folder() + "m", dir.folder() + "m");
+        else
+            zelkit::BrevanneDemimer(mail, folder, folder, folder, 0);
+    }
+    state.counters["parts/s"]
+        = benchmark::Counter(static_cast<double>(parts), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["files"] = static_cast<double>(std::distance(
+        std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
+}
+
 BENCHMARK(BM_Split)->Apply(corpora);
 BENCHMARK(BM_GMime)->Apply(corpora);
+BENCHMARK(BM_SameNamedParts<false>)->ArgName("parts")->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)
+    ->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SameNamedParts<true>)->ArgName("parts")->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)
+    ->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "composer/local_part.h"
 #include "composer/message_line_end.h"
+#include "platform/endofline.h"
 
 #include <QStringList>
 
@@ -20,18 +21,18 @@ QString withoutLeadingBlanks(const QString &text)
     return text.mid(start);
 }
 
-// Lines ended by a carriage return, at most kMaxReadLines of them, line feeds dropped; a piece after the last
-// carriage return is no line.
-QStringList crLines(const QString &text)
+// Lines ended by CR, LF or CR LF (a decrypted network message has LF), at most kMaxReadLines of them; a piece
+// after the last line end is no line.
+QStringList headerLines(const QString &text)
 {
     QStringList lines;
     qsizetype start = 0;
     while (lines.size() < kMaxReadLines) {
-        const qsizetype end = text.indexOf(kMessageLineEnd, start);
+        const qsizetype end = endofline::next(text, start);
         if (end < 0)
             break;
-        lines.append(text.mid(start, end - start).remove(u'\n'));
-        start = end + 1;
+        lines.append(text.mid(start, end - start));
+        start = end + endofline::lengthAt(text, end);
     }
     return lines;
 }
@@ -101,7 +102,7 @@ QString compose(const PatientFields &fields, const Context &context)
 
 void read(const QString &text, int currentYear, PatientFields &fields)
 {
-    const QStringList lines = crLines(text);
+    const QStringList lines = headerLines(text);
     const auto line = [&lines](int number) { return lines.value(number - 1); };
 
     fields.nropatient = line(1);

@@ -22,10 +22,14 @@ bool isNamed(const QString &name, const char *header)
     return name.compare(QLatin1String(header), Qt::CaseInsensitive) == 0;
 }
 
-// The display part of an address field: the text before its "<", trimmed.
+// The display part of an address field: the text before its "<", trimmed, its encoded words decoded and the
+// quotes around it removed.
 QString displayPart(const QString &value)
 {
-    return value.left(value.indexOf(u'<')).trimmed();
+    QString display = TextHelpers::Decodesubject(value.left(value.indexOf(u'<')).trimmed());
+    if (display.size() >= 2 && display.startsWith(u'"') && display.endsWith(u'"'))
+        display = display.mid(1, display.size() - 2).trimmed();
+    return display;
 }
 
 // A day given as year, month and day texts; nothing for a day the calendar does not have.
@@ -74,23 +78,18 @@ bool gestionmail::readBrutheader(const QString &dir, int folder, QString &dest, 
 
     const QDir messageDir(dir);
     const QString source = messageDir.filePath(QString::fromLatin1(messagefiles::kSource));
-    // The source is opened straight away: most messages have one, and only a failed open asks whether it is there.
-    if (TextLineReader reader(source, TextEncoding::Windows1252); reader.isOpen() || QFileInfo::exists(source)) {
-        if (!reader.isOpen())
-            return true;
+    if (QFileInfo::exists(source)) {
         bool dateSeen = false;
         bool replyToSeen = false;
         QString fromName;
-        while (const std::optional<QString> line = reader.next()) {
-            if (line->isEmpty())
-                break; // the end of the header
-            // Continuation lines begin with a blank: their name matches nothing.
-            const qsizetype colon = line->indexOf(u':');
-            const QString name = colon < 0 ? *line : line->left(colon);
-            const qsizetype secondColon = colon < 0 ? -1 : line->indexOf(u':', colon + 1);
+        // Folded fields are read whole: a long encoded subject spans several lines.
+        for (const QString &line : readHeaderLines(source, true)) {
+            const qsizetype colon = line.indexOf(u':');
+            const QString name = colon < 0 ? line : line.left(colon);
+            const qsizetype secondColon = colon < 0 ? -1 : line.indexOf(u':', colon + 1);
             // What lies between the first and the second ":" (a time of day ends at the hour).
             const QString field =
-                colon < 0 ? QString() : line->mid(colon + 1, secondColon < 0 ? -1 : secondColon - colon - 1);
+                colon < 0 ? QString() : line.mid(colon + 1, secondColon < 0 ? -1 : secondColon - colon - 1);
             const QString value = field.trimmed();
             if (isNamed(name, "Cc")) {
                 if (!value.isEmpty())
@@ -104,13 +103,13 @@ bool gestionmail::readBrutheader(const QString &dir, int folder, QString &dest, 
             } else if (isNamed(name, "Reply-To")) {
                 if (!listedByRecipient(folder)) {
                     replyToSeen = true;
-                    dest = value;
+                    dest = headerValue(line).trimmed();
                     if (const QString display = displayPart(dest); !display.isEmpty())
                         dest = display.left(display.indexOf(u'@'));
                 }
             } else if (isNamed(name, "From")) {
                 if (!listedByRecipient(folder)) {
-                    fromName = value;
+                    fromName = headerValue(line).trimmed();
                     if (const QString display = displayPart(fromName); !display.isEmpty())
                         fromName = display;
                 }
@@ -121,8 +120,7 @@ bool gestionmail::readBrutheader(const QString &dir, int folder, QString &dest, 
                     applyIdDate(QFileInfo(dir).fileName(), d);
                 }
             } else if (isNamed(name, "Subject")) {
-                const qsizetype start = line->indexOf(QLatin1String(": "));
-                subject = start < 0 ? QString() : TextHelpers::Decodesubject(line->mid(start + 2));
+                subject = TextHelpers::Decodesubject(headerValue(line));
             } else if (isNamed(name, "X-ZELVARON")) {
                 type = 1;
             } else if (isNamed(name, "X-SMZEL")) {

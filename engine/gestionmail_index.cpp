@@ -116,9 +116,15 @@ void gestionmail::reloadfromfolders()
         for (qsizetype j = 0; j < items.size(); ++j) {
             const QFileInfo &item = items.at(j);
             const QString dir = item.filePath();
-            // Only processed or queued messages: a draft or an unprocessed message waits for the next rebuild.
-            if (item.fileName().startsWith(u'.') || !item.isDir()
-                || !QFileInfo::exists(dir + u'/' + QLatin1String(messagefiles::kBody)))
+            if (item.fileName().startsWith(u'.') || !item.isDir())
+                continue;
+            const QString body = dir + u'/' + QLatin1String(messagefiles::kBody);
+            // A received message stored without its text (HTML-only mail used to be) is processed now rather
+            // than dropped from every list, its server copy being gone.
+            if (!QFileInfo::exists(body) && QFileInfo::exists(dir + u'/' + QLatin1String(messagefiles::kSource)))
+                ProcessMessage(i, item.fileName(), false);
+            // Only processed or queued messages: a draft waits for the next rebuild.
+            if (!QFileInfo::exists(body))
                 continue;
             if (progress)
                 progress->setMessage(static_cast<int>(j) + 1, item.fileName());

@@ -9,21 +9,9 @@
 namespace {
 
 constexpr int kHeaderLines = 12;
-constexpr int kTriedSplitLines = 13;
 // Twelve header lines and at least two more line ends after them.
 constexpr int kMinLines = 14;
 constexpr int kTownStart = 6; // 0-based: the town starts at the 7th character of line 6
-
-// The platform's line end first; a text written elsewhere may use CR or LF alone.
-QStringList splitLines(const QString &text)
-{
-    QStringList lines = text.split(QString::fromLatin1(kEndOfLine));
-    if (lines.size() < kTriedSplitLines)
-        lines = text.split(u'\r');
-    if (lines.size() < kTriedSplitLines)
-        lines = text.split(u'\n');
-    return lines;
-}
 
 // Field k (from 1) between ";"; empty past the last one.
 QString field(const QStringList &fields, int k)
@@ -45,7 +33,7 @@ QString convertedDate(const QString &date)
 
 int hprim::LoadFromtexte(const QString &text)
 {
-    const QStringList lines = splitLines(text);
+    const QStringList lines = endofline::split(text);
     if (lines.size() < kMinLines)
         return -1;
     readPatient(lines);

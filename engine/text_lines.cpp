@@ -21,3 +21,32 @@ std::optional<QString> TextLineReader::next()
     }
     return m_pending.takeFirst();
 }
+
+QStringList readHeaderLines(const QString &path, bool unfold)
+{
+    QStringList lines;
+    if (path.isEmpty())
+        return lines;
+    TextLineReader reader(path, TextEncoding::Windows1252);
+    while (const std::optional<QString> line = reader.next()) {
+        if (line->isEmpty())
+            break;
+        const bool continuation = line->startsWith(u' ') || line->startsWith(u'\t');
+        if (unfold && continuation && !lines.isEmpty())
+            lines.last() += *line;
+        else
+            lines.append(*line);
+    }
+    return lines;
+}
+
+QString headerValue(const QString &line)
+{
+    const qsizetype colon = line.indexOf(u':');
+    if (colon < 0)
+        return {};
+    qsizetype start = colon + 1;
+    while (start < line.size() && (line.at(start) == u' ' || line.at(start) == u'\t'))
+        ++start;
+    return line.mid(start);
+}

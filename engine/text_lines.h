@@ -25,3 +25,11 @@ private:
     TextEncoding m_encoding;
     QStringList m_pending; // lines of the last chunk read, split at their CRs
 };
+
+// The header lines of a stored message source (Windows-1252), up to its first empty line. With unfold, a folded
+// field is one line: its continuation lines (those that begin with a blank or a TAB) are joined to it without
+// their line ends, as mail unfolds them. Empty when the file is missing.
+QStringList readHeaderLines(const QString &path, bool unfold);
+
+// The value of a header line: what follows its first ":", without the blanks that begin it.
+QString headerValue(const QString &line);

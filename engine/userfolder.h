@@ -34,6 +34,7 @@ inline constexpr char kContainer[] = "pj.zqz"; // encrypted attachment container
 inline constexpr char kAttachments[] = "PJ"; // attachments as shown, with "corps.html"
 inline constexpr char kRawAttachments[] = "PJBrutes"; // attachments as received
 inline constexpr char kHtmlBody[] = "corps.html"; // inside "PJ"
+inline constexpr char kHtmlPreview[] = "apercu.html"; // the HTML part as the browser is given it, scripts barred
 inline constexpr char kSmime[] = "smime.p7m"; // S/MIME envelope, read only
 
 } // namespace messagefiles

@@ -1,5 +1,6 @@
 #include "platform/texthelpers.h"
 
+#include "platform/endofline.h"
 #include "platform/textcodec.h"
 
 #include <QByteArray>
@@ -94,9 +95,15 @@ QString TextHelpers::conformerdate(const QString &date)
 
 QString TextHelpers::quotemesage(const QString &text)
 {
-    QString quoted = text;
-    quoted.replace(u'\n', QStringLiteral("\n>"));
-    return u'>' + quoted;
+    // Every line is quoted, whichever line end it has; CR LF counts as one.
+    QString quoted = QStringLiteral(">");
+    qsizetype start = 0;
+    for (qsizetype end = endofline::next(text, 0); end >= 0; end = endofline::next(text, start)) {
+        const qsizetype after = end + endofline::lengthAt(text, end);
+        quoted += text.mid(start, after - start) + u'>';
+        start = after;
+    }
+    return quoted + text.mid(start);
 }
 
 QString TextHelpers::Replaceapostrophe(const QString &text)
@@ -176,21 +183,20 @@ bool TextHelpers::extracthprim(const QString &text, QString &header, QString &bo
     int headerEnd = 0;
     bool ranOut = false;
     for (int i = 1; i <= kMaxLines; ++i) {
-        const qsizetype cr = text.indexOf(u'\r', current);
-        if (cr < 0) {
+        const qsizetype end = endofline::next(text, current);
+        if (end < 0) {
             ranOut = true;
             break;
         }
-        QString line = text.mid(current, cr - current);
-        line.remove(u'\n');
+        const QString line = text.mid(current, end - current);
         if ((i == 13 && !line.startsWith(QStringLiteral("AQS"), Qt::CaseInsensitive))
             || (i == 14 && !line.startsWith(QStringLiteral("ADELI:"), Qt::CaseInsensitive))
             || (i == 15 && !line.startsWith(QStringLiteral("TYPE:"), Qt::CaseInsensitive)))
             break;
         lines.append(line);
-        current = static_cast<int>(cr) + 1;
-        // The header takes the LF of a CR LF line end; with CR-only ends the body starts right after the CR.
-        headerEnd = current < text.size() && text.at(current) == u'\n' ? current + 1 : current;
+        // The header takes its last line end whole, whichever it is.
+        current = static_cast<int>(end + endofline::lengthAt(text, end));
+        headerEnd = current;
     }
     const auto slashInFirstThree = [](const QString &line) {
         const int slash = instr(line, QStringLiteral("/"), 1);

@@ -12,8 +12,11 @@
 #include "platform/texthelpers.h"
 #include "platform/uiservices.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <optional>
 
 void MessageWindow::BevelButton1_Action()
 {
@@ -35,12 +38,38 @@ void MessageWindow::BevelButton2_Action()
     m_ui.beep();
 }
 
+namespace {
+
+// Put before the page, the policy comes first in its head: the browser then runs none of its scripts and loads
+// nothing from outside (remote pictures tell the sender that the mail was read); only what the page itself holds
+// is shown.
+constexpr char kPreviewPolicy[] =
+    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src data: cid:; "
+    "style-src 'unsafe-inline'; font-src data:; form-action 'none'; base-uri 'none'\">\r\n";
+
+} // namespace
+
 void MessageWindow::BevelButton3html_Action()
 {
-    const QString attachments = childIgnoringCase(messageDirectory(), messagefiles::kAttachments);
+    const QString directory = messageDirectory();
+    const QString attachments = childIgnoringCase(directory, messagefiles::kAttachments);
     const QString html = childIgnoringCase(attachments, messagefiles::kHtmlBody);
-    if (!html.isEmpty() && QFileInfo(html).isFile())
-        m_ui.openUrl(QUrl::fromLocalFile(html));
+    if (html.isEmpty() || !QFileInfo(html).isFile())
+        return;
+    if (!m_ui.question({QStringLiteral("Afficher la partie HTML du message dans votre navigateur ?"),
+                        QStringLiteral("Ses scripts ne seront pas exécutés et rien ne sera chargé depuis Internet : "
+                                       "les images distantes n'apparaîtront pas."),
+                        {}, {}}))
+        return;
+    const std::optional<QByteArray> page = files::readAll(html);
+    const QString preview = QDir(directory).filePath(QString::fromLatin1(messagefiles::kHtmlPreview));
+    if (!page || !files::replaceWhole(preview, kPreviewPolicy + *page)) {
+        m_ui.messageBox(QStringLiteral("La partie HTML du message n'a pu être préparée pour le navigateur."));
+        return;
+    }
+    if (!m_ui.openUrl(QUrl::fromLocalFile(preview)))
+        m_ui.messageBox(QStringLiteral("Aucun navigateur n'a pu être ouvert pour afficher la partie HTML du "
+                                       "message."));
 }
 
 void MessageWindow::doreplytosender()

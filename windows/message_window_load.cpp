@@ -27,21 +27,6 @@ namespace {
 // At most this many entries of the attachments folder are listed.
 constexpr int kListedAttachments = 100;
 
-// The lines of the header of a received source, up to its first empty line.
-QStringList sourceHeaderLines(const QString &source)
-{
-    QStringList lines;
-    if (source.isEmpty())
-        return lines;
-    TextLineReader reader(source, TextEncoding::Windows1252);
-    while (const std::optional<QString> line = reader.next()) {
-        if (line->isEmpty())
-            break;
-        lines.append(*line);
-    }
-    return lines;
-}
-
 } // namespace
 
 QString MessageWindow::messageDirectory() const
@@ -65,7 +50,11 @@ void MessageWindow::loadcontent(bool force)
     const std::optional<SqlRows> rows =
         m_engine.fdb.select(QStringLiteral("select * from messages where dossier=?"), {fMessid});
     if (!rows || rows->isEmpty()) {
-        m_ui.messageBox(m_engine.fdb.lastErrorMessage());
+        // The database's own message is empty when the query found no row, and English when it failed.
+        const QString error = m_engine.fdb.lastErrorMessage();
+        m_ui.messageBox(QStringLiteral("Ce message ne figure pas dans la liste des messages et ne peut être "
+                                       "affiché.")
+                        + (error.isEmpty() ? QString() : QStringLiteral(" (Erreur : ") + error + u')'));
         return;
     }
     ftypemessage = rows->value(0, "typemessage").toInt();
@@ -127,12 +116,14 @@ QString MessageWindow::headerBlock(const QString &directory) const
 {
     const bool complete = m_CheckBoxDetail->isChecked();
     QString block;
-    for (const QString &line : sourceHeaderLines(childIgnoringCase(directory, messagefiles::kSource))) {
+    // The filtered view reads each field whole, so that a hidden field's continuation lines are hidden with it
+    // and a shown one is decoded across its lines; the detailed view shows the lines as stored.
+    for (const QString &line : readHeaderLines(childIgnoringCase(directory, messagefiles::kSource), !complete)) {
         const QString name = line.section(u':', 0, 0);
         if (complete) {
             block += line + kEndOfLine;
         } else if (!isboringheadertoken(name)) {
-            block += name + ": " + TextHelpers::Decodesubject(line.mid(name.size() + 2)) + kEndOfLine;
+            block += name + ": " + TextHelpers::Decodesubject(headerValue(line)) + kEndOfLine;
         }
     }
     if (!block.isEmpty())
@@ -163,10 +154,10 @@ QString MessageWindow::GetCorps() const
 QString MessageWindow::getheaderfield(const QString &name) const
 {
     QString value;
-    for (const QString &line : sourceHeaderLines(childIgnoringCase(messageDirectory(), messagefiles::kSource))) {
-        const qsizetype separator = line.indexOf(QLatin1String(": "));
-        if (separator >= 0 && line.left(separator).compare(name, Qt::CaseInsensitive) == 0)
-            value = line.mid(separator + 2);
+    for (const QString &line : readHeaderLines(childIgnoringCase(messageDirectory(), messagefiles::kSource), true)) {
+        const qsizetype colon = line.indexOf(u':');
+        if (colon >= 0 && line.left(colon).compare(name, Qt::CaseInsensitive) == 0)
+            value = headerValue(line);
     }
     return value;
 }

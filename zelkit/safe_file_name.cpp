@@ -8,7 +8,7 @@ namespace zelkit {
 namespace {
 
 // Enough for any real folder; keeps a folder that cannot be searched from looping for ever.
-constexpr int kMaxCounter = 9999;
+constexpr int kMaxTries = 9999;
 
 } // namespace
 
@@ -46,9 +46,11 @@ std::string FolderFileNames::claim(const std::string &name)
         // A leading point starts a hidden name, not an extension.
         const size_t dot = name.rfind('.');
         const size_t stemLength = (dot == std::string::npos || dot == 0) ? name.size() : dot;
-        int counter = 1;
+        // Counters below the remembered one were taken when they were tried, and names are never given back.
+        int &counter = m_nextCounter.try_emplace(name, 1).first->second;
+        int tries = 0;
         do {
-            if (counter > kMaxCounter)
+            if (++tries > kMaxTries)
                 return {};
             candidate = name.substr(0, stemLength) + "-" + std::to_string(counter++) + name.substr(stemLength);
         } while (!isFree(candidate));

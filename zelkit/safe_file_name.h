@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -23,8 +24,9 @@ public:
     explicit FolderFileNames(std::string folder) : m_folder(std::move(folder)) {}
 
     // The path for the next file called name (a safe leaf name): folder + name, or, when that is taken, the name
-    // with the first free counter in front of its extension ("lettre-1.pdf", "lettre-2.pdf"...). The empty text
-    // when no free name is found.
+    // with the first free counter in front of its extension ("lettre-1.pdf", "lettre-2.pdf"...). Each name
+    // remembers where its counter stands, so that many files of one name cost linear time. The empty text when
+    // no free name is found.
     std::string claim(const std::string &name);
 
 private:
@@ -32,6 +34,7 @@ private:
 
     std::string m_folder;
     std::set<std::string> m_claimed;
+    std::map<std::string, int> m_nextCounter;
 };
 
 } // namespace zelkit

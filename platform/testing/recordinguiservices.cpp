@@ -19,7 +19,7 @@ bool RecordingUiServices::question(const Question &question)
 bool RecordingUiServices::openUrl(const QUrl &url)
 {
     m_calls.append({Kind::OpenUrl, url.toString()});
-    return browserOpens;
+    return openUrlSucceeds;
 }
 
 QString RecordingUiServices::chooseFile(const QString &prompt, const FileType &type)

@@ -31,10 +31,10 @@ public:
     int count(Kind kind) const;
 
     QList<bool> questionAnswers;
+    bool openUrlSucceeds = true; // false: as when no browser or file manager can be opened
     QStringList chosenPaths; // answers of the three choosers, in order
     QStringList proposedNames; // what chooseSaveFile was offered
     QList<FileType> fileTypes; // what chooseFile offered
-    bool browserOpens = true; // what openUrl answers
 
 private:
     QString nextPath();

@@ -40,7 +40,7 @@ TEST(AboutWindow, SixLabelsAndTheLink)
     EXPECT_EQ(ui.count(Kind::MessageBox), 0) << "an opened page needs no word";
 
     // Without a browser the click is not lost in silence: the user is given the address.
-    ui.browserOpens = false;
+    ui.openUrlSucceeds = false;
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, 2));
     ASSERT_EQ(ui.count(Kind::MessageBox), 1);
     EXPECT_TRUE(ui.texts(Kind::MessageBox).first().endsWith("http://" + ProductInfo::webHost() + "/"));

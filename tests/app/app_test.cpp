@@ -160,7 +160,7 @@ TEST_F(AppTest, WebPagesOpenOnTheProductServer)
 TEST_F(AppTest, WithoutABrowserTheWebPagesSayWhereToGo)
 {
     start();
-    ui.browserOpens = false;
+    ui.openUrlSucceeds = false;
     const int boxesBefore = ui.count(Kind::MessageBox);
     MenuBar1::shared().item("AideManuel")->trigger();
     MenuBar1::shared().item("lastversion")->trigger();

@@ -39,8 +39,9 @@ TEST(PatientHeaderReading, AWrittenHeaderReadsBackIntoTheSameFields)
                                 "1990", "1900275012345", "AQS9", "", "", ""};
     const QString text = patientheader::compose(written, {"id", "cabinet", "labo@x.fr", true, "123"});
     EXPECT_EQ(readIn(2024, text), written);
-    // Lines ended by CR LF read as lines ended by CR.
+    // Lines ended by CR LF or LF (decrypted network mail) read as lines ended by CR.
     EXPECT_EQ(readIn(2024, QString(text).replace("\r", "\r\n")), written);
+    EXPECT_EQ(readIn(2024, QString(text).replace("\r", "\n")), written);
 }
 
 TEST(PatientHeaderReading, TownPostcodeBirthDateAndAqsFollowTheirFixedRules)

@@ -306,6 +306,25 @@ TEST_F(IndexRebuild, ANewIndexListsEveryProcessedMessageOnce)
     EXPECT_EQ(sqliteCli(index(), "select count(*) from messages"), "3");
 }
 
+TEST_F(IndexRebuild, AReceivedMessageStoredWithoutItsTextIsProcessedAndListed)
+{
+    // HTML-only mail was stored without "corps.txt" before the splitter gave it a text.
+    const fs::path dir = user / "Entree" / "20120301-101112-1000";
+    fs::create_directories(dir);
+    const std::string source = "Reply-To: Labo <l@x.fr>\r\nSubject: page\r\nContent-Type: text/html\r\n\r\n"
+                               "<p>R\xe9sultat normal</p>\r\n";
+    zeltest::writeFile(dir / "brut.txt", source);
+    zeltest::writeFile(dir / "corpsbrut.txt", source.substr(source.find("\r\n\r\n") + 4));
+
+    EngineWorld world;
+    gestionmail engine(world.services());
+    world.windows.engine = &engine;
+    EXPECT_EQ(engine.initcreate(qpath(user)), 0);
+
+    EXPECT_EQ(sqliteCli(index(), kAllRows), "Entree|20120301-101112-1000|0|Labo|2012-03-01|page|1|0");
+    EXPECT_EQ(zeltest::readFile(dir / "corps.txt"), "R\xe9sultat normal\r\n");
+}
+
 TEST_F(IndexRebuild, AnIndexFileLeftWithoutItsTableIsRebuilt)
 {
     // What a start that died during its first rebuild leaves behind: the file, but no committed table.

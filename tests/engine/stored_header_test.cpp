@@ -80,6 +80,10 @@ TEST_F(StoredHeader, CorrespondentOfReceivedMailIsWhoWroteIt)
         {"From: Marie Curie <marie@x.fr>\r\n", "Marie Curie"},
         {"From: marie@x.fr\r\n", "marie@x.fr"},
         {"Reply-To:\r\nFrom: Marie <marie@x.fr>\r\n", "Marie"},
+        // Display names are decoded, unquoted and read whole when folded.
+        {"From: =?utf-8?q?Clinique_Sainte-H=C3=A9l=C3=A8ne?=\r\n <c@x.fr>\r\n", "Clinique Sainte-Hélène"},
+        {"From: \"Dupont, Jean: cardiologue\" <j@x.fr>\r\n", "Dupont, Jean: cardiologue"},
+        {"Reply-To: =?iso-8859-1?Q?Jos=E9?= <jose@x.fr>\r\n", "José"},
         {"Subject: rien\r\n", "???"},
         // The recipient does not name received mail.
         {"To: moi@x.fr\r\n", "???"},
@@ -109,7 +113,7 @@ TEST_F(StoredHeader, SubjectCopiesAndType)
                                      "X-SMZEL: 1\r\nX-ZELVARON: 1\r\n"
                                      "\r\n"
                                      "Subject: du corps\r\nX-SMZEL: 1\r\n");
-    EXPECT_EQ(header.subject, "Re: avis: urgent");
+    EXPECT_EQ(header.subject, "Re: avis: urgent suite du sujet");
     EXPECT_EQ(header.cc, "a@x.fr");
     EXPECT_EQ(header.bcc, "b@x.fr");
     EXPECT_EQ(header.type, 1);
@@ -125,7 +129,14 @@ TEST_F(StoredHeader, SubjectsAreDecodedAndReadInWindows1252)
               QString::fromUtf8("résultat d'analyse"));
     EXPECT_EQ(readSource(userfolder::kInbox, "Subject: caf\xe9 \x80\r\n\r\n", "20120203-101112-1001").subject,
               QString::fromUtf8("café €"));
-    EXPECT_EQ(readSource(userfolder::kInbox, "Subject:sans blanc\r\n\r\n", "20120203-101112-1002").subject, "");
+    EXPECT_EQ(readSource(userfolder::kInbox, "Subject:sans blanc\r\n\r\n", "20120203-101112-1002").subject,
+              "sans blanc");
+    // A long encoded subject folded over lines, as mailers write it.
+    EXPECT_EQ(readSource(userfolder::kInbox,
+                         "Subject: =?utf-8?B?UsOpc3VsdGF0cyBk?=\r\n =?utf-8?B?J2FuYWx5c2Vz?=\r\n\r\n",
+                         "20120203-101112-1003")
+                  .subject,
+              QString::fromUtf8("Résultats d'analyses"));
 }
 
 TEST_F(StoredHeader, AnyLineEndEndsTheHeader)

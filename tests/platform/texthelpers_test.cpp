@@ -41,7 +41,8 @@ TEST(TextHelpers, QuotemesageQuotesAfterEveryLineFeedOnly)
     EXPECT_EQ(TextHelpers::quotemesage(""), ">");
     EXPECT_EQ(TextHelpers::quotemesage("a\nb\n"), ">a\n>b\n>");
     EXPECT_EQ(TextHelpers::quotemesage("a\r\nb"), ">a\r\n>b");
-    EXPECT_EQ(TextHelpers::quotemesage("a\rb"), ">a\rb");
+    // Text written by older programs ends its lines with CR alone.
+    EXPECT_EQ(TextHelpers::quotemesage("a\rb\r\n\nc"), ">a\r>b\r\n>\n>c");
 }
 
 TEST(TextHelpers, ReplaceapostropheDoublesStraightAndTypographicQuotes)
@@ -173,6 +174,9 @@ TEST(TextHelpers, ExtracthprimSplitsAfterTheHeader)
         {header("Dupont", "05/03/1962", {"AQS:1", "ADELI:2", "TYPE:31"}), body},
         // No "AQS" line: the "ADELI:" line stays in the body.
         {header("Dupont", "05/03/1962"), "ADELI:987\r\n" + body},
+        // Decrypted network mail has LF line ends, older programs CR.
+        {header("Dupont", "05/03/1962").replace("\r\n", "\n"), "Compte rendu\nligne 2\n"},
+        {header("Dupont", "05/03/1962").replace("\r\n", "\r"), "Compte rendu\r"},
     };
     for (const auto &c : cases) {
         QString head = "x", rest;

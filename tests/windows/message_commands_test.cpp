@@ -1,4 +1,6 @@
 #include "mail_samples.h"
+
+#include "app/shell/menu_bar.h"
 #include "windows_world.h"
 
 #include "platform/files.h"
@@ -6,6 +8,8 @@
 #include "windows/message_view.h"
 
 #include <gtest/gtest.h>
+
+#include <QApplication>
 
 #include <QDir>
 #include <QFileInfo>
@@ -64,18 +68,36 @@ TEST(ReadingCommands, PJAndHtmlOpenTheAttachmentsFolderAndTheHtmlPartThroughTheS
     const int boxes = w.world.ui.count(Kind::MessageBox);
 
     reader.PJButton()->click();
+    // The HTML part opens only once the user said yes, as a copy whose scripts and remote loads are barred.
+    w.world.ui.questionAnswers = {false, true};
     reader.BevelButton3html()->click();
+    EXPECT_EQ(w.world.ui.count(Kind::OpenUrl), 1);
+    reader.BevelButton3html()->click();
+    EXPECT_EQ(w.world.ui.texts(Kind::Question),
+              QStringList(2, "Afficher la partie HTML du message dans votre navigateur ?"));
     const QStringList opened = w.world.ui.texts(Kind::OpenUrl);
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(QUrl(opened.at(0)).toLocalFile(), dir + "/PJ");
-    EXPECT_EQ(QUrl(opened.at(1)).toLocalFile(), dir + "/PJ/corps.html");
+    EXPECT_EQ(QUrl(opened.at(1)).toLocalFile(), dir + "/apercu.html");
+    const QByteArray preview = files::readAll(dir + "/apercu.html").value_or("");
+    EXPECT_TRUE(preview.startsWith("<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none';"))
+        << preview.toStdString();
+    EXPECT_TRUE(preview.endsWith(files::readAll(dir + "/PJ/corps.html").value_or("?")));
+    EXPECT_EQ(w.world.ui.count(Kind::MessageBox), boxes);
+
+    // No browser: the user is told.
+    w.world.ui.openUrlSucceeds = false;
+    reader.BevelButton3html()->click();
+    EXPECT_EQ(w.world.ui.texts(Kind::MessageBox).mid(boxes),
+              QStringList("Aucun navigateur n'a pu être ouvert pour afficher la partie HTML du message."));
+    w.world.ui.openUrlSucceeds = true;
 
     // Gone from the disk: nothing opens, nothing is said.
     QDir(dir + "/PJ").removeRecursively();
     reader.PJButton_Action();
     reader.BevelButton3html_Action();
-    EXPECT_EQ(w.world.ui.count(Kind::OpenUrl), 2);
-    EXPECT_EQ(w.world.ui.count(Kind::MessageBox), boxes);
+    EXPECT_EQ(w.world.ui.count(Kind::OpenUrl), 3);
+    EXPECT_EQ(w.world.ui.count(Kind::MessageBox), boxes + 1);
 }
 
 TEST(ReadingCommands, ExporterWritesTheBodyIntoTheExportFolderAndBeepsTwiceWhateverHappens)
@@ -121,6 +143,27 @@ TEST(ReadingCommands, AReplyFillsANewComposerFromTheMessage)
     EXPECT_EQ(composer.messagefield, ">Glycémie normale.\r\n>A bientôt\r\n>");
     EXPECT_EQ(composer.dests, QList<FakeComposer::Dest>({{"À", "", "martin@exemple.fr", 3}}));
     EXPECT_EQ(composer.SubjectField, "Re: Résultats");
+}
+
+TEST(ReadingCommands, AReplyToDecryptedNetworkMailKeepsItsPatientHeader)
+{
+    // Decryption gives LF line ends.
+    WindowsWorld w;
+    StoredMessage message = receivedMail(kId, "Bilan", {"X-ZELVARON: 1"});
+    const QString header = "P123\nDURAND\nJean\n1 rue des Lilas\n\n75001 PARIS\n12/04/1956\n1560475123456\n"
+                           "m1\n05/03/2012\n.......... martin\n.......... moi\n";
+    message.body = header + "Glycémie normale.\nA bientôt\n";
+    w.store(1, message);
+    w.indexRow(1, kId, 1, 0, 1);
+    MessageWindow &reader = w.open(1, kId);
+    QApplication::setActiveWindow(&reader);
+    MenuBar1::shared().item("replytosender")->trigger();
+
+    ASSERT_EQ(w.windows.composers.size(), 1u);
+    const FakeComposer &composer = *w.windows.composers.front();
+    EXPECT_EQ(composer.hprimHeader, std::optional<QString>(header));
+    EXPECT_EQ(composer.entetehprim, std::optional<bool>(true));
+    EXPECT_EQ(composer.messagefield, ">Glycémie normale.\n>A bientôt\n>");
 }
 
 TEST(ReadingCommands, AReplyWithoutPatientHeaderQuotesTheWholeBodyAndAddsReOnlyWhenMissing)

@@ -25,9 +25,12 @@ const QString kId = "20120305-100000-1000";
 
 StoredMessage detailedMail()
 {
-    StoredMessage message = receivedMail(kId, "=?iso-8859-1?Q?R=E9sultats_d=27analyse?=",
+    // A subject folded over two lines, a folded field shown and a folded field hidden.
+    StoredMessage message = receivedMail(kId, "=?iso-8859-1?Q?R=E9sultats_d=27?=\r\n =?iso-8859-1?Q?analyse?=",
                                          {"Cc: secretariat@exemple.fr", " suite pliée avec un blanc",
-                                          "\tsuite avec une tabulation", "Reply-To: Dr Martin <retour@exemple.fr>"});
+                                          "Received: from relais.exemple.fr",
+                                          "\tby mx.exemple.fr; Mon, 5 Mar 2012 14:05:44 +0100",
+                                          "Reply-To: Dr Martin <retour@exemple.fr>"});
     message.body = "Bonjour,\r\nvoir https://labo.exemple.fr/r?id=12 merci\r\n";
     return message;
 }
@@ -54,20 +57,22 @@ TEST(ReadingWindow, OpeningAnUnreadMessageShowsItAndMarksItReadEverywhere)
     EXPECT_EQ(inbox.ListBox1()->topLevelItem(0)->text(0), "√");
     EXPECT_FALSE(inbox.ListBox1()->topLevelItem(0)->font(5).bold());
 
-    // The filtered header: hidden names and folded lines with a blank left out, encoded words decoded.
+    // The filtered header: hidden fields left out with their continuation lines, folded fields read whole,
+    // encoded words decoded.
     EXPECT_EQ(reader.EditFieldbody()->text(),
               "To: moi@exemple.fr\r\n"
               "Subject: Résultats d'analyse\r\n"
               "Date: Mon, 5 Mar 2012 10:00:00 +0100\r\n"
-              "Cc: secretariat@exemple.fr\r\n"
-              "\tsuite avec une tabulation: \r\n"
+              "Cc: secretariat@exemple.fr suite pliée avec un blanc\r\n"
               "Reply-To: Dr Martin <retour@exemple.fr>\r\n"
               "\r\n"
               "Bonjour,\r\nvoir https://labo.exemple.fr/r?id=12 merci\r\n");
     EXPECT_EQ(reader.HTMLViewer1()->toPlainText(),
               "To: moi@exemple.fr\nSubject: Résultats d'analyse\nDate: Mon, 5 Mar 2012 10:00:00 +0100\n"
-              "Cc: secretariat@exemple.fr\n\tsuite avec une tabulation: \nReply-To: Dr Martin <retour@exemple.fr>\n\n"
+              "Cc: secretariat@exemple.fr suite pliée avec un blanc\nReply-To: Dr Martin <retour@exemple.fr>\n\n"
               "Bonjour,\nvoir [Lien https vers : labo.exemple.fr...] merci\n");
+    // The folder list shows the subject decoded whole too.
+    EXPECT_EQ(inbox.ListBox1()->topLevelItem(0)->text(5), "Résultats d'analyse");
 
     // A later load writes nothing.
     QFile::remove(dir + "/statut.dat");
@@ -85,7 +90,7 @@ TEST(ReadingWindow, DetailShowsTheWholeHeaderAsStoredAndClearingItFiltersAgain)
 
     reader.CheckBoxDetail()->setChecked(true);
     EXPECT_EQ(reader.EditFieldbody()->text(), message.header.join("\r\n") + "\r\n\r\n" + message.body);
-    EXPECT_TRUE(reader.HTMLViewer1()->toPlainText().contains("=?iso-8859-1?Q?R=E9sultats_d=27analyse?="));
+    EXPECT_TRUE(reader.HTMLViewer1()->toPlainText().contains("=?iso-8859-1?Q?R=E9sultats_d=27?="));
     reader.CheckBoxDetail()->setChecked(false);
     EXPECT_EQ(reader.EditFieldbody()->text(), filtered);
 }
@@ -175,7 +180,9 @@ TEST(ReadingWindow, AMessageWithoutAnIndexRowIsReportedAndNothingIsFilled)
     w.store(1, receivedMail(kId, "Hors index"));
     const int shown = w.world.ui.count(Kind::MessageBox);
     MessageWindow &reader = w.open(1, kId);
-    EXPECT_EQ(w.world.ui.count(Kind::MessageBox), shown + 1);
+    ASSERT_EQ(w.world.ui.count(Kind::MessageBox), shown + 1);
+    EXPECT_EQ(w.world.ui.texts(Kind::MessageBox).last(),
+              "Ce message ne figure pas dans la liste des messages et ne peut être affiché.");
     EXPECT_EQ(reader.windowTitle(), kId);
     EXPECT_TRUE(reader.StaticTextType()->text().isEmpty());
     EXPECT_TRUE(reader.EditFieldbody()->text().isEmpty());

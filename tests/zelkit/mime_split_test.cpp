@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -413,6 +414,24 @@ TEST_F(Splitter, ManyPartsAreAllWritten)
     const Files files = written();
     EXPECT_EQ(files.size(), 10000u);
     EXPECT_EQ(files.at("msg/PJBrutes/10000.txt"), "9999");
+}
+
+TEST_F(Splitter, PartsBeyondTheBoundAreKeptWholeAsOneAttachment)
+{
+    // Folders as files: every attachment goes to the one file, whose last content is what was written last. In
+    // memory where the system offers it: a disk file emptied and filled 20,000 times is flushed each time.
+    std::vector<std::string> parts;
+    for (int i = 0; i < 20005; ++i)
+        parts.push_back(part("Content-Type: application/octet-stream\n", "p" + std::to_string(i)));
+    const bool shm = fs::is_directory("/dev/shm");
+    const std::string attachments = shm ? "/dev/shm/zel-splitter-" + std::to_string(::getpid())
+                                        : (dir.path() / "attachments").string();
+    EXPECT_EQ(zelkit::BrevanneDemimer(multipart(parts), "", "", attachments, 1), zelkit::kDemimeOk);
+    const std::string rest = zeltest::readFile(attachments);
+    EXPECT_TRUE(rest.starts_with(crlf("Content-Type: application/octet-stream\n\np19999\n--b1\n"))) << rest;
+    EXPECT_TRUE(rest.ends_with("p20004\r\n--b1--\r\n")) << rest;
+    if (shm)
+        fs::remove(attachments);
 }
 
 TEST_F(Splitter, NulBytesAreKept)

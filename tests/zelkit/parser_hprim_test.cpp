@@ -83,14 +83,22 @@ TEST(ParserHprim, CompletesMissingEndMarkers)
     EXPECT_EQ(other.getNomPatient(), "");
 }
 
-TEST(ParserHprim, OnlyTheFirstPartOfTheListIsCompleted)
+TEST(ParserHprim, OnlyTheFirstPartOfTheListIsCompletedAndOnlyWhenItIsText)
 {
-    Email email = parsed("Reply-To: labo@ZELVARON.fr\r\nContent-Type: multipart/mixed; boundary=m\r\n\r\n"
-                         "--m\r\nContent-Type: multipart/alternative; boundary=a\r\n\r\n"
-                         "--a\r\nContent-Type: text/plain\r\n\r\ntexte\r\n--a--\r\n"
-                         "--m\r\nContent-Type: application/pdf; name=r.pdf\r\n\r\n%PDF\r\n--m--\r\n");
-    EXPECT_EQ(email.getEnteteHprim(), kHprimFromNetwork);
-    EXPECT_EQ(firstPartText(email), "%PDF\r\n****FIN****\r\n****FINFICHIER****\r\n");
+    const std::string pdfFirst = "Reply-To: labo@ZELVARON.fr\r\nContent-Type: multipart/mixed; boundary=m\r\n\r\n"
+                                 "--m\r\nContent-Type: multipart/alternative; boundary=a\r\n\r\n"
+                                 "--a\r\nContent-Type: text/plain\r\n\r\ntexte\r\n--a--\r\n"
+                                 "--m\r\nContent-Type: application/pdf; name=r.pdf\r\n\r\n%PDF\r\n--m--\r\n";
+    // The markers would corrupt the document: it is left as it came.
+    Email pdf = parsed(pdfFirst);
+    EXPECT_EQ(pdf.getEnteteHprim(), kNotHprim);
+    EXPECT_EQ(firstPartText(pdf), "%PDF");
+
+    Email text = parsed("Reply-To: labo@ZELVARON.fr\r\nContent-Type: multipart/mixed; boundary=m\r\n\r\n"
+                        "--m\r\nContent-Type: Text/Plain\r\n\r\ntexte\r\n"
+                        "--m\r\nContent-Type: application/pdf; name=r.pdf\r\n\r\n%PDF\r\n--m--\r\n");
+    EXPECT_EQ(text.getEnteteHprim(), kHprimFromNetwork);
+    EXPECT_EQ(firstPartText(text), "texte\r\n****FIN****\r\n****FINFICHIER****\r\n");
 }
 
 TEST(ParserHprim, LinesOutsideTheirLimitsAreLeftOut)

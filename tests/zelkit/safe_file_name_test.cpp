@@ -62,6 +62,17 @@ TEST(FolderFileNames, NamesOfOneOperationNeverMeet)
     EXPECT_EQ(names.claim("x.tar.gz"), folder + "x.tar-1.gz");
 }
 
+TEST(FolderFileNames, ManyFilesOfOneNameAllGetAName)
+{
+    zeltest::TempDir dir;
+    const std::string folder = dir.folder();
+    zelkit::FolderFileNames names(folder);
+    std::string last;
+    for (int i = 0; i < 12000; ++i)
+        last = names.claim("a.pdf");
+    EXPECT_EQ(last, folder + "a-11999.pdf");
+}
+
 TEST(FolderFileNames, APlainFileFromBeforeIsReplacedALinkOrFolderIsNot)
 {
     zeltest::TempDir dir;

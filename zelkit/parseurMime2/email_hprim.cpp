@@ -20,6 +20,14 @@ constexpr std::size_t kTailBytes = 10;
 constexpr std::size_t kNameLimit = 255;
 constexpr std::size_t kAccuseLimit = 4095;
 
+// A result text is text: a part without a type is plain text, any other type than text/... is a document
+// (a PDF, a picture) whose bytes the end markers would corrupt.
+bool isTextPart(const MailPart &part)
+{
+    const std::string &type = part.getContentType();
+    return type.find_first_not_of(" \t") == std::string::npos || mime::beginsNoCase(type, "text/");
+}
+
 std::string_view withoutTrailingBlanks(std::string_view text)
 {
     const size_t last = text.find_last_not_of(' ');
@@ -49,6 +57,10 @@ int Email::uncrypt()
     if (m_parts.empty())
         return 0;
     MailPart &first = m_parts.front();
+    if (!isTextPart(first)) {
+        m_hprimState = kNotHprim;
+        return 0;
+    }
     std::string_view text;
     if (const int status = first.getDecodedContent(text))
         return status;
