@@ -18,14 +18,19 @@
 #include "platform/files.h"
 #include "platform/zelvaron.h"
 #include "prefs/preferences.h"
+#include "transfer/pop.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
 
 namespace {
+
+// How long quitting waits for a collection to end properly.
+constexpr int kReceiveEndWaitMs = 20000;
 
 const QString kUsersFolderName = QStringLiteral("Zelmora");
 const QString kUserFolderName = QStringLiteral("Utilisateur1");
@@ -192,6 +197,15 @@ bool App::requestQuit()
     if (!mayLoseUnsentText())
         return false;
     m_quitting = true;
+    if (fgestion && fgestion->fpop->sessionOpen()) {
+        // A collection under way ends first, with QUIT, so that the server lets go of what was stored; a server
+        // that does not answer holds the quit up for a short while only (the next run recognises what was stored).
+        connect(fgestion->fpop.get(), &POP3Socket::disconnected, this, [] { QCoreApplication::exit(0); });
+        QTimer::singleShot(kReceiveEndWaitMs, this, [] { QCoreApplication::exit(0); });
+        statusmessage(QString::fromUtf8("Fin de la relève en cours…"));
+        fgestion->fpop->finishSoon();
+        return true;
+    }
     QCoreApplication::exit(0);
     return true;
 }

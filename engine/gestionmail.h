@@ -4,7 +4,9 @@
 #include "engine/messageinfos.h"
 #include "platform/sqldatabase.h"
 
+#include <QByteArray>
 #include <QDate>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -219,6 +221,20 @@ public:
     // failure is written into "corps.txt" for the user. False when the message directory is missing or a
     // file could not be read or written, so that the received original is kept.
     bool ProcessMessage(int folder, const QString &id, bool force);
+    // ProcessMessage for a message just received into dir (not yet under its id in the inbox), from its source
+    // and raw body in memory.
+    bool ProcessReceived(const QString &dir, const QString &id, const QByteArray &source, const QByteArray &rawBody);
+
+    // The receive run's store (see ReceiveHost). A received message is written and processed in a hidden
+    // directory of the inbox, then listed in the index with the account's unique id of the message in one
+    // transaction, and only then given its id as name; the server may delete it once makeReceivedDurable() has
+    // put it on the disk.
+    static constexpr char kReceivingPrefix[] = ".reception-";
+    // Completes the hidden directories of messages that were filed, removes the others.
+    void tidyInbox();
+    QSet<QByteArray> storedReceptionIds(const QString &account, const QSet<QByteArray> &onServer);
+    bool fileReceived(const QString &dir, const QString &id, const QString &account, const QByteArray &uniqueId);
+    bool makeReceivedDurable();
 
     // Indexes the message directory dir of folder and shows it in that folder's open window. True once its
     // row is committed: only then may the server copy of a received message go.
@@ -253,8 +269,11 @@ private:
     void reportMissingFolders(const QString &folder);
     int openIndex(const QString &folder);
     bool hasIndexTable();
-    // The index row of a message directory, added but not committed, and pushed to its folder's window.
-    bool indexMessage(int folder, const QString &dir);
+    // The index row of a message directory, added but not committed, and pushed to its folder's window; listed
+    // under dossier, or the directory's name.
+    bool indexMessage(int folder, const QString &dir, const QString &dossier = {});
+    bool processStored(const QString &dir, int folder, const QString &id, bool force, const QByteArray *source,
+                       const QByteArray *rawBody);
     void keepListed(int folder, const QString &dir);
     // Closes the reading window of id and deletes its rows.
     void forgetMessage(const QString &id);
@@ -291,4 +310,6 @@ private:
     bool m_userFolderReady = false;
     // What the POP3 client asks of the engine during a collection.
     std::unique_ptr<ReceiveHost> m_receiveHost;
+    // Received message directories not yet made durable.
+    QStringList m_unsyncedMessages;
 };

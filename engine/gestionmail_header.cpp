@@ -7,6 +7,7 @@
 #include "platform/texthelpers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <array>
@@ -50,6 +51,14 @@ void applyIdDate(const QString &id, QDate &d)
 bool listedByRecipient(int folder)
 {
     return folder == userfolder::kOutbox || folder == userfolder::kTrash;
+}
+
+// The armour opens the body after two key comment lines: the beginning of the received body is enough.
+bool hasArmouredBody(const QDir &messageDir)
+{
+    constexpr qint64 kArmourSearch = 4096;
+    QFile body(messageDir.filePath(QString::fromLatin1(messagefiles::kRawBody)));
+    return body.open(QIODevice::ReadOnly) && body.read(kArmourSearch).contains("#BINASCII1#");
 }
 
 } // namespace
@@ -122,6 +131,9 @@ bool gestionmail::readBrutheader(const QString &dir, int folder, QString &dest, 
         }
         if (!dateSeen)
             applyIdDate(QFileInfo(dir).fileName(), d);
+        // Network mail sent by this program carries no marker: its armoured body tells it.
+        if (type == 0 && hasArmouredBody(messageDir))
+            type = 1;
         // Most mail has no Reply-To: its author then names it.
         if ((!replyToSeen || dest.isEmpty()) && !fromName.isEmpty())
             dest = fromName;

@@ -129,10 +129,10 @@ void gestionmail::changestatus(int folder, const QString &id, int status)
         window->changestatus(id, status);
 }
 
-bool gestionmail::indexMessage(int folder, const QString &dir)
+bool gestionmail::indexMessage(int folder, const QString &dir, const QString &name)
 {
     const QDir messageDir(dir);
-    const QString dossier = messageDir.dirName();
+    const QString dossier = name.isEmpty() ? messageDir.dirName() : name;
     const int statut = readstatus(dir);
     int typemessage = 0;
     QString dest;

@@ -155,7 +155,19 @@ bool gestionmail::ProcessMessage(int folder, const QString &id, bool force)
     if (folderDir.isEmpty() || id.isEmpty() || id.contains(QLatin1Char('/')) || id == QLatin1String(".")
         || id == QLatin1String(".."))
         return false;
-    const QDir dir(QDir(folderDir).filePath(id));
+    return processStored(QDir(folderDir).filePath(id), folder, id, force, nullptr, nullptr);
+}
+
+bool gestionmail::ProcessReceived(const QString &dir, const QString &id, const QByteArray &source,
+                                  const QByteArray &rawBody)
+{
+    return processStored(dir, userfolder::kInbox, id, false, &source, &rawBody);
+}
+
+bool gestionmail::processStored(const QString &path, int folder, const QString &id, bool force,
+                                const QByteArray *source, const QByteArray *rawBody)
+{
+    const QDir dir(path);
     if (!dir.exists())
         return false;
     if (dir.exists(QString::fromLatin1(messagefiles::kBody)) && !force)
@@ -163,7 +175,13 @@ bool gestionmail::ProcessMessage(int folder, const QString &id, bool force)
 
     const PluginAccess plugin{m_plugin, pluginFolder(m_keys.fKeyFolderPath)};
     bool sound = true;
-    if (const std::optional<StoredMessage> message = readStoredMessage(dir, sound)) {
+    // A message just received is processed from memory: its files are not read back.
+    std::optional<StoredMessage> message;
+    if (source && rawBody)
+        message = StoredMessage{*source, *rawBody};
+    else
+        message = readStoredMessage(dir, sound);
+    if (message) {
         int type = kClearMessage;
         QString correspondent, subject, copies, blindCopies;
         QDate date;

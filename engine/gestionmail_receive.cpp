@@ -1,20 +1,31 @@
-// The receive run's start and what the POP3 client asks of the engine while it collects.
+// The receive run's start, and the store that the POP3 client fills while it collects: each message written and
+// processed out of sight, filed with its unique id in one commit, and made durable before the server may delete it.
 #include "engine/gestionmail.h"
 
 #include "engine/app_services.h"
 #include "engine/messageid.h"
 #include "engine/userfolder.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/uiservices.h"
 #include "transfer/pop.h"
 #include "transfer/receive_host.h"
 #include "transfer/smtp.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
 
 constexpr quint16 kPop3Port = 110;
+
+// The messages received from each account whose server copy may still be there, by the server's unique id.
+constexpr char kCreateReceptions[] = "create table if not exists receptions (compte varchar, uidl varchar, dossier varchar)";
+constexpr char kSelectReceptions[] = "select uidl, dossier from receptions where compte=?";
+constexpr char kInsertReception[] = "insert into receptions (compte, uidl, dossier) values (?,?,?)";
+constexpr char kDeleteReception[] = "delete from receptions where compte=? and uidl=?";
+constexpr char kForgetReception[] = "delete from receptions where dossier=?";
+constexpr char kIndexedInInbox[] = "select count(*) from messages where classeur=? and dossier=?";
 
 // Received messages go into the inbox: named from the clock, processed and indexed by the engine.
 class InboxReceiver : public ReceiveHost
@@ -25,15 +36,38 @@ public:
     {
     }
 
-    QString createMessageDirectory(const QString &folderDir, int &counter) override
+    void tidyFolder(const QString &) override { m_engine.tidyInbox(); }
+    QSet<QByteArray> storedIds(const QString &account, const QSet<QByteArray> &onServer) override
     {
-        return messageid::createDirectory(folderDir, m_clock.now(), counter);
+        return m_engine.storedReceptionIds(account, onServer);
     }
-    bool processMessage(const QString &id) override { return m_engine.ProcessMessage(userfolder::kInbox, id, false); }
-    bool indexMessage(const QString &messageDir) override
+    NewMessage createMessageDirectory(const QString &folderDir, int &counter) override
     {
-        return m_engine.Load1Message(userfolder::kInbox, messageDir);
+        const QDir folder(folderDir);
+        if (folderDir.isEmpty() || !folder.exists())
+            return {};
+        const QDateTime now = m_clock.now();
+        for (;;) {
+            const QString id = messageid::format(now, counter++);
+            const QString hidden = QString::fromLatin1(gestionmail::kReceivingPrefix) + id;
+            // Neither a stored message nor one being stored has this id.
+            if (QFileInfo::exists(folder.filePath(id)))
+                continue;
+            if (folder.mkdir(hidden))
+                return {id, folder.filePath(hidden)};
+            if (!QFileInfo::exists(folder.filePath(hidden)))
+                return {}; // not a clash: the folder refuses new entries
+        }
     }
+    bool processMessage(const NewMessage &message, const QByteArray &source, const QByteArray &rawBody) override
+    {
+        return m_engine.ProcessReceived(message.dir, message.id, source, rawBody);
+    }
+    bool fileMessage(const NewMessage &message, const QString &account, const QByteArray &uniqueId) override
+    {
+        return m_engine.fileReceived(message.dir, message.id, account, uniqueId);
+    }
+    bool makeDurable() override { return m_engine.makeReceivedDurable(); }
     void writesemaphore(int n) override { m_engine.writesemaphore(n); }
     void showInbox() override { m_engine.ShowClasseurWindow(userfolder::kInbox); }
     void statusmessage(const QString &text) override { m_app.statusmessage(text); }
@@ -71,5 +105,86 @@ void gestionmail::LancerRX()
     fpop->Port = kPop3Port;
     fpop->fReceiveInProgress = true;
     m_app.statusball(true);
-    fpop->Connect();
+    fpop->startRun();
+}
+
+void gestionmail::tidyInbox()
+{
+    m_unsyncedMessages.clear();
+    fdb.execute(QString::fromLatin1(kCreateReceptions));
+    fdb.commit();
+    const QString inbox = fclasseurs[userfolder::kInbox];
+    const QString prefix = QString::fromLatin1(kReceivingPrefix);
+    const QString folderName = userfolder::folderName(userfolder::kInbox);
+    for (const QString &name : QDir(inbox).entryList({prefix + u'*'}, QDir::Dirs | QDir::Hidden)) {
+        const QString id = name.mid(prefix.size());
+        const QString hidden = QDir(inbox).filePath(name);
+        const QString target = messageDirectory(userfolder::kInbox, id);
+        const std::optional<SqlRows> rows = fdb.select(QString::fromLatin1(kIndexedInInbox), {folderName, id});
+        const bool filed = rows && rows->value(0, 0).toInt() > 0;
+        // A filed message lost only its name: it gets it now. Anything else is still on the server.
+        if (filed && !target.isEmpty() && !QFileInfo::exists(target) && QDir().rename(hidden, target))
+            m_unsyncedMessages << target;
+        else if (!filed)
+            QDir(hidden).removeRecursively();
+    }
+}
+
+QSet<QByteArray> gestionmail::storedReceptionIds(const QString &account, const QSet<QByteArray> &onServer)
+{
+    QSet<QByteArray> stored;
+    const std::optional<SqlRows> rows = fdb.select(QString::fromLatin1(kSelectReceptions), {account});
+    if (!rows)
+        return stored;
+    for (int row = 0; row < rows->size(); ++row) {
+        const QByteArray id = rows->value(row, 0).toString().toUtf8();
+        if (onServer.contains(id)) {
+            stored.insert(id);
+            // Deleted in this session: it must be on the disk before then, whatever happened after it was stored.
+            const QString dir = messageDirectory(userfolder::kInbox, rows->value(row, 1).toString());
+            if (!dir.isEmpty() && QFileInfo(dir).isDir())
+                m_unsyncedMessages << dir;
+        } else {
+            fdb.execute(QString::fromLatin1(kDeleteReception), {account, QString::fromUtf8(id)});
+        }
+    }
+    fdb.commit();
+    return stored;
+}
+
+bool gestionmail::fileReceived(const QString &dir, const QString &id, const QString &account, const QByteArray &uniqueId)
+{
+    const QString target = messageDirectory(userfolder::kInbox, id);
+    if (target.isEmpty() || QFileInfo::exists(target))
+        return false;
+    // The row and the unique id are committed together: a message is either filed with its id or not at all.
+    const bool filed = indexMessage(userfolder::kInbox, dir, id)
+                       && (uniqueId.isEmpty()
+                           || fdb.execute(QString::fromLatin1(kInsertReception), {account, QString::fromUtf8(uniqueId), id}))
+                       && fdb.commit();
+    if (!filed) {
+        fdb.rollback();
+        return false;
+    }
+    // A cut here leaves a filed message under its hidden name, which the next session completes.
+    if (!QDir().rename(dir, target)) {
+        fdb.execute(QString::fromLatin1(kForgetReception), {id});
+        forgetMessage(id);
+        return false;
+    }
+    m_unsyncedMessages << target;
+    return true;
+}
+
+bool gestionmail::makeReceivedDurable()
+{
+    // Files first, then the names that hold them, then the index that lists them: the index never lists a
+    // message that a power cut could take away.
+    bool durable = true;
+    for (const QString &dir : std::as_const(m_unsyncedMessages))
+        durable = files::syncTree(dir) && durable;
+    durable = files::syncEntry(fclasseurs[userfolder::kInbox]) && durable && fdb.commitDurably();
+    if (durable)
+        m_unsyncedMessages.clear();
+    return durable;
 }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -23,11 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const qsizetype readSize = 1 + data[0];
     const QByteArray stream(reinterpret_cast<const char *>(data) + 1, static_cast<qsizetype>(size - 1));
     QByteArray received;
-    qsizetype scanFrom = 0;
+    QByteArray text;
     for (qsizetype at = 0; at < stream.size(); at += readSize) {
         received += stream.mid(at, readSize);
-        while (std::optional<QByteArray> text = takeMultiLineText(received, scanFrom)) {
-            const EmailMessage message(std::move(*text));
+        while (takeMultiLineText(received, text)) {
+            const EmailMessage message(std::exchange(text, {}));
             for (const EmailAttachment &attachment : message.Attachments())
                 attachment.base64Content();
         }

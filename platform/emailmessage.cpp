@@ -151,8 +151,12 @@ QList<QByteArrayView> bodyParts(QByteArrayView body, const QByteArray &boundary)
 
 } // namespace
 
-EmailAttachment::EmailAttachment(QString name, QByteArray transferEncoding, QByteArray content)
-    : m_name(std::move(name)), m_transferEncoding(std::move(transferEncoding)), m_content(std::move(content))
+EmailAttachment::EmailAttachment(QString name, QByteArray transferEncoding, QByteArray source, QByteArrayView content)
+    : m_name(std::move(name))
+    , m_transferEncoding(std::move(transferEncoding))
+    , m_source(std::move(source))
+    , m_offset(content.isEmpty() ? 0 : content.data() - m_source.constData())
+    , m_size(content.size())
 {
 }
 
@@ -160,7 +164,7 @@ std::optional<QByteArray> EmailAttachment::base64Content() const
 {
     if (m_transferEncoding != "base64")
         return std::nullopt;
-    return QByteArray::fromBase64(m_content);
+    return QByteArray::fromBase64(QByteArray::fromRawData(m_source.constData() + m_offset, m_size));
 }
 
 EmailMessage::EmailMessage(QByteArray source) : m_source(std::move(source))
@@ -187,7 +191,7 @@ void EmailMessage::walk(QByteArrayView part, int depth)
     if (!shownText || leadingToken(headerField(header, "content-disposition")) == "attachment") {
         m_attachments.append(EmailAttachment(QString::fromUtf8(parameter(contentType, "name")),
                                              leadingToken(headerField(header, "content-transfer-encoding")),
-                                             body.toByteArray()));
+                                             m_source, body));
         return;
     }
     if (type == "text/plain" && !m_havePlainText) {

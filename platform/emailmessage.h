@@ -11,7 +11,8 @@
 class EmailAttachment
 {
 public:
-    EmailAttachment(QString name, QByteArray transferEncoding, QByteArray content);
+    // content: a part of source, which is shared rather than copied (a large attachment is held once).
+    EmailAttachment(QString name, QByteArray transferEncoding, QByteArray source, QByteArrayView content);
 
     // The "name=" parameter of the part's Content-Type, without its double quotes; empty when there is none.
     const QString &Name() const { return m_name; }
@@ -21,7 +22,9 @@ public:
 private:
     QString m_name;
     QByteArray m_transferEncoding; // lower case
-    QByteArray m_content;          // as carried in the message
+    QByteArray m_source;           // the whole message, shared
+    qsizetype m_offset = 0;        // the content as carried in the message, within it
+    qsizetype m_size = 0;
 };
 
 // A received message, parsed from its source text.

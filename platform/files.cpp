@@ -6,6 +6,9 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace files {
 
 QString documentsFolder()
@@ -84,6 +87,27 @@ bool copyWhole(const QString &source, const QString &target)
             break;
     }
     return out.commit();
+}
+
+bool syncEntry(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced;
+}
+
+bool syncTree(const QString &folder)
+{
+    const QDir dir(folder);
+    bool synced = true;
+    for (const QFileInfo &entry : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (entry.isSymLink())
+            continue;
+        synced = (entry.isDir() ? syncTree(entry.filePath()) : syncEntry(entry.filePath())) && synced;
+    }
+    return syncEntry(folder) && synced;
 }
 
 } // namespace files

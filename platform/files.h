@@ -34,4 +34,10 @@ bool replaceWhole(const QString &path, const QByteArray &bytes,
 // the source cannot be read or anything failed on the way.
 bool copyWhole(const QString &source, const QString &target);
 
+// Makes a file or a folder durable: its content, and for a folder the names it holds, reach the disk. False when
+// it cannot be opened or the system reports a failure.
+bool syncEntry(const QString &path);
+// syncEntry for every file and folder below a folder, then for the folder itself.
+bool syncTree(const QString &folder);
+
 } // namespace files

@@ -15,14 +15,35 @@ namespace {
 // Enough for any real folder; keeps a folder that refuses every name from looping for ever.
 constexpr int kMaxCounter = 9999;
 
-// The name with counter n in front of its extension; a leading point starts a hidden name, not an extension.
+// What the file system takes as one name, in bytes.
+constexpr qsizetype kMaxNameBytes = 255;
+// A longer "extension" is no extension: the name is then cut at its end.
+constexpr qsizetype kMaxExtensionBytes = 32;
+
+qsizetype encodedSize(const QString &text)
+{
+    return QFile::encodeName(text).size();
+}
+
+// The text cut to at most `bytes` encoded bytes, never inside a character.
+QString cutToBytes(const QString &text, qsizetype bytes)
+{
+    QString cut = text;
+    while (!cut.isEmpty() && encodedSize(cut) > bytes)
+        cut.chop(cut.size() >= 2 && cut.at(cut.size() - 1).isLowSurrogate() ? 2 : 1);
+    return cut;
+}
+
+// The name with counter n in front of its extension, its stem cut so that the whole fits the file system; a
+// leading point starts a hidden name, not an extension.
 QString numberedName(const QString &name, int n)
 {
-    if (n == 0)
-        return name;
     const qsizetype dot = name.lastIndexOf(u'.');
-    const qsizetype stem = dot > 0 ? dot : name.size();
-    return name.left(stem) + u'-' + QString::number(n) + name.mid(stem);
+    qsizetype stemEnd = dot > 0 ? dot : name.size();
+    if (encodedSize(name.mid(stemEnd)) > kMaxExtensionBytes)
+        stemEnd = name.size();
+    const QString extension = (n == 0 ? QString() : u'-' + QString::number(n)) + name.mid(stemEnd);
+    return cutToBytes(name.left(stemEnd), kMaxNameBytes - encodedSize(extension)) + extension;
 }
 
 // Taken by anything, a dangling link included.
@@ -32,11 +53,12 @@ bool isTaken(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
-// A file of its own in folder, created exclusively so that nothing else is opened through the name.
-bool writeTemporary(const QDir &folder, const QString &name, const QByteArray &bytes, QFile &file)
+// A file of its own in folder, created exclusively so that nothing else is opened through the name. Its name is
+// short and hidden, whatever the length of the name it is meant for.
+bool writeTemporary(const QDir &folder, const QByteArray &bytes, Durability durability, QFile &file)
 {
     for (int n = 0; n <= kMaxCounter; ++n) {
-        file.setFileName(folder.filePath(u'.' + numberedName(name, n) + QStringLiteral(".part")));
+        file.setFileName(folder.filePath(QStringLiteral(".new-%1.part").arg(n)));
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             break;
         if (!isTaken(file.fileName()))
@@ -44,7 +66,8 @@ bool writeTemporary(const QDir &folder, const QString &name, const QByteArray &b
     }
     if (!file.isOpen())
         return false;
-    const bool written = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+    const bool written = file.write(bytes) == bytes.size() && file.flush()
+                         && (durability == Durability::Later || ::fsync(file.handle()) == 0);
     file.close();
     if (!written || file.error() != QFileDevice::NoError) {
         file.remove();
@@ -88,11 +111,11 @@ QString safeLeafName(const QString &received)
     return leaf;
 }
 
-QString writeNewFile(const QString &folder, const QString &name, const QByteArray &bytes)
+QString writeNewFile(const QString &folder, const QString &name, const QByteArray &bytes, Durability durability)
 {
     const QDir dir(folder);
     QFile file;
-    if (name.isEmpty() || !writeTemporary(dir, name, bytes, file))
+    if (name.isEmpty() || !writeTemporary(dir, bytes, durability, file))
         return {};
     for (int n = 0; n <= kMaxCounter; ++n) {
         const QString target = dir.filePath(numberedName(name, n));

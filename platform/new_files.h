@@ -11,11 +11,16 @@ namespace files {
 // empty text when nothing usable is left ("", ".", "..").
 QString safeLeafName(const QString &received);
 
+// Now: the file is on the disk when the call returns. Later: the caller makes it durable with others at once.
+enum class Durability { Now, Later };
+
 // Writes bytes as a new file of folder under name (a safe leaf name) or, when that name is taken, under the name
-// with the first free counter in front of its extension ("resutext100-1.txt", "-2"...). The file is written
-// under a temporary name and renamed, so it never appears half-written, and no existing entry (file, folder or
-// link) is replaced. The path written, or the empty text when nothing could be written.
-QString writeNewFile(const QString &folder, const QString &name, const QByteArray &bytes);
+// with the first free counter in front of its extension ("resutext100-1.txt", "-2"...). A name longer than the
+// file system takes (255 bytes) loses the end of its stem and keeps its extension. The file is written under a
+// temporary name and renamed, so it never appears half-written, and no existing entry (file, folder or link) is
+// replaced. The path written, or the empty text when nothing could be written.
+QString writeNewFile(const QString &folder, const QString &name, const QByteArray &bytes,
+                     Durability durability = Durability::Now);
 
 // Writes bytes as the file of folder under name (a safe leaf name), replacing a file of that name in one step:
 // the bytes go to a temporary file that is then renamed over it, so a reader sees the old file or the new one,

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 
 bool isPositive(const QByteArray &line)
@@ -57,10 +59,11 @@ void POP3Socket::Connect()
     m_open = true;
     m_closing = false;
     m_buffer.clear();
-    m_scanFrom = 0;
+    m_message.clear();
     m_timestamp.clear();
     m_certificateErrors.clear();
     m_stlsOffered = false;
+    m_uidlOffered = false;
     m_replyStarted = false;
     m_number = 0;
     m_step = Step::Connecting;
@@ -86,6 +89,12 @@ void POP3Socket::DeleteMessage(int number)
         send(Step::Dele, "DELE " + QByteArray::number(number), number);
 }
 
+void POP3Socket::ListUniqueIds()
+{
+    if (m_step == Step::Ready)
+        send(Step::Uidl, "UIDL");
+}
+
 void POP3Socket::DisconnectFromServer()
 {
     if (!m_open || m_closing || m_step == Step::Quit || m_step == Step::Closed)
@@ -96,6 +105,13 @@ void POP3Socket::DisconnectFromServer()
     }
     // Mid-reply or after a failure the protocol state is unknown: drop the line. Deletions not followed by
     // QUIT are not carried out, so nothing is lost on the server.
+    AbandonSession();
+}
+
+void POP3Socket::AbandonSession()
+{
+    if (!m_open || m_closing)
+        return;
     m_step = Step::Failed;
     m_idleTimer->stop();
     m_socket->abort();
@@ -123,12 +139,18 @@ void POP3Socket::processBuffer()
         if (!awaiting)
             break;
         if (m_step == Step::Retr && m_replyStarted) {
-            std::optional<QByteArray> text = takeMultiLineText(m_buffer, m_scanFrom);
-            if (!text)
+            if (!takeMultiLineText(m_buffer, m_message))
                 break;
             const int number = m_number;
             ready();
-            emit messageReceived(number, EmailMessage(std::move(*text)));
+            emit messageReceived(number, EmailMessage(std::exchange(m_message, {})));
+            continue;
+        }
+        if (m_step == Step::Uidl && m_replyStarted) {
+            if (!takeUniqueIds())
+                break;
+            ready();
+            emit uniqueIds(std::exchange(m_ids, {}));
             continue;
         }
         const qsizetype newline = m_buffer.indexOf('\n');
@@ -141,6 +163,25 @@ void POP3Socket::processBuffer()
         handleLine(line);
     }
     m_processing = false;
+}
+
+// The lines "number id" of a UIDL reply, once its terminating line has arrived.
+bool POP3Socket::takeUniqueIds()
+{
+    for (;;) {
+        const qsizetype newline = m_buffer.indexOf('\n');
+        if (newline < 0)
+            return false;
+        QByteArray line = m_buffer.left(newline).trimmed();
+        m_buffer.remove(0, newline + 1);
+        if (line == ".")
+            return true;
+        const QList<QByteArray> words = line.simplified().split(' ');
+        bool ok = false;
+        const int number = words.size() == 2 ? words.at(0).toInt(&ok) : 0;
+        if (ok && number > 0 && !words.at(1).isEmpty())
+            m_ids.insert(number, words.at(1));
+    }
 }
 
 void POP3Socket::handleLine(const QByteArray &line)
@@ -160,8 +201,10 @@ void POP3Socket::handleLine(const QByteArray &line)
         // A server without CAPA offers no STLS either.
         if (m_step == Step::Capabilities)
             afterCapabilities();
+        else if (m_step == Step::User || m_step == Step::Pass || m_step == Step::Apop)
+            negativeReply(kLoginRefused, line);
         else
-            negativeReply(line);
+            negativeReply(kNegativeReply, line);
         return;
     }
     switch (m_step) {
@@ -180,7 +223,6 @@ void POP3Socket::handleLine(const QByteArray &line)
         // Whatever came in clear after the go-ahead was not sent by the server we are about to verify: none of
         // it may pass for a reply once the session is encrypted.
         m_buffer.clear();
-        m_scanFrom = 0;
         m_socket->readAll();
         m_step = Step::Handshake;
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
@@ -211,9 +253,20 @@ void POP3Socket::handleLine(const QByteArray &line)
             emit serverError(kProtocolError, QString::fromUtf8(line), 0);
         break;
     }
-    case Step::Retr:
+    case Step::Retr: {
         m_replyStarted = true;
-        m_scanFrom = 0;
+        m_message.clear();
+        // "+OK 1234 octets": room for the whole message at once, so that it is never copied while it grows.
+        const QList<QByteArray> words = line.split(' ');
+        bool ok = false;
+        const qsizetype size = words.size() > 1 ? words.at(1).toLongLong(&ok) : 0;
+        if (ok && size > 0 && size < (qsizetype(1) << 31))
+            m_message.reserve(size);
+        break;
+    }
+    case Step::Uidl:
+        m_replyStarted = true;
+        m_ids.clear();
         break;
     case Step::Dele: {
         const int number = m_number;
@@ -232,8 +285,11 @@ void POP3Socket::handleCapability(const QByteArray &line)
         afterCapabilities();
         return;
     }
-    if (line.split(' ').first().compare("STLS", Qt::CaseInsensitive) == 0)
+    const QByteArray name = line.split(' ').first().toUpper();
+    if (name == "STLS")
         m_stlsOffered = true;
+    else if (name == "UIDL")
+        m_uidlOffered = true;
 }
 
 void POP3Socket::afterCapabilities()
@@ -273,11 +329,11 @@ void POP3Socket::ready()
     m_idleTimer->stop();
 }
 
-void POP3Socket::negativeReply(const QByteArray &line)
+void POP3Socket::negativeReply(int code, const QByteArray &line)
 {
     const int number = m_number;
     ready();
-    emit serverError(kNegativeReply, QString::fromUtf8(line), number);
+    emit serverError(code, QString::fromUtf8(line), number);
 }
 
 void POP3Socket::fail(int code, const QString &text)
@@ -296,12 +352,12 @@ void POP3Socket::onSocketError()
     // A connection the server closes ends the session through disconnected(), not as an error.
     if (error == QAbstractSocket::RemoteHostClosedError)
         return;
-    QString text;
     if (m_step == Step::Handshake && !m_certificateErrors.isEmpty())
-        text = QString::fromUtf8("certificat du serveur refusé (%1)").arg(m_certificateErrors);
+        fail(kCertificateRefused, m_certificateErrors);
     else if (m_step == Step::Handshake)
-        text = QString::fromUtf8("échec du chiffrement TLS (%1)").arg(m_socket->errorString());
-    fail(error, text);
+        fail(kTlsFailed, m_socket->errorString());
+    else
+        fail(error, {});
 }
 
 void POP3Socket::onEncrypted()
@@ -326,5 +382,7 @@ void POP3Socket::emitDisconnected()
     m_closing = false;
     m_step = Step::Closed;
     m_buffer.clear();
+    m_message.clear();
+    m_message.squeeze();
     emit disconnected();
 }

@@ -3,6 +3,7 @@
 #include "platform/emailmessage.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
@@ -28,6 +29,11 @@ public:
     static constexpr int kNegativeReply = -1;
     // A reply that does not follow the protocol, or an account that cannot be sent as asked.
     static constexpr int kProtocolError = -2;
+    // A negative reply to the account name, the password or APOP.
+    static constexpr int kLoginRefused = -3;
+    // The server's certificate did not verify (text: why); the TLS handshake failed otherwise (text: the error).
+    static constexpr int kCertificateRefused = -4;
+    static constexpr int kTlsFailed = -5;
 
     explicit POP3Socket(QObject *parent = nullptr);
     ~POP3Socket() override;
@@ -48,9 +54,19 @@ public:
     void CountMessages();
     void RetrieveMessage(int number);
     void DeleteMessage(int number);
+    // "UIDL": the unique id of every message (RFC 1939), when the server announced it (uniqueIdsOffered()).
+    void ListUniqueIds();
     // Ends the session: QUIT when the server is waiting for a command, otherwise the connection is dropped.
     // disconnected() follows in every case, from the event loop.
     void DisconnectFromServer();
+    // Ends the session without QUIT: the server carries out none of the deletions asked in it (RFC 1939).
+    // disconnected() follows, from the event loop.
+    void AbandonSession();
+
+    // From Connect() until disconnected() is emitted.
+    bool sessionOpen() const { return m_open; }
+    // What the server announced in its capabilities.
+    bool uniqueIdsOffered() const { return m_uidlOffered; }
 
 signals:
     // The TCP connection is open (the greeting is yet to come).
@@ -59,8 +75,10 @@ signals:
     void messageCount(int count);
     void messageReceived(int number, const EmailMessage &message);
     void messageDeleted(int number);
-    // text: the server's reply line for a negative reply; empty for a connection failure, except when the
-    // server's certificate was refused. number: the message the failed command was about, else 0.
+    // By message number; a line that is not "number id" is left out.
+    void uniqueIds(const QHash<int, QByteArray> &ids);
+    // text: the server's reply line for a negative reply; empty for a connection failure, except for a TLS
+    // failure. number: the message the failed command was about, else 0.
     void serverError(int code, const QString &text, int number);
     // Once per Connect(), when the session is over.
     void disconnected();
@@ -68,17 +86,18 @@ signals:
 private:
     enum class Step {
         Closed, Connecting, Greeting, Capabilities, StartTls, Handshake, User, Pass, Apop,
-        Ready, Stat, Retr, Dele, Quit, Failed
+        Ready, Stat, Uidl, Retr, Dele, Quit, Failed
     };
 
     void send(Step step, const QByteArray &command, int number = 0);
     void processBuffer();
+    bool takeUniqueIds();
     void handleLine(const QByteArray &line);
     void handleCapability(const QByteArray &line);
     void afterCapabilities();
     void logIn();
     void ready();
-    void negativeReply(const QByteArray &line);
+    void negativeReply(int code, const QByteArray &line);
     void fail(int code, const QString &text);
     void onSocketError();
     void onEncrypted();
@@ -94,9 +113,12 @@ private:
     bool m_processing = false;
     bool m_replyStarted = false; // a multi-line reply is past its status line
     bool m_stlsOffered = false;
+    bool m_uidlOffered = false;
     int m_number = 0;
     QByteArray m_buffer;
-    qsizetype m_scanFrom = 0;
+    // The message of a RETR reply, unstuffed line by line as it arrives, so that it is held only once.
+    QByteArray m_message;
+    QHash<int, QByteArray> m_ids;
     QByteArray m_timestamp; // the APOP time stamp of the greeting
     QString m_certificateErrors;
 };

@@ -2,9 +2,7 @@
 
 #include <QByteArray>
 
-#include <optional>
-
-// The text of a multi-line POP3 reply (RFC 1939, 3) at the front of the received bytes, once its terminating
-// line has come: taken off them with that line, and without the byte-stuffing of lines that begin with ".".
-// scanFrom is where the search for the terminating line resumes when more bytes come; 0 for a new reply.
-std::optional<QByteArray> takeMultiLineText(QByteArray &received, qsizetype &scanFrom);
+// Moves the complete lines of a multi-line POP3 reply (RFC 1939, 3) at the front of the received bytes into
+// text, without the byte-stuffing of lines that begin with "."; true once the terminating line has come, which is
+// taken off the received bytes too. The text grows as the bytes come, so that a large reply is held only once.
+bool takeMultiLineText(QByteArray &received, QByteArray &text);

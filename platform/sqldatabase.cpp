@@ -127,8 +127,8 @@ bool SqlDatabase::open(int flags)
         return false;
     }
     sqlite3_busy_timeout(db, 1000);
-    // The first read of the file tells a database from anything else; WAL with NORMAL sync keeps
-    // each commit cheap while staying durable at the commit points the program needs.
+    // The first read of the file tells a database from anything else. WAL with NORMAL sync keeps each commit
+    // cheap; commitDurably() is the point at which the disk must hold them.
     char *message = nullptr;
     const int prc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, &message);
     if (prc != SQLITE_OK) {
@@ -173,6 +173,23 @@ bool SqlDatabase::commit()
 bool SqlDatabase::rollback()
 {
     return endTransaction(QStringLiteral("ROLLBACK"));
+}
+
+bool SqlDatabase::commitDurably()
+{
+    if (!commit())
+        return false;
+    // A full checkpoint syncs the log before it copies the log into the file, and the file after: every commit
+    // is then on the disk. Without a log (a file system that refuses WAL), each commit was synced already.
+    int logFrames = 0;
+    int copiedFrames = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_FULL, &logFrames, &copiedFrames);
+    if (rc != SQLITE_OK || copiedFrames < logFrames) {
+        setError(rc == SQLITE_OK ? SQLITE_BUSY : rc, QString::fromUtf8(sqlite3_errmsg(m_db)));
+        return false;
+    }
+    clearError();
+    return true;
 }
 
 bool SqlDatabase::endTransaction(const QString &verb)

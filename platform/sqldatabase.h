@@ -31,7 +31,8 @@ private:
 
 // An embedded SQL database file with the semantics the client was designed for: connecting opens an
 // existing file and never creates one, creating makes the file (and connects); statements that write open a
-// transaction that lasts until commit(), so bulk work is batched by simply not committing in between.
+// transaction that lasts until commit(), so bulk work is batched by simply not committing in between. Something
+// that others rely on (a server told to delete its copy) waits for commitDurably().
 // Values always travel as bound parameters ("?" in the statement).
 class SqlDatabase
 {
@@ -58,6 +59,9 @@ public:
     std::optional<SqlRows> select(const QString &sql, const QVariantList &params = {});
     bool commit();
     bool rollback();
+    // Commits what is pending and puts every committed transaction on the disk. Commits alone are cheap: they
+    // survive the program's end at any moment, but not a power cut. False when the disk did not confirm.
+    bool commitDurably();
 
     // The last failure: SQLite's result code (0 when the last call succeeded) and its text.
     int lastErrorCode() const { return m_errorCode; }

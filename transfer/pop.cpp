@@ -2,24 +2,77 @@
 
 #include "engine/userfolder.h"
 #include "platform/new_files.h"
-#include "platform/files.h"
 #include "transfer/receive_host.h"
 
+#include <QAbstractSocket>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kFirstCounter = 1000;
+// Less room than this in the inbox's file system counts as full: nothing more can be stored safely.
+constexpr unsigned long long kMinFreeBytes = 1 << 20;
+// Failures named one by one at the end of a run; more are counted only.
+constexpr int kListedFailures = 5;
 
-bool holds(const QByteArray &source, QLatin1StringView text)
+bool holds(QByteArrayView text, QLatin1StringView what)
 {
-    return QLatin1StringView(source).contains(text, Qt::CaseInsensitive);
+    return QLatin1StringView(text.data(), text.size()).contains(what, Qt::CaseInsensitive);
 }
 
 bool hasNetworkMarker(const QByteArray &source)
 {
     return holds(source, QLatin1StringView("X-ZELVARON"));
+}
+
+// Mail between two users of this program carries no marker: its armoured body tells it.
+bool isNetworkMessage(const QByteArray &source, const QByteArray &rawBody)
+{
+    return hasNetworkMarker(source) || rawBody.contains("#BINASCII1#");
+}
+
+// A new file of the message's own directory, written whole; 0, or the system's error code. Nothing is synced here:
+// the whole message is made durable at once before the server may delete it.
+int writeFile(const QString &path, const QByteArray &bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            return error;
+        }
+        written += n;
+    }
+    return ::close(fd) == 0 ? 0 : errno;
+}
+
+bool isStorageError(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS || error == EIO;
+}
+
+// No room left for another message (a failure whose cause the writer did not give).
+bool storageExhausted(const QString &folder)
+{
+    struct statvfs info{};
+    if (::statvfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return false;
+    return static_cast<unsigned long long>(info.f_bavail) * info.f_frsize < kMinFreeBytes
+           || (info.f_files > 0 && info.f_favail == 0);
 }
 
 } // namespace
@@ -29,6 +82,7 @@ pop::pop(ReceiveHost &host, QObject *parent) : POP3Socket(parent), m_host(host)
     connect(this, &POP3Socket::connectionEstablished, this, &pop::ConnectionEstablished);
     connect(this, &POP3Socket::loginSuccessful, this, &pop::LoginSuccessful);
     connect(this, &POP3Socket::messageCount, this, &pop::MessageCount);
+    connect(this, &POP3Socket::uniqueIds, this, &pop::UniqueIds);
     connect(this, &POP3Socket::messageReceived, this, &pop::MessageReceived);
     connect(this, &POP3Socket::messageDeleted, this, &pop::MessageDeleted);
     connect(this, &POP3Socket::serverError, this, &pop::ServerError);
@@ -42,18 +96,49 @@ bool pop::accepts(const QByteArray &source)
                && !holds(source, QLatin1StringView("Content-Type: application/pkcs7-mime")));
 }
 
+void pop::startRun()
+{
+    // A collection asked for while the last one says goodbye would be lost: it follows instead.
+    if (sessionOpen()) {
+        m_runAgain = true;
+        return;
+    }
+    Connect();
+}
+
+void pop::finishSoon()
+{
+    m_runAgain = false;
+    if (!sessionOpen())
+        return;
+    m_stopRequested = true;
+    // Before the first message nothing is in hand.
+    if (!m_messagesStarted)
+        DisconnectFromServer();
+}
+
 void pop::ConnectionEstablished()
 {
     fserialpop = kFirstCounter;
     ftotalreceived = 0;
+    m_error.clear();
+    m_ids.clear();
+    m_stored.clear();
+    m_failures.clear();
+    m_sinceDurable = 0;
+    m_messagesStarted = false;
     m_host.statusmessage(QString::fromUtf8("Connexion POP établie"));
     m_host.writesemaphore(-1);
+    m_host.tidyFolder(frxfolder);
 }
 
 void pop::LoginSuccessful()
 {
     m_host.statusmessage(QStringLiteral("Mot de passe POP OK"));
-    CountMessages();
+    if (m_stopRequested)
+        DisconnectFromServer();
+    else
+        CountMessages();
 }
 
 void pop::MessageCount(int count)
@@ -66,7 +151,19 @@ void pop::MessageCount(int count)
     m_host.statusmessage(QString::number(count)
                          + (count == 1 ? QString::fromUtf8(" Message trouvé") : QString::fromUtf8(" Messages trouvés")));
     fcurrentmessagenumber = count;
-    RetrieveMessage(count);
+    m_messagesStarted = true;
+    if (uniqueIdsOffered())
+        ListUniqueIds();
+    else
+        nextMessage();
+}
+
+void pop::UniqueIds(const QHash<int, QByteArray> &ids)
+{
+    m_ids = ids;
+    const QList<QByteArray> values = ids.values();
+    m_stored = m_host.storedIds(account(), QSet<QByteArray>(values.begin(), values.end()));
+    nextMessage();
 }
 
 void pop::MessageReceived(int number, const EmailMessage &message)
@@ -75,14 +172,18 @@ void pop::MessageReceived(int number, const EmailMessage &message)
     if (!accepts(message.Source())) {
         // Left on the server, untouched.
         --fcurrentmessagenumber;
-        retrieveNextOrClose();
+        nextMessage();
         return;
     }
-    if (store(message).isEmpty()) {
-        // Nothing more can be stored safely: the message stays on the server for the next run.
-        showError(QString::fromUtf8("Erreur : le message %1 n'a pas pu être enregistré, il reste sur le serveur")
-                      .arg(number));
-        DisconnectFromServer();
+    const Failure failed = store(message, m_ids.value(number));
+    if (failed != Failure::None) {
+        // The message stays on the server, untouched; the others still come, unless the disk is full.
+        m_failures.append({number, failed});
+        --fcurrentmessagenumber;
+        if (failed == Failure::DiskFull)
+            finishSession();
+        else
+            nextMessage();
         return;
     }
     // Only now: the message is written, processed and indexed.
@@ -93,20 +194,36 @@ void pop::MessageReceived(int number, const EmailMessage &message)
 void pop::MessageDeleted(int)
 {
     --fcurrentmessagenumber;
-    retrieveNextOrClose();
+    // In a long run the stored messages reach the disk by batches too, not only before QUIT.
+    if (++m_sinceDurable >= kDurableBatch) {
+        if (!m_host.makeDurable()) {
+            m_failures.append({0, Failure::DiskFull});
+            finishSession();
+            return;
+        }
+        m_sinceDurable = 0;
+    }
+    nextMessage();
 }
 
-void pop::ServerError(int, const QString &text, int)
+void pop::ServerError(int code, const QString &text, int)
 {
-    showError(QStringLiteral("Erreur POP : ") + text);
-    DisconnectFromServer();
+    showError(errorText(code, text));
+    // What was stored is kept: its deletion is carried out only if it is durable.
+    if (m_messagesStarted)
+        finishSession();
+    else
+        DisconnectFromServer();
 }
 
 void pop::Disconnected()
 {
     fReceiveInProgress = false;
-    // An error stays in view; a run that went well leaves an empty status line.
-    if (!m_errorShown)
+    const QString failures = summary();
+    // An error, or messages that stayed, remain in view; a run that went well leaves an empty status line.
+    if (!failures.isEmpty())
+        m_host.statusmessage(m_error.isEmpty() ? failures : m_error + QStringLiteral(" ; ") + failures);
+    else if (m_error.isEmpty())
         m_host.statusmessage(QString());
     m_host.statusball(false);
     if (ftotalreceived > 0) {
@@ -116,43 +233,81 @@ void pop::Disconnected()
     m_host.writesemaphore(ftotalreceived);
     // A run that never connects must not report the count of the one before.
     ftotalreceived = 0;
-    m_errorShown = false;
+    m_error.clear();
+    m_failures.clear();
+    m_stopRequested = false;
+    m_messagesStarted = false;
+    if (m_runAgain) {
+        m_runAgain = false;
+        fReceiveInProgress = true;
+        m_host.statusball(true);
+        Connect();
+    }
 }
 
-void pop::retrieveNextOrClose()
+void pop::nextMessage()
 {
-    if (fcurrentmessagenumber > 0) {
-        RetrieveMessage(fcurrentmessagenumber);
+    for (;;) {
+        if (fcurrentmessagenumber <= 0 || m_stopRequested) {
+            finishSession();
+            return;
+        }
+        const QByteArray id = m_ids.value(fcurrentmessagenumber);
+        if (id.isEmpty() || !m_stored.contains(id))
+            break;
+        // Stored by a session that ended before its QUIT: deleted now, never stored twice.
+        m_stored.remove(id);
+        DeleteMessage(fcurrentmessagenumber);
         return;
     }
+    RetrieveMessage(fcurrentmessagenumber);
+}
+
+void pop::finishSession()
+{
     fReceiveInProgress = false;
-    DisconnectFromServer();
+    if (m_sinceDurable == 0 || m_host.makeDurable()) {
+        DisconnectFromServer();
+        return;
+    }
+    // Without QUIT the server deletes nothing: the messages stored here are recognised by the next run.
+    showError(QString::fromUtf8("Erreur : les messages relevés n'ont pas pu être écrits sur le disque, ils restent "
+                                "sur le serveur"));
+    AbandonSession();
 }
 
-QString pop::store(const EmailMessage &message)
+pop::Failure pop::store(const EmailMessage &message, const QByteArray &uniqueId)
 {
-    const QString id = m_host.createMessageDirectory(frxfolder, fserialpop);
-    if (id.isEmpty())
-        return {};
-    const QString dir = QDir(frxfolder).filePath(id);
-    if (writeFiles(dir, message) && m_host.processMessage(id) && m_host.indexMessage(dir))
-        return id;
+    const NewMessage stored = m_host.createMessageDirectory(frxfolder, fserialpop);
+    if (stored.id.isEmpty())
+        return failure(Failure::Files);
+    Failure failed = writeFiles(stored, message);
+    if (failed == Failure::None && !m_host.processMessage(stored, message.Source(), message.BodyPlainText().isEmpty()
+                                                                                    ? message.BodyHTML()
+                                                                                    : message.BodyPlainText()))
+        failed = failure(Failure::Processing);
+    if (failed == Failure::None && !m_host.fileMessage(stored, account(), uniqueId))
+        failed = failure(Failure::Index);
     // Half a message would be indexed by a later rebuild and then fetched again: nothing of it stays.
-    QDir(dir).removeRecursively();
-    return {};
+    if (failed != Failure::None)
+        QDir(stored.dir).removeRecursively();
+    return failed;
 }
 
-bool pop::writeFiles(const QString &dir, const EmailMessage &message)
+pop::Failure pop::writeFiles(const NewMessage &stored, const EmailMessage &message)
 {
-    const QDir folder(dir);
+    const QDir folder(stored.dir);
     const QByteArray &body = message.BodyPlainText().isEmpty() ? message.BodyHTML() : message.BodyPlainText();
-    if (!files::replaceWhole(folder.filePath(messagefiles::kSource), message.Source())
-        || !files::replaceWhole(folder.filePath(messagefiles::kRawBody), body)
-        || !folder.mkdir(messagefiles::kRawAttachments))
-        return false;
+    for (const auto &[name, bytes] : {std::pair{messagefiles::kSource, &message.Source()},
+                                      std::pair{messagefiles::kRawBody, &body}}) {
+        if (const int error = writeFile(folder.filePath(QString::fromLatin1(name)), *bytes); error != 0)
+            return isStorageError(error) ? Failure::DiskFull : failure(Failure::Files);
+    }
+    if (!folder.mkdir(messagefiles::kRawAttachments))
+        return failure(Failure::Files);
     // Other mail gets its attachments from processing.
-    if (!hasNetworkMarker(message.Source()))
-        return true;
+    if (!isNetworkMessage(message.Source(), body))
+        return Failure::None;
     const QString attachments = folder.filePath(messagefiles::kRawAttachments);
     for (const EmailAttachment &attachment : message.Attachments()) {
         const QString name = files::safeLeafName(attachment.Name());
@@ -160,15 +315,107 @@ bool pop::writeFiles(const QString &dir, const EmailMessage &message)
         // Unnamed attachments and other transfer encodings are not saved.
         if (name.isEmpty() || !content)
             continue;
-        if (files::writeNewFile(attachments, name, *content).isEmpty())
-            return false;
+        if (files::writeNewFile(attachments, name, *content, files::Durability::Later).isEmpty())
+            return failure(Failure::Files);
         QCoreApplication::processEvents();
     }
-    return true;
+    return Failure::None;
+}
+
+// A failure of the store, or the full disk behind it.
+pop::Failure pop::failure(Failure kind) const
+{
+    return storageExhausted(frxfolder) ? Failure::DiskFull : kind;
+}
+
+QString pop::account() const
+{
+    return username + u'@' + Address.toLower();
+}
+
+QString pop::errorText(int code, const QString &serverText) const
+{
+    QString ours;
+    switch (code) {
+    case kLoginRefused:
+        ours = QString::fromUtf8("le serveur %1 refuse l'identifiant ou le mot de passe").arg(Address);
+        break;
+    case QAbstractSocket::HostNotFoundError:
+        ours = QString::fromUtf8("le serveur %1 est introuvable").arg(Address);
+        break;
+    case QAbstractSocket::ConnectionRefusedError:
+    case QAbstractSocket::NetworkError:
+        ours = QString::fromUtf8("le serveur %1 est injoignable").arg(Address);
+        break;
+    case QAbstractSocket::SocketTimeoutError:
+        ours = QString::fromUtf8("le serveur %1 ne répond pas (délai dépassé)").arg(Address);
+        break;
+    case kCertificateRefused:
+        ours = QString::fromUtf8("le certificat du serveur %1 est refusé").arg(Address);
+        break;
+    case kTlsFailed:
+    case QAbstractSocket::SslHandshakeFailedError:
+        ours = QString::fromUtf8("la connexion chiffrée avec le serveur %1 a échoué").arg(Address);
+        break;
+    default:
+        if (serverText.isEmpty())
+            ours = QString::fromUtf8("la connexion avec le serveur %1 a échoué").arg(Address);
+        break;
+    }
+    if (ours.isEmpty())
+        return QStringLiteral("Erreur POP : ") + serverText;
+    return QStringLiteral("Erreur POP : ") + ours + (serverText.isEmpty() ? QString() : QStringLiteral(" (") + serverText + u')');
+}
+
+// How many messages stayed on the server and why, in the user's words; empty when none did.
+QString pop::summary() const
+{
+    QStringList reasons;
+    int count = 0;
+    bool diskFull = false;
+    for (const auto &[number, kind] : m_failures) {
+        if (number == 0) {
+            diskFull = true;
+            continue;
+        }
+        ++count;
+        QString why;
+        switch (kind) {
+        case Failure::Files:
+            why = QString::fromUtf8("ses fichiers n'ont pas pu être écrits");
+            break;
+        case Failure::Processing:
+            why = QString::fromUtf8("il n'a pas pu être traité");
+            break;
+        case Failure::Index:
+            why = QString::fromUtf8("il n'a pas pu être ajouté à la liste des messages");
+            break;
+        case Failure::DiskFull:
+            why = QString::fromUtf8("le disque est plein");
+            diskFull = true;
+            break;
+        case Failure::None:
+            break;
+        }
+        if (reasons.size() < kListedFailures)
+            reasons << QString::fromUtf8("message %1 : %2").arg(number).arg(why);
+    }
+    QString text;
+    if (count == 1)
+        text = QString::fromUtf8("1 message est resté sur le serveur (%1)").arg(reasons.join(QStringLiteral(" ; ")));
+    else if (count > 1)
+        text = QString::fromUtf8("%1 messages sont restés sur le serveur (%2%3)")
+                   .arg(count)
+                   .arg(reasons.join(QStringLiteral(" ; ")), count > kListedFailures ? QStringLiteral("…") : QString());
+    if (diskFull)
+        text += (text.isEmpty() ? QString() : QStringLiteral(" ; "))
+                + QString::fromUtf8("relève arrêtée : le disque est plein, les messages non relevés restent sur le "
+                                    "serveur");
+    return text;
 }
 
 void pop::showError(const QString &text)
 {
     m_host.statusmessage(text);
-    m_errorShown = true;
+    m_error = text;
 }

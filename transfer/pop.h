@@ -2,22 +2,38 @@
 
 #include "platform/pop3socket.h"
 
+#include <QHash>
+#include <QList>
+#include <QSet>
 #include <QString>
 
 class ReceiveHost;
+struct NewMessage;
 
 // The POP3 client of the receive run. The engine keeps one for the whole run of the program and starts each
 // collection on it (LancerRX). Messages are fetched from the highest number down; each accepted one becomes a
-// new directory in the inbox, is processed and indexed, and only then deleted from the server.
+// new directory in the inbox, is processed and indexed with its unique id, and only then deleted from the
+// server. The server carries out the deletions at QUIT, which follows the point at which every stored message
+// is on the disk; a session cut short deletes nothing, and the next one deletes what it finds stored already
+// instead of storing it twice.
 class pop : public POP3Socket
 {
     Q_OBJECT
 
 public:
+    // Stored messages are made durable at least this often in a long run, not only before QUIT.
+    static constexpr int kDurableBatch = 200;
+
     explicit pop(ReceiveHost &host, QObject *parent = nullptr);
 
     // Encrypted S/MIME mail without the network's marker stays on the server.
     static bool accepts(const QByteArray &source);
+
+    // Starts a collection, or, while the previous session is still ending, right after it.
+    void startRun();
+    // Ends the session as soon as the message in hand is stored and its deletion asked, with QUIT; a session
+    // that has not reached the messages ends at once. disconnected() tells when it is over.
+    void finishSoon();
 
     bool fReceiveInProgress = false;
     qint32 fcurrentmessagenumber = 0;
@@ -28,22 +44,37 @@ public:
     qint32 ftotalreceived = 0;
 
 private:
+    // Why a message stayed on the server.
+    enum class Failure { None, Files, Processing, Index, DiskFull };
+
     void ConnectionEstablished();
     void LoginSuccessful();
     void MessageCount(int count);
+    void UniqueIds(const QHash<int, QByteArray> &ids);
     void MessageReceived(int number, const EmailMessage &message);
     void MessageDeleted(int number);
     void ServerError(int code, const QString &text, int number);
     void Disconnected();
 
-    void retrieveNextOrClose();
-    // The message written into a new inbox directory, processed and indexed; its id, or the empty text when
-    // anything failed (nothing is then left of it in the inbox).
-    QString store(const EmailMessage &message);
-    bool writeFiles(const QString &dir, const EmailMessage &message);
+    void nextMessage();
+    // The end of the messages: every stored one on the disk, then QUIT; without that, no deletion is carried out.
+    void finishSession();
+    Failure store(const EmailMessage &message, const QByteArray &uniqueId);
+    Failure writeFiles(const NewMessage &stored, const EmailMessage &message);
+    Failure failure(Failure kind) const;
+    QString account() const;
+    QString errorText(int code, const QString &serverText) const;
+    QString summary() const;
     void showError(const QString &text);
 
     ReceiveHost &m_host;
     // The status line holds an error of this run, which the end of the run must leave in view.
-    bool m_errorShown = false;
+    QString m_error;
+    QHash<int, QByteArray> m_ids; // unique ids by message number, when the server gives them
+    QSet<QByteArray> m_stored;    // ids of messages stored by an earlier session
+    QList<QPair<int, Failure>> m_failures;
+    int m_sinceDurable = 0;  // deletions asked since the messages were last made durable
+    bool m_messagesStarted = false;
+    bool m_stopRequested = false;
+    bool m_runAgain = false;
 };

@@ -1,23 +1,42 @@
 #pragma once
 
+#include <QByteArray>
+#include <QSet>
 #include <QString>
 
-// What a receive run needs around it: the store that names, processes and indexes each stored inbox message,
-// the status file, and the user's view of the run. The engine provides it.
+// A received message being stored: its id, and the directory its files go into until it is filed under its id.
+struct NewMessage
+{
+    QString id;
+    QString dir;
+};
+
+// What a receive run needs around it: the store that names, processes, indexes and keeps safe each received
+// inbox message, the status file, and the user's view of the run. The engine provides it.
 class ReceiveHost
 {
 public:
     virtual ~ReceiveHost() = default;
 
-    // Makes a new, empty message directory in the folder directory under a new message id with the counter
-    // as its last piece, and returns the id; the counter is left past the id used. The empty text when the
-    // directory cannot be made.
-    virtual QString createMessageDirectory(const QString &folderDir, int &counter) = 0;
-    // Makes the readable forms of a stored inbox message; false when a file could not be read or written.
-    virtual bool processMessage(const QString &id) = 0;
-    // Adds a stored inbox message directory to the index (and to an open inbox window); false when its row
-    // could not be committed.
-    virtual bool indexMessage(const QString &messageDir) = 0;
+    // Readies the folder directory for a session: a message that an earlier run was storing when it was cut
+    // short is completed when it had been filed, and removed otherwise (its server copy is still there).
+    virtual void tidyFolder(const QString &folderDir) = 0;
+    // Of the unique ids the server lists for an account, those of messages stored already; the ids of the
+    // account that the server no longer lists are forgotten.
+    virtual QSet<QByteArray> storedIds(const QString &account, const QSet<QByteArray> &onServer) = 0;
+    // Makes a new, empty directory for a received message under a new message id with the counter as its last
+    // piece; the counter is left past the id used. An empty id when the directory cannot be made.
+    virtual NewMessage createMessageDirectory(const QString &folderDir, int &counter) = 0;
+    // Makes the readable forms of a stored message from its source and raw body, given so that they are not
+    // read back; false when a file could not be read or written.
+    virtual bool processMessage(const NewMessage &message, const QByteArray &source, const QByteArray &rawBody) = 0;
+    // Lists the processed message in the index (and an open inbox window) with the account's unique id of the
+    // message (empty when the server gives none), and gives it its place in the folder; false when that failed,
+    // nothing of it being listed then.
+    virtual bool fileMessage(const NewMessage &message, const QString &account, const QByteArray &uniqueId) = 0;
+    // Puts on the disk every message filed since the last call, the directories that name them and the index,
+    // together with the messages found stored already; only then may the server act on their deletion.
+    virtual bool makeDurable() = 0;
     // The status file: -1 while collecting, then the number of messages received.
     virtual void writesemaphore(int n) = 0;
     // Brings the inbox window to the front, opening it when needed.

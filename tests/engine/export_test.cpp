@@ -269,10 +269,10 @@ TEST_F(Export, AMissingExportFolderIsReportedAndTheCounterStillMoves)
 
 TEST_F(Export, AFileThatCannotBeCreatedIsReported)
 {
-    const QString tooLong(300, u'a');
-    EXPECT_FALSE(engine.exporter("text", tooLong + ".txt"));
+    // A folder that takes no new file, whoever the user (root included).
+    engine.fuserexportfolder = QStringLiteral("/proc/self");
+    EXPECT_FALSE(engine.exporter("text", "resultat.txt"));
     EXPECT_EQ(world.ui.texts(Kind::MessageBox), QStringList{kNotCreated});
-    EXPECT_TRUE(exported().isEmpty());
 }
 
 TEST(ExportText, SupressaccentsMakesTheFrenchVowelsPlainAndKeepsTheirCase)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <filesystem>
 
@@ -52,6 +53,32 @@ TEST(NewFiles, ATakenNameGetsACounterBeforeItsExtension)
     // No temporary file stays behind.
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
               (QStringList{".hidden", ".hidden-1", "noextension", "report-1.txt", "report-2.txt"}));
+}
+
+TEST(NewFiles, ANameTooLongForTheFileSystemLosesTheEndOfItsStemAndKeepsItsExtension)
+{
+    zeltest::TempDir dir;
+    const QString folder = qpath(dir.path());
+    // Two-byte characters, so that a cut in the middle of one would show.
+    const QString stem = QString(150, QChar(0xe9));
+    const QString longExtension = "." + QString(40, u'x');
+    struct Case
+    {
+        QString name;
+        QString suffix; // what the written name must end with: a long "extension" is cut like the rest
+    };
+    const Case cases[] = {{stem + ".pdf", ".pdf"}, {stem + ".pdf", "-1.pdf"}, {stem + longExtension, QString(QChar(0xe9))}};
+    for (const Case &c : cases) {
+        const QString written = files::writeNewFile(folder, c.name, "contenu");
+        ASSERT_FALSE(written.isEmpty()) << c.suffix.toStdString();
+        const QString name = QFileInfo(written).fileName();
+        EXPECT_LE(QFile::encodeName(name).size(), 255);
+        EXPECT_GT(QFile::encodeName(name).size(), 250);
+        EXPECT_TRUE(name.endsWith(c.suffix)) << name.toStdString();
+        EXPECT_TRUE(name.startsWith(QString(100, QChar(0xe9))));
+        EXPECT_FALSE(name.contains(QChar::ReplacementCharacter));
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 3);
 }
 
 TEST(NewFiles, NothingIsWrittenWithoutAFolderOrAName)

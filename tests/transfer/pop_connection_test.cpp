@@ -36,7 +36,7 @@ TEST(PopConnection, ARefusedConnectionEndsTheRunWithTheErrorInView)
 
     runTo(client, port);
 
-    EXPECT_EQ(host.statusTexts, QStringList({"Erreur POP : "}));
+    EXPECT_EQ(host.statusTexts, QStringList({"Erreur POP : le serveur 127.0.0.1 est injoignable"}));
     EXPECT_EQ(host.events, QStringList({"wheel off", "status file 0"}));
 }
 
@@ -51,7 +51,8 @@ TEST(PopConnection, AServerThatStopsAnsweringIsGivenUpAndTheNextRunStartsAfresh)
     runTo(client, silent.serverPort());
     runTo(client, silent.serverPort());
 
-    const QStringList oneRun{QString::fromUtf8("Connexion POP établie"), "Erreur POP : "};
+    const QStringList oneRun{QString::fromUtf8("Connexion POP établie"),
+                             QString::fromUtf8("Erreur POP : le serveur 127.0.0.1 ne répond pas (délai dépassé)")};
     EXPECT_EQ(host.statusTexts, oneRun + oneRun);
     EXPECT_EQ(host.events,
               QStringList({"status file -1", "wheel off", "status file 0", "status file -1", "wheel off", "status file 0"}));

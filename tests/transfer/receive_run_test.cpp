@@ -166,6 +166,7 @@ protected:
         client.Port = server.plainPort();
         client.username = account.user;
         client.password = account.password;
+        // Logged once the run has handled the deletion: the last one is made durable first, then QUIT follows.
         QObject::connect(&client, &POP3Socket::messageDeleted, [this](int n) {
             host.events << QStringLiteral("deleted %1").arg(n);
         });
@@ -206,7 +207,7 @@ TEST_F(ReceiveRun, FetchesFromTheHighestNumberAndDeletesEachMessageOnlyOnceItIsS
     EXPECT_EQ(host.events, QStringList({"status file -1",
                                         "process 20120305-100007-1000", "index 20120305-100007-1000", "deleted 3",
                                         "process 20120305-100007-1001", "index 20120305-100007-1001", "deleted 2",
-                                        "process 20120305-100007-1002", "index 20120305-100007-1002", "deleted 1",
+                                        "process 20120305-100007-1002", "index 20120305-100007-1002", "durable", "deleted 1",
                                         "wheel off", "beep", "inbox window", "status file 3"}));
     // Byte for byte as delivered: stuffed points removed, line ends kept, no POP3 framing.
     for (int n = 1; n <= 3; ++n) {
@@ -241,7 +242,8 @@ TEST_F(ReceiveRun, AWrongPasswordEndsTheRunWithTheServersReplyInView)
     run();
 
     EXPECT_EQ(host.statusTexts, QStringList({QString::fromUtf8("Connexion POP établie"),
-                                             "Erreur POP : -ERR [AUTH] Authentication failed."}));
+                                             "Erreur POP : le serveur 127.0.0.1 refuse l'identifiant ou le mot de "
+                                             "passe (-ERR [AUTH] Authentication failed.)"}));
     EXPECT_EQ(host.events, QStringList({"status file -1", "wheel off", "status file 0"}));
     EXPECT_TRUE(inboxIds().isEmpty());
     EXPECT_EQ(server.mailbox(account), QList<QByteArray>({clearMail(1)}));
@@ -259,7 +261,7 @@ TEST_F(ReceiveRun, EncryptedSmimeWithoutTheMarkerStaysOnTheServer)
                                         "process 20120305-100007-1000", "index 20120305-100007-1000", "deleted 4",
                                         "process 20120305-100007-1001", "index 20120305-100007-1001", "deleted 3",
                                         "process 20120305-100007-1002", "index 20120305-100007-1002", "deleted 2",
-                                        "wheel off", "beep", "inbox window", "status file 3"}));
+                                        "durable", "wheel off", "beep", "inbox window", "status file 3"}));
     EXPECT_EQ(server.mailbox(account), QList<QByteArray>({kEncryptedSmime}));
 
     const QString signedDir = messageDir("20120305-100007-1000");
@@ -276,23 +278,102 @@ TEST_F(ReceiveRun, EncryptedSmimeWithoutTheMarkerStaysOnTheServer)
     EXPECT_TRUE(QDir(clearDir + "/PJBrutes").isEmpty());
 }
 
-TEST_F(ReceiveRun, AMessageThatCannotBeIndexedStaysOnTheServerAndEndsTheRun)
+TEST_F(ReceiveRun, AMessageThatCannotBeStoredStaysOnTheServerAndTheOthersStillCome)
 {
-    for (int n = 1; n <= 3; ++n)
+    for (int n = 1; n <= 4; ++n)
         server.deliver(account, clearMail(n));
     host.failIndexing.insert("20120305-100007-1001");
+    host.failProcessing.insert("20120305-100007-1002");
 
     run();
 
     EXPECT_EQ(host.events, QStringList({"status file -1",
-                                        "process 20120305-100007-1000", "index 20120305-100007-1000", "deleted 3",
+                                        "process 20120305-100007-1000", "index 20120305-100007-1000", "deleted 4",
                                         "process 20120305-100007-1001", "index 20120305-100007-1001",
-                                        "wheel off", "beep", "inbox window", "status file 1"}));
+                                        "process 20120305-100007-1002",
+                                        "process 20120305-100007-1003", "index 20120305-100007-1003", "durable", "deleted 1",
+                                        "wheel off", "beep", "inbox window", "status file 2"}));
     EXPECT_EQ(host.statusTexts.last(),
-              QString::fromUtf8("Erreur : le message 2 n'a pas pu être enregistré, il reste sur le serveur"));
-    // Nothing is left of the message that failed; the one stored before it is gone from the server.
-    EXPECT_EQ(inboxIds(), QStringList({"20120305-100007-1000"}));
+              QString::fromUtf8("2 messages sont restés sur le serveur (message 3 : il n'a pas pu être ajouté à la "
+                                "liste des messages ; message 2 : il n'a pas pu être traité)"));
+    // Nothing is left of the messages that failed.
+    EXPECT_EQ(inboxIds(), QStringList({"20120305-100007-1000", "20120305-100007-1003"}));
+    EXPECT_EQ(server.mailbox(account), QList<QByteArray>({clearMail(2), clearMail(3)}));
+}
+
+TEST_F(ReceiveRun, ASessionCutShortStoresNothingTwice)
+{
+    for (int n = 1; n <= 3; ++n)
+        server.deliver(account, clearMail(n));
+    // The stored messages cannot be made durable: the session ends without QUIT, the server keeps them all.
+    host.failSync = true;
+    run();
+    EXPECT_EQ(server.mailbox(account).size(), 3);
+    EXPECT_EQ(inboxIds().size(), 3);
+
+    host.failSync = false;
+    host.events.clear();
+    server.deliver(account, clearMail(4));
+    run();
+
+    // Recognised by their unique ids, the three are deleted without being fetched; only the new one is stored.
+    EXPECT_EQ(host.events, QStringList({"status file -1",
+                                        "process 20120305-100007-1003", "index 20120305-100007-1003", "deleted 4",
+                                        "deleted 3", "deleted 2", "durable", "deleted 1",
+                                        "wheel off", "beep", "inbox window", "status file 1"}));
+    EXPECT_EQ(inboxIds().size(), 4);
+    EXPECT_TRUE(server.mailbox(account).isEmpty());
+}
+
+TEST_F(ReceiveRun, AQuitDuringTheRunEndsItAfterTheMessageInHandWithItsDeletionCarriedOut)
+{
+    for (int n = 1; n <= 4; ++n)
+        server.deliver(account, clearMail(n));
+    const QMetaObject::Connection quit =
+        QObject::connect(&client, &POP3Socket::messageDeleted, &client, [this] { client.finishSoon(); });
+
+    run();
+
+    // The message asked for when the quit came is stored and deleted too, then QUIT carries the deletions out.
+    EXPECT_EQ(inboxIds(), QStringList({"20120305-100007-1000", "20120305-100007-1001"}));
     EXPECT_EQ(server.mailbox(account), QList<QByteArray>({clearMail(1), clearMail(2)}));
+
+    // The next run takes the rest: every message once.
+    QObject::disconnect(quit);
+    run();
+    EXPECT_EQ(inboxIds().size(), 4);
+    EXPECT_TRUE(server.mailbox(account).isEmpty());
+    QSet<QByteArray> sources;
+    for (const QString &id : inboxIds())
+        sources.insert(files::readAll(messageDir(id) + "/brut.txt").value_or(""));
+    EXPECT_EQ(sources.size(), 4);
+}
+
+TEST_F(ReceiveRun, ACollectionAskedForWhileTheSessionEndsRunsAfterIt)
+{
+    server.deliver(account, clearMail(1));
+    bool asked = false;
+    // Right after the last deletion the run has let go of its flag and is saying goodbye.
+    QObject::connect(&client, &POP3Socket::messageDeleted, &client, [&] {
+        if (asked)
+            return;
+        asked = true;
+        EXPECT_FALSE(client.fReceiveInProgress);
+        server.deliver(account, clearMail(2));
+        client.fReceiveInProgress = true;
+        client.startRun();
+    });
+    QSignalSpy ended(&client, &POP3Socket::disconnected);
+
+    client.fReceiveInProgress = true;
+    client.Connect();
+    while (ended.count() < 2)
+        ASSERT_TRUE(ended.wait(30000));
+    EXPECT_FALSE(client.fReceiveInProgress);
+
+    EXPECT_EQ(host.events.count("status file -1"), 2);
+    EXPECT_EQ(inboxIds().size(), 2);
+    EXPECT_TRUE(server.mailbox(account).isEmpty());
 }
 
 TEST_F(ReceiveRun, AnEmptyMailboxEndsQuietly)
@@ -312,7 +393,8 @@ TEST_F(ReceiveRun, UsesStlsAndSendsNoCredentialsToAServerWhoseCertificateDoesNot
     run();
 
     ASSERT_FALSE(host.statusTexts.isEmpty());
-    EXPECT_TRUE(host.statusTexts.last().startsWith(QString::fromUtf8("Erreur POP : certificat du serveur refusé")))
+    EXPECT_TRUE(host.statusTexts.last().startsWith(
+        QString::fromUtf8("Erreur POP : le certificat du serveur 127.0.0.1 est refusé (")))
         << host.statusTexts.last().toStdString();
     EXPECT_TRUE(inboxIds().isEmpty());
     EXPECT_EQ(server.mailbox(account), QList<QByteArray>({clearMail(1)}));
@@ -393,6 +475,39 @@ TEST_F(ReceiveRun, NothingThatArrivesInClearBeforeTheTlsHandshakeIsTakenForARepl
     ASSERT_EQ(inboxIds(), QStringList({"20120305-100007-1000"}));
     EXPECT_EQ(files::readAll(messageDir("20120305-100007-1000") + "/brut.txt"), clearMail(1));
     EXPECT_TRUE(server.mailbox(account).isEmpty());
+}
+
+TEST_F(ReceiveRun, MailBetweenTwoUsersIsKnownByItsArmourAndAnOverlongAttachmentNameStopsNothing)
+{
+    // As this program sends it: no marker, an armoured body and the container, here under a 300-byte name.
+    const QString longName = QString(296, u'r') + ".zqz";
+    const QByteArray armoured = crlf("From: Dr Martin <martin@example.org>\n"
+                                     "Subject: resultats\n"
+                                     "Content-Type: multipart/mixed; boundary=\"z\"\n"
+                                     "\n"
+                                     "--z\n"
+                                     "Content-Type: text/plain\n"
+                                     "\n"
+                                     "Clef: martin.112\n"
+                                     "#BINASCII1#texte chiffre#ENDBINASCII1#\n"
+                                     "--z\n"
+                                     "Content-Type: application/octet-stream; name=\"" + longName.toLatin1() + "\"\n"
+                                     "Content-Transfer-Encoding: base64\n"
+                                     "\n"
+                                     + kContainer.toBase64() + "\n"
+                                     "--z--\n");
+    server.deliver(account, clearMail(1));
+    server.deliver(account, armoured);
+    server.deliver(account, clearMail(3));
+
+    run();
+
+    EXPECT_EQ(inboxIds().size(), 3);
+    EXPECT_TRUE(server.mailbox(account).isEmpty());
+    const QStringList saved = QDir(messageDir("20120305-100007-1001") + "/PJBrutes").entryList(QDir::Files);
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved.first(), QString(251, u'r') + ".zqz");
+    EXPECT_EQ(files::readAll(messageDir("20120305-100007-1001") + "/PJBrutes/" + saved.first()), kContainer);
 }
 
 } // namespace

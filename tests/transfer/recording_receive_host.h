@@ -4,30 +4,46 @@
 #include "transfer/receive_host.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QList>
 #include <QSet>
 #include <QStringList>
 
 // The engine as a receive run sees it, recording what the run asks in one log, in order. Message directories are
-// made as the engine makes them, at a fixed moment; processing and indexing succeed unless a test says otherwise.
+// made under their ids at a fixed moment; processing, indexing and syncing succeed unless a test says otherwise.
+// The unique ids filed are kept, as the engine keeps them, for the sessions that follow.
 class RecordingReceiveHost : public ReceiveHost
 {
 public:
-    QString createMessageDirectory(const QString &folderDir, int &counter) override
+    void tidyFolder(const QString &) override {}
+    QSet<QByteArray> storedIds(const QString &, const QSet<QByteArray> &onServer) override
     {
-        return messageid::createDirectory(folderDir, now, counter);
+        return filedIds & onServer;
     }
-    bool processMessage(const QString &id) override
+    NewMessage createMessageDirectory(const QString &folderDir, int &counter) override
     {
-        events << QStringLiteral("process ") + id;
-        return !failProcessing.contains(id);
+        const QString id = messageid::createDirectory(folderDir, now, counter);
+        return {id, id.isEmpty() ? QString() : QDir(folderDir).filePath(id)};
     }
-    bool indexMessage(const QString &messageDir) override
+    bool processMessage(const NewMessage &message, const QByteArray &, const QByteArray &) override
     {
-        const QString id = QFileInfo(messageDir).fileName();
-        events << QStringLiteral("index ") + id;
-        return !failIndexing.contains(id);
+        events << QStringLiteral("process ") + message.id;
+        return !failProcessing.contains(message.id);
+    }
+    bool fileMessage(const NewMessage &message, const QString &, const QByteArray &uniqueId) override
+    {
+        events << QStringLiteral("index ") + message.id;
+        if (failIndexing.contains(message.id))
+            return false;
+        if (!uniqueId.isEmpty())
+            filedIds.insert(uniqueId);
+        return true;
+    }
+    bool makeDurable() override
+    {
+        events << QStringLiteral("durable");
+        return !failSync;
     }
     void writesemaphore(int n) override { events << QStringLiteral("status file %1").arg(n); }
     void showInbox() override { events << QStringLiteral("inbox window"); }
@@ -38,6 +54,8 @@ public:
     QDateTime now{QDate(2012, 3, 5), QTime(10, 0, 7)};
     QSet<QString> failProcessing;
     QSet<QString> failIndexing;
+    bool failSync = false;
+    QSet<QByteArray> filedIds;
     QStringList events;
     QStringList statusTexts;
 };
