@@ -1,8 +1,11 @@
-// Receive runs of 1,000 generated mails from a private Dovecot (scripts/mail-test-servers.sh, plain POP3 on
-// 127.0.0.1): the engine's collection, each message stored, processed and indexed before it is deleted, in
-// messages per second of wall-clock time. For comparison, fetchmail fetches and deletes the same mails from the
-// same server, delivering them either into one BSMTP file (its cheapest local delivery, nothing synced) or, like
-// the collection's own files, one file per message synced to the disk (through a small delivery script).
+// Whole receive runs of the same 1,000 generated mails from a private Dovecot (scripts/mail-test-servers.sh,
+// plain POP3 on 127.0.0.1), in messages per second of wall-clock time, taken in turns so that the machine's load
+// falls on all of them alike:
+//   - the engine's collection: each message stored, processed and indexed, everything on the disk before QUIT;
+//   - fetchmail delivering each message through a small C program that syncs its file (receive_deliver.c);
+//   - Python's poplib writing each message into a file, nothing synced.
+// The ratios of the engine to the other two are printed per round, then their median and range.
+// With --large N, one message of N megabytes is collected instead and the peak memory of the process is printed.
 #include "engine/gestionmail.h"
 #include "engine/testing/engine_doubles.h"
 #include "engine/userfolder.h"
@@ -10,28 +13,30 @@
 #include "temp_dir.h"
 #include "transfer/pop.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 
-#include <memory>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <sys/resource.h>
+#include <vector>
 
 namespace {
 
 constexpr int kMails = 1000;
+constexpr int kRounds = 5;
 
-QString g_envFile;
-
-// Clear mails of a practice: a text and an HTML version, every fifth one with a small PDF report attached.
+// Clear mails of a practice, about 10 KB: a text and an HTML version, every fifth one with a small PDF report.
 QByteArray generatedMail(int n)
 {
     QByteArray text;
-    for (int line = 0; line < 30; ++line)
+    for (int line = 0; line < 60; ++line)
         text += "Compte rendu " + QByteArray::number(n) + ", ligne " + QByteArray::number(line)
                 + " : resultats dans les normes, controle dans six mois.\r\n";
     QByteArray mail = "From: Laboratoire <labo@example.org>\r\nTo: cabinet@example.org\r\nSubject: Resultats "
@@ -47,128 +52,187 @@ QByteArray generatedMail(int n)
     return mail + "--m--\r\n";
 }
 
-Pop3TestServer::Account filledAccount(Pop3TestServer &server)
+Pop3TestServer::Account filledAccount(Pop3TestServer &server, const std::vector<QByteArray> &mails)
 {
     Pop3TestServer::Account account = server.createAccount();
-    for (int n = 1; n <= kMails; ++n)
-        server.deliver(account, generatedMail(n));
+    for (const QByteArray &mail : mails)
+        server.deliver(account, mail);
     return account;
 }
 
-void setRate(benchmark::State &state)
+// One collection by the engine into a new user folder; false unless every mail was stored and deleted.
+bool engineRun(Pop3TestServer &server, const Pop3TestServer::Account &account, const QString &home, qint64 &ms)
 {
-    state.counters["messages/s"] = benchmark::Counter(kMails, benchmark::Counter::kIsIterationInvariantRate);
+    qputenv("HOME", home.toUtf8());
+    EngineWorld world;
+    gestionmail engine(world.services());
+    world.windows.engine = &engine;
+    engine.initcreate(home + "/Utilisateur1");
+    engine.fpop->Address = QStringLiteral("127.0.0.1");
+    engine.fpop->Port = server.plainPort();
+    engine.fpop->username = account.user;
+    engine.fpop->password = account.password;
+    QEventLoop loop;
+    QObject::connect(engine.fpop.get(), &POP3Socket::disconnected, &loop, &QEventLoop::quit);
+    QElapsedTimer timer;
+    timer.start();
+    engine.fpop->fReceiveInProgress = true;
+    engine.fpop->startRun();
+    loop.exec();
+    ms = timer.elapsed();
+    return server.mailbox(account).isEmpty();
 }
 
-void BM_ReceiveRun(benchmark::State &state)
+bool fetchmailRun(Pop3TestServer &server, const Pop3TestServer::Account &account, const QString &home, qint64 &ms)
 {
-    Pop3TestServer server(g_envFile);
-    for (auto _ : state) {
-        state.PauseTiming();
-        zeltest::TempDir home;
-        qputenv("HOME", home.path().c_str());
-        const Pop3TestServer::Account account = filledAccount(server);
-        EngineWorld world;
-        gestionmail engine(world.services());
-        engine.initcreate(QString::fromStdString(home.path().string()) + "/Utilisateur1");
-        engine.fpop->Address = QStringLiteral("127.0.0.1");
-        engine.fpop->Port = server.plainPort();
-        engine.fpop->username = account.user;
-        engine.fpop->password = account.password;
-        QEventLoop loop;
-        QObject::connect(engine.fpop.get(), &POP3Socket::disconnected, &loop, &QEventLoop::quit);
-        state.ResumeTiming();
+    const QString rcFile = home + "/fetchmailrc";
+    QFile rc(rcFile);
+    rc.open(QIODevice::WriteOnly);
+    rc.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    rc.write(QStringLiteral("set no bouncemail\npoll 127.0.0.1 proto pop3 port %1 user \"%2\" password \"%3\" "
+                            "nokeep fetchall sslproto '' mda \"%4 %5\"\n")
+                 .arg(server.plainPort())
+                 .arg(account.user, account.password, QStringLiteral(ZEL_RECEIVE_DELIVER), home)
+                 .toUtf8());
+    rc.close();
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    process.setProcessEnvironment(environment);
+    QElapsedTimer timer;
+    timer.start();
+    process.start(QStringLiteral("fetchmail"), {"-f", rcFile, "--idfile", home + "/fetchids", "--nosyslog", "-N", "-s"});
+    process.waitForFinished(-1);
+    ms = timer.elapsed();
+    return server.mailbox(account).isEmpty();
+}
 
-        engine.fpop->fReceiveInProgress = true;
-        engine.fpop->Connect();
-        loop.exec();
+const char kPoplib[] = R"(import poplib, sys
+box = poplib.POP3(sys.argv[1], int(sys.argv[2]))
+box.user(sys.argv[3]); box.pass_(sys.argv[4])
+count = box.stat()[0]
+for n in range(count, 0, -1):
+    lines = box.retr(n)[1]
+    with open('%s/m%d' % (sys.argv[5], n), 'wb') as f:
+        f.write(b'\r\n'.join(lines) + b'\r\n')
+    box.dele(n)
+box.quit()
+)";
 
-        state.PauseTiming();
-        const int stored = QDir(engine.fclasseurs[userfolder::kInbox]).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
-        if (stored != kMails || !server.mailbox(account).isEmpty())
-            state.SkipWithError("the run did not store and delete every mail");
-        state.ResumeTiming();
+bool poplibRun(Pop3TestServer &server, const Pop3TestServer::Account &account, const QString &home, qint64 &ms)
+{
+    QProcess process;
+    QElapsedTimer timer;
+    timer.start();
+    process.start(QStringLiteral("/usr/bin/python3"), {"-c", kPoplib, "127.0.0.1", QString::number(server.plainPort()),
+                                                       account.user, account.password, home});
+    process.waitForFinished(-1);
+    ms = timer.elapsed();
+    return process.exitCode() == 0 && server.mailbox(account).isEmpty();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+int interleavedRuns(Pop3TestServer &server)
+{
+    std::vector<QByteArray> mails;
+    for (int n = 1; n <= kMails; ++n)
+        mails.push_back(generatedMail(n));
+    using Run = std::function<bool(Pop3TestServer &, const Pop3TestServer::Account &, const QString &, qint64 &)>;
+    const std::vector<std::pair<const char *, Run>> tools{
+        {"receive run", engineRun}, {"fetchmail, synced files", fetchmailRun}, {"poplib, files not synced", poplibRun}};
+    std::vector<std::vector<double>> rates(tools.size());
+    std::vector<double> toPoplib, toFetchmail;
+    printf("%d mails of about %lld bytes, %d rounds, messages/s\n", kMails,
+           static_cast<long long>(mails[0].size()), kRounds);
+    for (int round = 1; round <= kRounds; ++round) {
+        printf("round %d:", round);
+        for (size_t t = 0; t < tools.size(); ++t) {
+            const zeltest::TempDir home;
+            const Pop3TestServer::Account account = filledAccount(server, mails);
+            qint64 ms = 0;
+            if (!tools[t].second(server, account, QString::fromStdString(home.path().string()), ms)) {
+                fprintf(stderr, "\n%s did not take every mail off the server\n", tools[t].first);
+                return 1;
+            }
+            rates[t].push_back(kMails * 1000.0 / std::max<qint64>(ms, 1));
+            printf("  %s %.0f", tools[t].first, rates[t].back());
+        }
+        toFetchmail.push_back(rates[0].back() / rates[1].back());
+        toPoplib.push_back(rates[0].back() / rates[2].back());
+        printf("  | ratio to poplib %.2f, to fetchmail %.2f\n", toPoplib.back(), toFetchmail.back());
+        fflush(stdout);
     }
-    setRate(state);
+    for (size_t t = 0; t < tools.size(); ++t)
+        printf("%-26s median %6.0f messages/s (%.0f to %.0f)\n", tools[t].first, median(rates[t]),
+               *std::min_element(rates[t].begin(), rates[t].end()), *std::max_element(rates[t].begin(), rates[t].end()));
+    printf("receive run / poplib:    median %.2f (%.2f to %.2f)\n", median(toPoplib),
+           *std::min_element(toPoplib.begin(), toPoplib.end()), *std::max_element(toPoplib.begin(), toPoplib.end()));
+    printf("receive run / fetchmail: median %.2f (%.2f to %.2f)\n", median(toFetchmail),
+           *std::min_element(toFetchmail.begin(), toFetchmail.end()),
+           *std::max_element(toFetchmail.begin(), toFetchmail.end()));
+    return 0;
 }
 
-enum class Delivery { Bsmtp, SyncedFiles };
-
-// The fetchmail setting that delivers as asked into folder.
-QString deliveryOption(Delivery delivery, const QString &folder)
+long peakKilobytes()
 {
-    if (delivery == Delivery::Bsmtp)
-        return QStringLiteral("bsmtp \"%1/mail.bsmtp\"").arg(folder);
-    const QString script = folder + "/deliver.sh";
-    QFile file(script);
-    file.open(QIODevice::WriteOnly);
-    file.write("#!/bin/sh\nf=$(mktemp \"$1/m.XXXXXX\") && cat >\"$f\" && sync \"$f\"\n");
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    return QStringLiteral("mda \"%1 %2\"").arg(script, folder);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
-void BM_Fetchmail(benchmark::State &state, Delivery delivery)
+// One message of megabytes MB: a short text and a base64 attachment, collected by the engine.
+int largeMessageRun(Pop3TestServer &server, int megabytes)
 {
-    const QString fetchmail = QStandardPaths::findExecutable(QStringLiteral("fetchmail"));
-    if (fetchmail.isEmpty()) {
-        state.SkipWithError("fetchmail is not installed (scripts/install-deps.sh)");
-        return;
-    }
-    Pop3TestServer server(g_envFile);
-    for (auto _ : state) {
-        state.PauseTiming();
-        zeltest::TempDir home;
-        const Pop3TestServer::Account account = filledAccount(server);
-        const QString folder = QString::fromStdString(home.path().string());
-        const QString rcFile = folder + "/fetchmailrc";
-        QFile rc(rcFile);
-        rc.open(QIODevice::WriteOnly);
-        rc.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        rc.write(QStringLiteral("set no bouncemail\npoll 127.0.0.1 proto pop3 port %1 user \"%2\" password \"%3\" "
-                                "nokeep fetchall sslproto '' %4\n")
-                     .arg(server.plainPort())
-                     .arg(account.user, account.password, deliveryOption(delivery, folder))
-                     .toUtf8());
-        rc.close();
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("HOME"), folder);
-        process.setProcessEnvironment(environment);
-        state.ResumeTiming();
-
-        process.start(fetchmail, {"-f", rcFile, "--idfile", folder + "/fetchids", "--nosyslog", "-N", "-s"});
-        process.waitForFinished(-1);
-
-        state.PauseTiming();
-        if (!server.mailbox(account).isEmpty())
-            state.SkipWithError(("fetchmail left mail on the server: " + process.readAllStandardError()).constData());
-        state.ResumeTiming();
-    }
-    setRate(state);
+    const QByteArray attachment = QByteArray(megabytes * 1024 * 1024 * 3 / 4, 'r').toBase64();
+    QByteArray wrapped;
+    for (qsizetype at = 0; at < attachment.size(); at += 76)
+        wrapped += attachment.mid(at, 76) + "\r\n";
+    const QByteArray mail = "From: labo@example.org\r\nSubject: imagerie\r\nMIME-Version: 1.0\r\n"
+                            "Content-Type: multipart/mixed; boundary=\"m\"\r\n\r\n--m\r\nContent-Type: text/plain\r\n\r\n"
+                            "Images jointes.\r\n--m\r\nContent-Type: application/octet-stream; name=\"scanner.dcm\"\r\n"
+                            "Content-Transfer-Encoding: base64\r\n\r\n" + wrapped + "--m--\r\n";
+    const Pop3TestServer::Account account = filledAccount(server, {mail});
+    const qsizetype size = mail.size();
+    const zeltest::TempDir home;
+    const long before = peakKilobytes();
+    qint64 ms = 0;
+    if (!engineRun(server, account, QString::fromStdString(home.path().string()), ms))
+        return 1;
+    printf("one message of %.1f MB: peak memory %.1f MB before the run (the message built here included), "
+           "%.1f MB after, in %lld ms\n", size / 1048576.0, before / 1024.0, peakKilobytes() / 1024.0,
+           static_cast<long long>(ms));
+    return 0;
 }
-
-BENCHMARK(BM_ReceiveRun)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Fetchmail, bsmtp, Delivery::Bsmtp)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_Fetchmail, synced_files, Delivery::SyncedFiles)
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (QStandardPaths::findExecutable(QStringLiteral("fetchmail")).isEmpty()) {
+        fprintf(stderr, "fetchmail is not installed (scripts/install-deps.sh)\n");
+        return 1;
+    }
     const zeltest::TempDir state;
-    g_envFile = QString::fromStdString(state.path().string()) + "/pop3.env";
+    const QString envFile = QString::fromStdString(state.path().string()) + "/pop3.env";
     const QString script = QStringLiteral(ZEL_MAIL_SERVERS_SCRIPT);
-    if (QProcess::execute(QStringLiteral("bash"), {script, "start", g_envFile}) != 0) {
+    if (QProcess::execute(QStringLiteral("bash"), {script, "start", envFile}) != 0) {
         fprintf(stderr, "the private POP3 servers did not start\n");
         return 1;
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    QProcess::execute(QStringLiteral("bash"), {script, "stop", g_envFile});
-    return 0;
+    int result = 0;
+    {
+        Pop3TestServer server(envFile);
+        const qsizetype large = args.indexOf(QStringLiteral("--large"));
+        result = large > 0 && large + 1 < args.size() ? largeMessageRun(server, args.at(large + 1).toInt())
+                                                      : interleavedRuns(server);
+    }
+    QProcess::execute(QStringLiteral("bash"), {script, "stop", envFile});
+    return result;
 }

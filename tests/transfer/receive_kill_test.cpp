@@ -1,0 +1,168 @@
+// A collection killed at random moments, and a disk that fills up: whatever stops a run, the next one stores
+// every message exactly once, with its files and its index row, and the server lets go only of what is stored.
+#include "platform/files.h"
+#include "platform/testing/pop3testserver.h"
+#include "platform/testing/qtprinters.h"
+#include "platform/testing/testsupport.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QSet>
+
+#include <csignal>
+#include <random>
+
+namespace {
+
+// Distinct mails, every third one with an attachment, so that a kill can fall into any step of storing one.
+QByteArray mail(int n)
+{
+    QByteArray text = "Resultats du dossier " + QByteArray::number(n) + "\r\n";
+    for (int line = 0; line < 40; ++line)
+        text += "Ligne " + QByteArray::number(line) + " du compte rendu, valeurs dans les normes.\r\n";
+    QByteArray source = "From: Laboratoire <labo@example.org>\r\nSubject: Dossier " + QByteArray::number(n)
+                        + "\r\nMessage-ID: <" + QByteArray::number(n) + "@example.org>\r\nMIME-Version: 1.0\r\n";
+    if (n % 3 != 0)
+        return source + "Content-Type: text/plain\r\n\r\n" + text;
+    return source + "Content-Type: multipart/mixed; boundary=\"m\"\r\n\r\n--m\r\nContent-Type: text/plain\r\n\r\n" + text
+           + "--m\r\nContent-Type: application/pdf; name=\"cr" + QByteArray::number(n)
+           + ".pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" + QByteArray(6000, char('a' + n % 26)).toBase64()
+           + "\r\n--m--\r\n";
+}
+
+class ReceiveFaults : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isValid()) << "the private POP3 servers are not running (" ZEL_MAIL_SERVERS_ENV ")";
+        account = server.createAccount();
+        userFolder = qtest::qpath(home.path()) + "/Utilisateur1";
+        inbox = userFolder + "/Entree";
+    }
+
+    void deliver(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const QByteArray message = mail(++delivered);
+            server.deliver(account, message);
+            sent.insert(message);
+        }
+    }
+
+    QProcess *startChild(QProcess &child, const QStringList &extra = {})
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", qtest::qpath(home.path()));
+        child.setProcessEnvironment(environment);
+        child.start(QStringLiteral(ZEL_RECEIVE_CHILD),
+                    QStringList{userFolder, QString::number(server.plainPort()), account.user, account.password} + extra);
+        EXPECT_TRUE(child.waitForStarted());
+        return &child;
+    }
+
+    // A run to its end; what it left on the status line.
+    QString runToTheEnd(const QStringList &extra = {})
+    {
+        QProcess child;
+        startChild(child, extra);
+        EXPECT_TRUE(child.waitForFinished(60000));
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+        return QString::fromUtf8(child.readAllStandardOutput()).trimmed();
+    }
+
+    QStringList storedIds() const { return QDir(inbox).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name); }
+
+    // Every message stored once, with its files, listed once in the index; nothing half-made left.
+    void expectEachStoredOnce(const QSet<QByteArray> &expected)
+    {
+        const QStringList ids = storedIds();
+        QSet<QByteArray> sources;
+        for (const QString &id : ids) {
+            const QString dir = inbox + "/" + id;
+            sources.insert(files::readAll(dir + "/brut.txt").value_or("<no source>"));
+            EXPECT_TRUE(QFileInfo::exists(dir + "/corps.txt")) << id.toStdString();
+            EXPECT_TRUE(QFileInfo(dir + "/PJ").isDir()) << id.toStdString();
+        }
+        EXPECT_EQ(ids.size(), expected.size()) << ids.size() - sources.size() << " stored twice";
+        EXPECT_EQ(sources, expected);
+        EXPECT_TRUE(QDir(inbox).entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot).size() == ids.size())
+            << "something half-made is left in the inbox";
+        const QString index = userFolder + "/toc2.rdb";
+        EXPECT_EQ(qtest::sqliteCli(index, "select dossier from messages where classeur='Entree' order by dossier"),
+                  ids.join('\n'));
+        EXPECT_EQ(qtest::sqliteCli(index, "PRAGMA integrity_check"), "ok");
+    }
+
+    Pop3TestServer server{QStringLiteral(ZEL_MAIL_SERVERS_ENV)};
+    Pop3TestServer::Account account;
+    zeltest::TempDir home;
+    QString userFolder;
+    QString inbox;
+    int delivered = 0;
+    QSet<QByteArray> sent;
+};
+
+TEST_F(ReceiveFaults, RunsKilledAtRandomMomentsStoreEveryMessageExactlyOnce)
+{
+    constexpr int kKills = 60;
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    // From the start of the process to well into the storing of the messages.
+    std::uniform_int_distribution<int> moment(5, 400);
+
+    int kills = 0;
+    int finished = 0;
+    while (kills < kKills) {
+        // New mail keeps coming, so that every run has some to store.
+        deliver(3);
+        QProcess child;
+        startChild(child);
+        if (child.waitForFinished(moment(random))) {
+            ++finished;
+            continue;
+        }
+        ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+        ASSERT_TRUE(child.waitForFinished(10000));
+        ++kills;
+    }
+    runToTheEnd();
+
+    RecordProperty("kills", kills);
+    RecordProperty("runs_finished", finished);
+    RecordProperty("messages", delivered);
+    EXPECT_TRUE(server.mailbox(account).isEmpty());
+    expectEachStoredOnce(sent);
+}
+
+TEST_F(ReceiveFaults, AFullDiskEndsTheRunAndOnlyStoredMessagesLeaveTheServer)
+{
+    deliver(3);
+    // A message too big for what is left (here a limit on the size of any file) comes fourth from the top.
+    const QByteArray big = "From: labo@example.org\r\nSubject: gros\r\nMessage-ID: <big@example.org>\r\n\r\n"
+                           + QByteArray(200000, 'x') + "\r\n";
+    server.deliver(account, big);
+    deliver(3);
+
+    const QString status = runToTheEnd({QString::number(100000)});
+
+    EXPECT_TRUE(status.contains(QString::fromUtf8("le disque est plein"))) << status.toStdString();
+    // The three on top were stored and left the server; the big one and those below it are all still there.
+    const QList<QByteArray> left = server.mailbox(account);
+    EXPECT_EQ(left, QList<QByteArray>({mail(1), mail(2), mail(3), big}));
+    expectEachStoredOnce({mail(4), mail(5), mail(6)});
+
+    // With room again, the next run takes the rest, each message once.
+    runToTheEnd();
+    EXPECT_TRUE(server.mailbox(account).isEmpty());
+    QSet<QByteArray> all = sent;
+    all.insert(big);
+    expectEachStoredOnce(all);
+}
+
+} // namespace
