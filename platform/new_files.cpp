@@ -133,9 +133,9 @@ QString replaceFile(const QString &folder, const QString &name, const QByteArray
 {
     const QDir dir(folder);
     QFile file;
-    if (name.isEmpty() || !writeTemporary(dir, name, bytes, file))
+    if (name.isEmpty() || !writeTemporary(dir, bytes, Durability::Now, file))
         return {};
-    const QString target = dir.filePath(name);
+    const QString target = dir.filePath(numberedName(name, 0));
     if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target).constData()) != 0) {
         file.remove();
         return {};
