@@ -46,9 +46,14 @@ QByteArray generatedMail(int n)
                       "--m\r\nContent-Type: multipart/alternative; boundary=\"a\"\r\n\r\n"
                       "--a\r\nContent-Type: text/plain; charset=us-ascii\r\n\r\n" + text
                       + "--a\r\nContent-Type: text/html; charset=us-ascii\r\n\r\n<pre>" + text + "</pre>\r\n--a--\r\n";
-    if (n % 5 == 0)
+    if (n % 5 == 0) {
+        // Base64 in lines of 76, as mailers write it (and as poplib, which refuses long lines, can read it).
+        const QByteArray report = QByteArray(8000, 'x').toBase64();
         mail += "--m\r\nContent-Type: application/pdf; name=\"cr" + QByteArray::number(n)
-                + ".pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" + QByteArray(8000, 'x').toBase64() + "\r\n";
+                + ".pdf\"\r\nContent-Transfer-Encoding: base64\r\n\r\n";
+        for (qsizetype at = 0; at < report.size(); at += 76)
+            mail += report.mid(at, 76) + "\r\n";
+    }
     return mail + "--m--\r\n";
 }
 
@@ -128,6 +133,8 @@ bool poplibRun(Pop3TestServer &server, const Pop3TestServer::Account &account, c
                                                        account.user, account.password, home});
     process.waitForFinished(-1);
     ms = timer.elapsed();
+    if (process.exitCode() != 0)
+        fprintf(stderr, "%s\n", process.readAllStandardError().constData());
     return process.exitCode() == 0 && server.mailbox(account).isEmpty();
 }
 
