@@ -23,17 +23,15 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static ScriptedServer *const server = new ScriptedServer;
-    server->setScript(QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
+    const ScriptedSession session(data, size);
 
     POP3Socket client;
     client.Address = QStringLiteral("127.0.0.1");
-    client.Port = server->port();
+    client.Port = session.port();
     client.username = QStringLiteral("dupont");
     client.password = QStringLiteral("secret");
     // APOP when the greeting carries a time stamp, as an account may ask.
     client.encryptPassword = size > 0 && data[size - 1] % 2 == 1;
-    client.idleTimeoutMs = 5000;
 
     QEventLoop loop;
     int count = 0;
@@ -58,6 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QObject::connect(&client, &POP3Socket::serverError, &loop, [&] { client.DisconnectFromServer(); });
     QObject::connect(&client, &POP3Socket::disconnected, &loop, &QEventLoop::quit);
     client.Connect();
-    runSession(loop);
+    loop.exec();
     return 0;
 }

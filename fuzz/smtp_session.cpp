@@ -33,16 +33,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static ScriptedServer *const server = new ScriptedServer;
     static const FakeClock clock(QDateTime(QDate(2012, 3, 5), QTime(10, 0)));
-    server->setScript(QByteArray(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size)));
+    const ScriptedSession session(data, size);
 
     SMTPSocket client(clock);
     client.Address = QStringLiteral("127.0.0.1");
-    client.Port = server->port();
+    client.Port = session.port();
     client.Username = QStringLiteral("dupont");
     client.Password = QStringLiteral("secret");
-    client.idleTimeoutMs = 5000;
     OutgoingMail first = message(QStringLiteral("martin@exemple.fr"));
     first.AddCCRecipient(QStringLiteral("Durand <durand@exemple.fr>"));
     client.Messages = {first, message(QStringLiteral("leroy@exemple.fr"))};
@@ -51,6 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QObject::connect(&client, &SMTPSocket::mailSent, &loop, &QEventLoop::quit);
     QObject::connect(&client, &SMTPSocket::sessionFailed, &loop, &QEventLoop::quit);
     client.SendMail();
-    runSession(loop);
+    loop.exec();
     return 0;
 }
