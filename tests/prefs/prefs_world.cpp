@@ -26,6 +26,11 @@ QString TestHome::path() const
     return QString::fromStdString(dir.path().string());
 }
 
+PrefsWorld::PrefsWorld(const QString &programFolder)
+    : world(QDateTime(QDate(2012, 3, 5), QTime(10, 0)), path() + "/" + programFolder)
+{
+}
+
 QString PrefsWorld::userFolder() const
 {
     return files::documentsFolder() + "/Zelmora/Utilisateur1";

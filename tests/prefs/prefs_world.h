@@ -33,6 +33,10 @@ struct TestHome
 // An engine of its own, with the application around it faked, and the Preferences dialog on it.
 struct PrefsWorld : TestHome
 {
+    PrefsWorld() = default;
+    // The program installed in that folder of the home, where "Défaut" takes the key folder from.
+    explicit PrefsWorld(const QString &programFolder);
+
     QString userFolder() const;
     // Starts the engine on the user folder as the program does.
     void start();
