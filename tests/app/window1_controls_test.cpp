@@ -5,7 +5,6 @@
 
 #include "app/about_window.h"
 #include "app/product_info.h"
-#include "app/shell/menu_bar.h"
 #include "app/window1.h"
 #include "engine/gestionmail.h"
 #include "engine/userfolder.h"
@@ -90,45 +89,53 @@ private:
     QTimer m_poll;
 };
 
-// The menu of the bar that holds the item.
-QString menuOf(const QString &itemName)
-{
-    for (const MenuBar1::MenuEntry &menu : MenuBar1::layout())
-        for (const MenuBar1::ItemEntry &item : menu.items)
-            if (item.name == itemName)
-                return menu.name;
-    return {};
-}
-
 QMenuBar *mainMenuBar()
 {
     return Window1::existing()->menuBar();
 }
 
-// Opens the item's menu by a click on its title in the main window's bar and returns it, open.
-QMenu *openMenuOf(const QString &itemName)
+// An item of the main window's own menu bar, found by its name, and the menu that holds it.
+struct BarItem
 {
-    QMenu *menu = MenuBar1::shared().menu(menuOf(itemName));
-    if (!menu) {
-        ADD_FAILURE() << "no menu holds " << itemName.toStdString();
-        return nullptr;
+    QMenu *menu = nullptr;
+    QAction *item = nullptr;
+};
+
+BarItem findInBar(const QString &itemName)
+{
+    for (QAction *title : mainMenuBar()->actions()) {
+        QMenu *menu = title->menu();
+        for (QAction *item : menu ? menu->actions() : QList<QAction *>())
+            if (item->objectName() == itemName)
+                return {menu, item};
     }
-    QTest::mouseClick(mainMenuBar(), Qt::LeftButton, {}, mainMenuBar()->actionGeometry(menu->menuAction()).center());
-    if (!waitUntil([menu] { return menu->isVisible(); })) {
-        ADD_FAILURE() << "the menu " << menu->title().toStdString() << " did not open";
-        return nullptr;
+    return {};
+}
+
+// Opens the item's menu by a click on its title in the bar; the item, its menu open, or nothing after a failure.
+BarItem openMenuOf(const QString &itemName)
+{
+    const BarItem found = findInBar(itemName);
+    if (!found.item) {
+        ADD_FAILURE() << "the main window's menu bar has no item " << itemName.toStdString();
+        return {};
     }
-    return menu;
+    const QRect title = mainMenuBar()->actionGeometry(found.menu->menuAction());
+    QTest::mouseClick(mainMenuBar(), Qt::LeftButton, {}, title.center());
+    if (!waitUntil([menu = found.menu] { return menu->isVisible(); })) {
+        ADD_FAILURE() << "the menu " << found.menu->title().toStdString() << " did not open";
+        return {};
+    }
+    return found;
 }
 
 // Chooses the item from its open menu with the mouse.
 void choose(const QString &itemName)
 {
-    QMenu *menu = openMenuOf(itemName);
-    ASSERT_NE(menu, nullptr);
-    QAction *item = MenuBar1::shared().item(itemName);
-    ASSERT_TRUE(item->isEnabled()) << itemName.toStdString() << " is greyed";
-    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    const BarItem open = openMenuOf(itemName);
+    ASSERT_NE(open.item, nullptr);
+    ASSERT_TRUE(open.item->isEnabled()) << itemName.toStdString() << " is greyed";
+    QTest::mouseClick(open.menu, Qt::LeftButton, {}, open.menu->actionGeometry(open.item).center());
 }
 
 void clickButton(const char *name)
@@ -334,14 +341,13 @@ TEST_F(Window1Controls, EveryButtonAndMenuItemDoesWhatItSays)
         SCOPED_TRACE(item.toStdString());
         covered.insert(item);
         onlyTheMainWindow();
-        QMenu *menu = openMenuOf(item);
-        ASSERT_NE(menu, nullptr);
-        QAction *action = MenuBar1::shared().item(item);
-        EXPECT_FALSE(action->isEnabled());
+        const BarItem open = openMenuOf(item);
+        ASSERT_NE(open.item, nullptr);
+        EXPECT_FALSE(open.item->isEnabled());
         const int calls = ui.calls().size();
         const int windows = QApplication::topLevelWidgets().size();
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
-        menu->close();
+        QTest::mouseClick(open.menu, Qt::LeftButton, {}, open.menu->actionGeometry(open.item).center());
+        open.menu->close();
         EXPECT_EQ(ui.calls().size(), calls);
         EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
     }
@@ -357,9 +363,11 @@ TEST_F(Window1Controls, EveryButtonAndMenuItemDoesWhatItSays)
     EXPECT_EQ(App::exec(), 0);
 
     // No control of the window is left out of the table.
-    for (const QString &name : MenuBar1::shared().itemNames()) {
-        if (!MenuBar1::shared().item(name)->isSeparator()) {
-            EXPECT_TRUE(covered.count(name)) << name.toStdString() << " has no row";
+    for (QAction *title : mainMenuBar()->actions()) {
+        for (QAction *item : title->menu()->actions()) {
+            if (!item->isSeparator()) {
+                EXPECT_TRUE(covered.count(item->objectName())) << item->objectName().toStdString() << " has no row";
+            }
         }
     }
     for (const QPushButton *button : Window1::existing()->findChildren<QPushButton *>())
