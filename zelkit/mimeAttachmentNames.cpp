@@ -1,6 +1,7 @@
 #include "mimeAttachmentNames.h"
 
 #include "mimeCharsets.h"
+#include "mimeHeaderWords.h"
 #include "safe_file_name.h"
 
 #include <sys/stat.h>
@@ -15,14 +16,8 @@ constexpr std::string_view kReservedNames[] = { "corps.txt", "corps.html", "mess
 // Extensions longer than this are taken as part of the name when a name must be shortened.
 constexpr size_t kLongestExtension = 16;
 
-// The safe leaf name of a name from the mail, as UTF-8 so that the client finds the file.
-std::string cleaned(std::string_view fromMail)
-{
-    std::string name = safeLeafName(fromMail);
-    if (!isValidUtf8(name))
-        name = windows1252ToUtf8(name);
-    return name;
-}
+// A name longer than this is cut before it is decoded; names are shortened further when written.
+constexpr size_t kRawNameLimit = 4096;
 
 // Cuts s to at most n bytes without splitting a UTF-8 sequence.
 std::string_view cutUtf8(std::string_view s, size_t n)
@@ -36,6 +31,25 @@ std::string_view cutUtf8(std::string_view s, size_t n)
 
 } // namespace
 
+std::string ExtractFileName(const StructuredValue &disposition, const StructuredValue &type)
+{
+    std::string raw = disposition.parameters.count("filename") ? disposition.parameter("filename")
+                                                                : type.parameter("name");
+    raw.resize(std::min(raw.size(), kRawNameLimit));
+    std::string name;
+    LowDeISOChaine(raw, name);
+    return name;
+}
+
+// UTF-8, so that the client finds the file under the name it shows.
+std::string fileNameFromMail(std::string_view fromMail)
+{
+    std::string name = safeLeafName(fromMail);
+    if (!isValidUtf8(name))
+        name = windows1252ToUtf8(name);
+    return name;
+}
+
 AttachmentNames::AttachmentNames(std::string folder, size_t maxBytes)
     : m_folder(std::move(folder))
     , m_maxBytes(maxBytes)
@@ -46,7 +60,7 @@ AttachmentNames::AttachmentNames(std::string folder, size_t maxBytes)
 
 std::string AttachmentNames::claim(std::string_view fromMail)
 {
-    std::string name = cleaned(fromMail);
+    std::string name = fileNameFromMail(fromMail);
     if (name.empty())
         name = std::to_string(m_unnamedCounter++) + ".txt";
     const size_t dot = name.find_last_of('.');

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mimeHeader.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -7,6 +9,15 @@
 #include <unordered_set>
 
 namespace zelkit::mime {
+
+// ExtractFileName: the name that a part's header gives its content: the "filename" parameter of its
+// Content-Disposition, else the "name" parameter of its Content-Type (RFC 2231 sections joined and decoded), with
+// its RFC 2047 encoded words decoded. As the mail gives it, not yet a file name; empty when the header names none.
+std::string ExtractFileName(const StructuredValue &disposition, const StructuredValue &type);
+
+// A name from the mail as a file name here: its safe leaf name (safeLeafName), in UTF-8 when it is not already.
+// Empty when nothing usable is left.
+std::string fileNameFromMail(std::string_view fromMail);
 
 // Gives the attachments of one split their file names in the attachment folder. A name from the mail keeps only
 // its last path component, loses its control characters and becomes UTF-8 when it is not; "", "." and ".." are

@@ -2,7 +2,6 @@
 
 #include "mimeCharsets.h"
 #include "mimeHeader.h"
-#include "mimeHeaderWords.h"
 #include "mimeHtmlText.h"
 #include "mimeOutputFiles.h"
 #include "mimeText.h"
@@ -19,8 +18,6 @@ namespace {
 using namespace mime;
 
 constexpr size_t kBoundaryLimit = 248;
-// A raw file name longer than this is cut before it is decoded; names are shortened further when written.
-constexpr size_t kRawNameLimit = 4096;
 // Deeper multipart levels, and the parts beyond the last one counted, are kept whole as one attachment: depth and
 // count are the sender's choice, not ours.
 constexpr int kNestingLimit = 32;
@@ -33,7 +30,7 @@ struct Content {
     std::string disposition;
     std::string encoding;
     std::string delimiter; // of a multipart: "--" and its boundary; empty when it has none that can be used
-    std::string rawName; // "filename" of the disposition, else "name" of the type, as the header gives it
+    std::string name; // decoded, as the header gives it
 
     bool isMultipart() const { return type.starts_with("multipart/"); }
     bool isText() const { return type.starts_with("text/"); }
@@ -68,9 +65,7 @@ Content readContent(const MimeEntity &entity)
         if (!boundary.empty() && boundary.size() <= kBoundaryLimit)
             content.delimiter = "--" + boundary;
     }
-    content.rawName = disposition.parameters.count("filename") ? disposition.parameter("filename")
-                                                                : type.parameter("name");
-    content.rawName.resize(std::min(content.rawName.size(), kRawNameLimit));
+    content.name = ExtractFileName(disposition, type);
     return content;
 }
 
@@ -154,14 +149,6 @@ std::string_view transferDecoded(const Content &content, std::string_view body, 
     return body;
 }
 
-// ExtractFileName: the name from the header, decoded from its encoded words.
-std::string ExtractFileName(const Content &content)
-{
-    std::string name;
-    LowDeISOChaine(content.rawName, name);
-    return name;
-}
-
 // One call of the splitter: decodes each part and hands it to the output files.
 class SplitRun {
 public:
@@ -222,7 +209,7 @@ OutputFiles::Result SplitRun::processdata(
         noteStandIn(content, wanted, kind, data);
     if (kind == PartKind::Text && !forced)
         data = storage = textToWindows1252(data, content.charset);
-    return m_outputs.write(kind, kind == PartKind::Attachment ? ExtractFileName(content) : std::string(), data);
+    return m_outputs.write(kind, kind == PartKind::Attachment ? content.name : std::string(), data);
 }
 
 int SplitRun::singlePart(const MimeEntity &message, const Content &content, bool asText)

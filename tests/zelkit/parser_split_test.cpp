@@ -1,4 +1,5 @@
 #include "mime_test_files.h"
+#include "mimeBrevanne.h"
 #include "parseurMime2/newParseurInterface.h"
 #include "temp_dir.h"
 
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 using zelkit::BrevanneDemimer2;
 namespace fs = std::filesystem;
@@ -129,4 +131,83 @@ TEST(ParserSplit, EveryFixtureSplits)
         EXPECT_TRUE(files.count(name)) << name;
     EXPECT_EQ(files.size(), 4u);
     EXPECT_EQ(files.at("PJBrutes/compte-rendu-garnier.pdf").substr(0, 5), "%PDF-");
+}
+
+TEST(ParserSplit, NamesAreDecodedAsTheOtherSplitterDecodesThem)
+{
+    const struct {
+        const char *name;
+        std::string header;
+        std::string file;
+    } cases[] = {
+        { "EncodedWordQ", "Content-Disposition: attachment; filename=\"=?utf-8?Q?compte_rendu_=C3=A9cho.pdf?=\"",
+          "compte rendu \xC3\xA9" "cho.pdf" },
+        { "Latin1WordBecomesUtf8", "Content-Disposition: attachment; filename=\"=?iso-8859-1?B?culzdW3pLnR4dA==?=\"",
+          "r\xC3\xA9sum\xC3\xA9.txt" },
+        { "Rfc2231Sections",
+          "Content-Disposition: attachment;\r\n filename*0*=utf-8''r%C3%A9sultats%20;\r\n filename*1=bilan.pdf",
+          "r\xC3\xA9sultats bilan.pdf" },
+        { "NameOfTheTypeEncoded", "Content-Type: application/pdf; name=\"=?utf-8?B?w6l0w6kucGRm?=\"",
+          "\xC3\xA9t\xC3\xA9.pdf" },
+        { "DecodedPathStaysInTheFolder", "Content-Disposition: attachment; filename=\"=?utf-8?Q?=2E=2E/=2E=2E/x.txt?=\"",
+          "x.txt" },
+        { "PlainName", "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=a.pdf", "a.pdf" },
+    };
+    for (const auto &c : cases) {
+        const std::string message = "Content-Type: multipart/mixed; boundary=m\r\n\r\n"
+                                    "--m\r\nContent-Type: text/plain\r\n\r\ntexte\r\n--m\r\n"
+            + c.header + "\r\n\r\ncontenu\r\n--m--\r\n";
+        const Files expected = { { "corps.txt", "texte" }, { "PJBrutes/" + c.file, "contenu" } };
+        Folders parser;
+        EXPECT_EQ(parser.split(message), 0) << c.name;
+        EXPECT_EQ(parser.files(), expected) << c.name;
+        zeltest::TempDir other;
+        EXPECT_EQ(zeltest::splitInto(message, zeltest::MessageFolder(other.path())), zelkit::kDemimeOk) << c.name;
+        EXPECT_EQ(zeltest::filesUnder(other.path()), expected) << c.name;
+    }
+    // A single-part message takes its name from the message's own header.
+    Folders single;
+    EXPECT_EQ(single.split("Content-Type: application/pdf; name=\"=?utf-8?Q?=C3=A9t=C3=A9.pdf?=\"\r\n\r\n%PDF"), 0);
+    EXPECT_EQ(single.files(), (Files { { "PJBrutes/\xC3\xA9t\xC3\xA9.pdf", "%PDF" } }));
+}
+
+TEST(ParserSplit, WhatTheBoundsLeaveUnsplitIsWrittenWhole)
+{
+    // Beyond 10,000 parts, the last one counted and all that follows it are one attachment, byte for byte. The
+    // parts before have no name and so no file.
+    std::string beyond = "Content-Type: multipart/mixed; boundary=m\r\n\r\n";
+    for (int i = 0; i < 10004; ++i)
+        beyond += "--m\r\nContent-Type: application/octet-stream\r\n\r\np" + std::to_string(i) + "\r\n";
+    beyond += "--m--\r\nepilogue\r\n";
+    const std::string rest = beyond.substr(beyond.find("Content-Type: application/octet-stream\r\n\r\np9999\r\n"));
+
+    // 40 levels: the deeper ones stay inside one attachment.
+    std::string deep = "Content-Type: multipart/mixed; boundary=L0\r\n\r\n";
+    for (int i = 1; i <= 40; ++i)
+        deep += "--L" + std::to_string(i - 1) + "\r\nContent-Type: multipart/mixed; boundary=L" + std::to_string(i)
+            + "\r\n\r\n";
+    deep += "--L40\r\nContent-Type: text/plain\r\n\r\ninnermost\r\n";
+
+    const std::string noDelimiter = "Content-Type: multipart/mixed; boundary=m\r\n\r\n"
+                                    "--m\r\nContent-Type: text/plain\r\n\r\ntexte\r\n"
+                                    "--m\r\nContent-Type: multipart/related; boundary=absent\r\n\r\nseul contenu\r\n"
+                                    "--m--\r\n";
+    {
+        Folders folders;
+        EXPECT_EQ(folders.split(beyond), 0);
+        EXPECT_EQ(folders.files(), (Files { { "PJBrutes/suite.txt", rest } }));
+    }
+    {
+        Folders folders;
+        EXPECT_EQ(folders.split(deep), 0);
+        const Files files = folders.files();
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files.begin()->first, "PJBrutes/suite.txt");
+        EXPECT_TRUE(files.begin()->second.ends_with("--L40\r\nContent-Type: text/plain\r\n\r\ninnermost\r\n"));
+    }
+    {
+        Folders folders;
+        EXPECT_EQ(folders.split(noDelimiter), 0);
+        EXPECT_EQ(folders.files(), (Files { { "corps.txt", "texte" }, { "PJBrutes/suite.txt", "seul contenu" } }));
+    }
 }

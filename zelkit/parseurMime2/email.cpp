@@ -20,6 +20,8 @@ constexpr std::size_t kMessageContinuations = 99;
 // chooses the depth and the count, and neither may cost us without end.
 constexpr int kNestingLimit = 32;
 constexpr std::size_t kPartLimit = 10000;
+// The name of a text that the bounds, or a broken level, leave unsplit: it is handed out whole, as one attachment.
+constexpr std::string_view kUnsplitName = "suite.txt";
 // Read in place of a Date header that cannot be read.
 constexpr std::string_view kFallbackDate = "Mon, 01 Feb 2000 01:01:01";
 
@@ -83,10 +85,20 @@ private:
     std::boyer_moore_searcher<std::string::const_iterator> m_searcher;
 };
 
+// A part that is not split further is handed out whole, as an attachment; named, so that it is written.
+void keepWhole(MailPart &part)
+{
+    if (part.getContentDisposition().empty())
+        part.setContentDisposition("attachment");
+    if (part.getFileName().empty() && part.getPjName().empty())
+        part.setFileName(kUnsplitName);
+}
+
 // Cuts a multipart body at its delimiters: the text before the first one is no part, and the line end before
 // each delimiter belongs to the delimiter, so that parts keep their bytes exactly. A last part without a closing
 // delimiter counts when at least 10 characters remain. Of an alternative group, the first part is handed out with
-// the others as its views. Stops once budget parts have been made.
+// the others as its views. When more parts follow than budget allows, the last part allowed is the rest of the
+// body, from its own header to the end, kept whole.
 void cutMultipart(std::string_view body, const std::string &boundary, bool alternative, std::size_t &budget,
                   const std::function<void(MailPart &&)> &found)
 {
@@ -104,6 +116,14 @@ void cutMultipart(std::string_view body, const std::string &boundary, bool alter
         if (next != npos && end > cursor && body[end - 1] == '\r')
             --end;
         if (!first && next != cursor) {
+            if (budget == 1 && next != npos && body.substr(next + delimiters.length(), 2) != "--") {
+                MailPart rest;
+                rest.initFromSinglePartContent(body.substr(cursor), "application/octet-stream", "", "");
+                keepWhole(rest);
+                --budget;
+                found(std::move(rest));
+                break;
+            }
             MailPart part;
             part.initFromMultiPartContent(body.substr(cursor, end - cursor));
             --budget;
@@ -324,12 +344,18 @@ int Email::cutParts(std::string_view body, const std::string &boundary)
         MailPart &part = pending[i].part;
         const int depth = pending[i].depth;
         std::string_view content;
-        if (isMultipartType(part.getContentType()) && !part.getBoundary().empty() && depth < kNestingLimit
-            && part.getDecodedContent(content) == 0) {
-            cutMultipart(content, part.getBoundary(), isAlternativeType(part.getContentType()), budget,
-                         [&](MailPart &&nested) { pending.push_back({ std::move(nested), depth + 1 }); });
-            part = MailPart();
-            continue;
+        if (isMultipartType(part.getContentType())) {
+            const std::size_t before = pending.size();
+            if (!part.getBoundary().empty() && depth < kNestingLimit && budget > 0
+                && part.getDecodedContent(content) == 0)
+                cutMultipart(content, part.getBoundary(), isAlternativeType(part.getContentType()), budget,
+                             [&](MailPart &&nested) { pending.push_back({ std::move(nested), depth + 1 }); });
+            if (pending.size() > before) {
+                part = MailPart();
+                continue;
+            }
+            // Too deep, beyond the count, or without a delimiter that opens a part.
+            keepWhole(part);
         }
         const std::string &disposition = part.getContentDisposition();
         if (mime::beginsNoCase(disposition, "attachment") || mime::beginsNoCase(disposition, "inline"))

@@ -83,7 +83,10 @@ enum HprimState : int16_t {
 };
 
 // One mail message: its raw text, its main header fields, its header lines and the flat list of its leaf parts
-// (nested multiparts flattened, one entry for each multipart/alternative group).
+// (nested multiparts flattened, one entry for each multipart/alternative group). The list holds at most 10,000
+// parts and flattens 32 levels: a nested multipart deeper down, or one without a delimiter that opens a part, and
+// the parts beyond the count (from the last one counted to the end of its level) are each one attachment, kept
+// whole and named "suite.txt" when they carry no name.
 class Email
 {
 public:

@@ -128,6 +128,7 @@ int MailPart::setContentType(std::string_view value)
         return 0;
     return guarded(
         [&] {
+            m_contentTypeValue = value;
             m_contentType = scanParameters(value, " \t", [this](Parameter kind, std::string_view v) {
                 if (kind == Parameter::Name)
                     m_name = v;
@@ -147,6 +148,7 @@ int MailPart::setContentDisposition(std::string_view value)
         return 0;
     return guarded(
         [&] {
+            m_dispositionValue = value;
             m_disposition = scanParameters(value, " ", [this](Parameter kind, std::string_view v) {
                 if (kind == Parameter::FileName)
                     m_fileName = v;

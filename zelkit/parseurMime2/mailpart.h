@@ -56,6 +56,9 @@ public:
     const std::string &getContentType() const { return m_contentType; }
     const std::string &getTransferEncoding() const { return m_transferEncoding; }
     const std::string &getContentDisposition() const { return m_disposition; }
+    // The whole values last given to setContentType and setContentDisposition, parameters included.
+    const std::string &getContentTypeValue() const { return m_contentTypeValue; }
+    const std::string &getContentDispositionValue() const { return m_dispositionValue; }
     const std::string &getFileName() const { return m_fileName; }
     const std::string &getPjName() const { return m_name; }
     const std::string &getCharset() const { return m_charset; }
@@ -135,10 +138,12 @@ private:
     std::string m_encoded;
     bool m_hasEncoded = false;
     std::string m_contentType;
+    std::string m_contentTypeValue;
     bool m_decodedCurrent = false;
     bool m_needsParse = true;
     std::string m_transferEncoding;
     std::string m_disposition;
+    std::string m_dispositionValue;
     std::string m_fileName;
     std::string m_name;
     std::string m_charset;

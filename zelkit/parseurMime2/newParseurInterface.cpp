@@ -2,6 +2,7 @@
 
 #include "cryptounix.h"
 #include "email.h"
+#include "mimeAttachmentNames.h"
 #include "safe_file_name.h"
 #include "status.h"
 
@@ -45,7 +46,7 @@ public:
 
     int writeNamed(std::string_view nameFromMail, std::string_view bytes)
     {
-        const std::string leaf = safeLeafName(nameFromMail);
+        const std::string leaf = mime::fileNameFromMail(nameFromMail);
         const std::string path = leaf.empty() || leaf.size() > kLongestName ? std::string() : m_pj.claim(leaf);
         return write(path, bytes, kDemime2PartNotCreated);
     }
@@ -94,20 +95,27 @@ private:
     const std::string m_html;
 };
 
+// The part's name as the other splitter reads it (RFC 2231 parameters, encoded words); else the name that the
+// parser read by its own rules, which also take misspelt parameter names.
+std::string nameOf(const MailPart &part)
+{
+    std::string name = mime::ExtractFileName(mime::parseStructured(part.getContentDispositionValue()),
+                                             mime::parseStructured(part.getContentTypeValue()));
+    if (name.empty())
+        name = !part.getFileName().empty() ? part.getFileName() : part.getPjName();
+    return name;
+}
+
 int writePart(MailPart &part, SplitFiles &files)
 {
-    const std::string &fileName = part.getFileName();
-    const std::string &name = part.getPjName();
+    const std::string name = nameOf(part);
     std::string type = MyLowerCasePerso(part.getContentType());
     std::string_view content;
     const int decoding = part.getDecodedContent(content);
     if (decoding != 0)
         return decoding;
-    if (name.empty() && fileName.empty() && type.empty() && part.getContentDisposition().empty()
-        && part.getTransferEncoding().empty())
+    if (name.empty() && type.empty() && part.getContentDisposition().empty() && part.getTransferEncoding().empty())
         type = "text/plain";
-    if (!fileName.empty())
-        return files.writeNamed(fileName, content);
     if (!name.empty())
         return files.writeNamed(name, content);
     if (type == "text/plain")
