@@ -1,13 +1,21 @@
 // Splitting throughput of received clear mail, and GMime 3.2 parsing and decoding the same corpus in the same run:
 // the splitter is meant to keep up with it. GMime decodes each leaf part into memory; the splitter also writes
 // its files (into a temp folder, one per mail).
+// First, the peak memory of splitting one large mail (a 100 MiB Base64 attachment), each splitter and GMime in a
+// process of its own that reads the mail into memory and writes every part to a file, printed as a multiple of
+// the mail's size.
+#include "side_by_side.h"
+
 #include "mimeBrevanne.h"
 #include "parseurMime2/newParseurInterface.h"
 #include "temp_dir.h"
+#include "wholefile.h"
 
 #include <benchmark/benchmark.h>
 #include <gmime/gmime.h>
 
+#include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -249,6 +257,103 @@ BENCHMARK(BM_SameNamedParts<false>)->ArgName("parts")->Arg(2500)->Arg(5000)->Arg
 BENCHMARK(BM_SameNamedParts<true>)->ArgName("parts")->Arg(2500)->Arg(5000)->Arg(10000)->Arg(20000)
     ->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// The processes whose peak memory is read: this program started again with kPeakChild, a splitter's name, the mail
+// and the folder for its files.
+constexpr std::string_view kPeakChild = "--peak-child";
+constexpr size_t kLargeAttachment = 100 * kMiB;
+
+void writePartToFile(GMimeObject *, GMimeObject *part, gpointer folder)
+{
+    static int number = 0;
+    if (!GMIME_IS_PART(part))
+        return;
+    const std::string path = *static_cast<const std::string *>(folder) + std::to_string(++number);
+    GMimeStream *out = g_mime_stream_fs_new(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600));
+    g_mime_data_wrapper_write_to_stream(g_mime_part_get_content(GMIME_PART(part)), out);
+    g_object_unref(out);
+}
+
+int splitInChild(std::string_view splitter, const std::string &file, const std::string &folder)
+{
+    std::string mail;
+    // Read as the library reads its files; the client holds a received mail in memory in the same way.
+    if (zelkit::readWholeFile(file, INT32_MAX, mail) != zelkit::WholeFileRead::Ok)
+        return 1;
+    if (splitter == "first")
+        return zelkit::BrevanneDemimer(mail, folder, folder, folder, 0) == zelkit::kDemimeOk ? 0 : 1;
+    if (splitter == "second")
+        return zelkit::BrevanneDemimer2(mail, folder, folder, folder) == 0 ? 0 : 1;
+    g_mime_init();
+    GByteArray *bytes = g_byte_array_new_take(reinterpret_cast<guint8 *>(mail.data()), mail.size());
+    GMimeStream *stream = g_mime_stream_mem_new_with_byte_array(bytes);
+    g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream), FALSE);
+    GMimeParser *parser = g_mime_parser_new_with_stream(stream);
+    GMimeMessage *message = g_mime_parser_construct_message(parser, nullptr);
+    if (!message)
+        return 1;
+    g_mime_message_foreach(message, writePartToFile, const_cast<std::string *>(&folder));
+    g_object_unref(message);
+    g_object_unref(parser);
+    g_object_unref(stream);
+    return 0;
+}
+
+void reportSplitPeaks(const std::string &self)
+{
+    const zeltest::TempDir dir;
+    const std::string file = (dir.path() / "large.eml").string();
+    // Made by a child: this process stays small, and its children's peak memory is theirs alone.
+    if (const pid_t maker = fork(); maker == 0) {
+        const std::string mail = largeMail(1, kLargeAttachment);
+        std::FILE *out = std::fopen(file.c_str(), "wb");
+        _exit(out && std::fwrite(mail.data(), 1, mail.size(), out) == mail.size() && std::fclose(out) == 0 ? 0 : 1);
+    } else if (int status = 0; maker < 0 || waitpid(maker, &status, 0) != maker || status != 0) {
+        std::fprintf(stderr, "the large mail could not be written\n");
+        return;
+    }
+    const double mailMiB = static_cast<double>(std::filesystem::file_size(file)) / kMiB;
+    const std::string folder = dir.folder() + "parts/";
+    const auto split = [&](const char *splitter) {
+        return bench::runProcess({ self, std::string(kPeakChild), splitter, file, folder });
+    };
+    const auto emptyFolder = [&] {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directory(folder);
+    };
+    std::vector<double> first, second, gmime;
+    const auto ratio = [&](long kib) { return kib / 1024.0 / mailMiB; };
+    bench::compare({ .name = "split one large mail, first splitter",
+                     .anchorName = "GMime",
+                     .anchor = [&] { gmime.push_back(ratio(split("gmime"))); },
+                     .ours = [&] { first.push_back(ratio(split("first"))); },
+                     .prepare = emptyFolder },
+                   3);
+    for (int round = 0; round < 3; ++round) {
+        emptyFolder();
+        second.push_back(ratio(split("second")));
+    }
+    std::printf("peak memory of splitting a %.1f MiB mail with a 100 MiB Base64 attachment, as a multiple of the mail "
+                "(median, min, max):\n",
+                mailMiB);
+    for (const auto &[name, ratios] : { std::pair { "first splitter", first }, std::pair { "second splitter", second },
+                                        std::pair { "GMime", gmime } })
+        std::printf("  %-16s %.2f x (%.2f, %.2f) = %.1f MiB\n", name, bench::median(ratios),
+                    *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()),
+                    bench::median(ratios) * mailMiB);
+    std::fflush(stdout);
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    if (argc == 5 && argv[1] == kPeakChild)
+        return splitInChild(argv[2], argv[3], argv[4]);
+    reportSplitPeaks("/proc/self/exe");
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -149,6 +149,16 @@ std::string_view transferDecoded(const Content &content, std::string_view body, 
     return body;
 }
 
+// The same bytes handed to sink as they decode.
+bool transferDecodedTo(const Content &content, std::string_view body, const ByteSink &sink)
+{
+    if (content.encoding == "base64")
+        return Decode64To(body, sink);
+    if (content.encoding == "quoted-printable")
+        return Convert7bitsToWinTo(body, sink);
+    return sink(body);
+}
+
 // One call of the splitter: decodes each part and hands it to the output files.
 class SplitRun {
 public:
@@ -173,7 +183,9 @@ private:
     OutputFiles::Result processdata(
         const Content &content, std::string_view body, bool wholeMessage, std::optional<PartKind> kind = {});
     int processPart(std::string_view part, int depth);
-    void noteStandIn(const Content &content, PartKind wanted, PartKind settled, std::string_view data);
+    // Whether the part may stand in for a missing text body, and so is kept decoded until the end of the split.
+    bool mayStandIn(const Content &content, PartKind wanted, PartKind settled) const;
+    void noteStandIn(const Content &content, PartKind wanted, std::string_view data);
 
     OutputFiles &m_outputs;
     size_t m_parts = 0;
@@ -181,19 +193,24 @@ private:
     std::optional<std::string> m_htmlStandIn; // as UTF-8
 };
 
-void SplitRun::noteStandIn(const Content &content, PartKind wanted, PartKind settled, std::string_view data)
+bool SplitRun::mayStandIn(const Content &content, PartKind wanted, PartKind settled) const
 {
-    if (content.disposition == "attachment")
-        return;
+    if (m_outputs.textTaken() || content.disposition == "attachment")
+        return false;
+    if (content.type == "text/html" || wanted == PartKind::Html)
+        return !m_htmlStandIn;
+    return content.isText() && settled == PartKind::Attachment && !m_textStandIn;
+}
+
+void SplitRun::noteStandIn(const Content &content, PartKind wanted, std::string_view data)
+{
     if (content.type == "text/html" || wanted == PartKind::Html) {
-        if (!m_htmlStandIn) {
-            const std::string_view charset = !content.charset.empty() ? content.charset
-                : isValidUtf8(data)                                   ? std::string_view("utf-8")
-                                                                      : std::string_view("windows-1252");
-            const std::optional<std::string> utf8 = charsetToUtf8(data, charset);
-            m_htmlStandIn = utf8 ? *utf8 : windows1252ToUtf8(data);
-        }
-    } else if (content.isText() && wanted != PartKind::Html && settled == PartKind::Attachment && !m_textStandIn) {
+        const std::string_view charset = !content.charset.empty() ? content.charset
+            : isValidUtf8(data)                                   ? std::string_view("utf-8")
+                                                                  : std::string_view("windows-1252");
+        const std::optional<std::string> utf8 = charsetToUtf8(data, charset);
+        m_htmlStandIn = utf8 ? *utf8 : windows1252ToUtf8(data);
+    } else {
         m_textStandIn = textToWindows1252(data, content.charset);
     }
 }
@@ -203,13 +220,20 @@ OutputFiles::Result SplitRun::processdata(
 {
     const PartKind wanted = forced ? *forced : classify(content, body, wholeMessage);
     const PartKind kind = m_outputs.settle(wanted);
+    const std::string name = kind == PartKind::Attachment ? content.name : std::string();
+    const bool standIn = mayStandIn(content, wanted, kind);
+    if (kind != PartKind::Text && !standIn) {
+        // Written as it decodes: a large attachment is never held decoded whole.
+        return m_outputs.write(
+            kind, name, [&](const ByteSink &sink) { return transferDecodedTo(content, body, sink); });
+    }
     std::string storage;
     std::string_view data = transferDecoded(content, body, storage);
-    if (!m_outputs.textTaken())
-        noteStandIn(content, wanted, kind, data);
+    if (standIn)
+        noteStandIn(content, wanted, data);
     if (kind == PartKind::Text && !forced)
         data = storage = textToWindows1252(data, content.charset);
-    return m_outputs.write(kind, kind == PartKind::Attachment ? content.name : std::string(), data);
+    return m_outputs.write(kind, name, data);
 }
 
 int SplitRun::singlePart(const MimeEntity &message, const Content &content, bool asText)

@@ -19,10 +19,9 @@ size_t nameRoom(const std::string &folder)
     return folder.size() >= kPathLimit ? 0 : std::min(kNameLimit, kPathLimit - folder.size());
 }
 
-OutputFiles::Result writeWholeFile(const std::string &path, std::string_view bytes)
+OutputFiles::Result writeWholeFile(const std::string &path, const OutputFiles::ByteSource &bytes)
 {
     OutputFiles::Result result;
-    result.length = bytes.size();
     if (path.empty() || path.size() > kPathLimit)
         return result;
     // Never through a link, and only into a plain file: a name in the folder must not send the bytes elsewhere.
@@ -34,17 +33,18 @@ OutputFiles::Result writeWholeFile(const std::string &path, std::string_view byt
         ::close(fd);
         return result;
     }
-    bool complete = true;
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            complete = false;
-            break;
+    const bool complete = bytes([&](std::string_view piece) {
+        for (size_t done = 0; done < piece.size();) {
+            const ssize_t n = ::write(fd, piece.data() + done, piece.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += static_cast<size_t>(n);
         }
-        done += static_cast<size_t>(n);
-    }
+        result.length += piece.size();
+        return true;
+    });
     const bool closed = ::close(fd) == 0;
     result.closeFailed = complete && !closed;
     result.fileWritten = complete && closed;
@@ -79,12 +79,17 @@ PartKind OutputFiles::settle(PartKind wanted)
 
 OutputFiles::Result OutputFiles::write(PartKind kind, std::string_view nameFromMail, std::string_view bytes)
 {
+    return write(kind, nameFromMail, [bytes](const ByteSink &sink) { return sink(bytes); });
+}
+
+OutputFiles::Result OutputFiles::write(PartKind kind, std::string_view nameFromMail, const ByteSource &bytes)
+{
     if (m_foldersAreFiles) {
         const std::string &target = kind == PartKind::Text ? m_mailfolder
             : kind == PartKind::Html                       ? m_htmlfolder
                                                            : m_pjfolder;
         if (target.empty() && (kind == PartKind::Text || kind == PartKind::Html))
-            return { kPartWritten, false, false, bytes.size() };
+            return { kPartWritten, false, false, 0 };
         return writeWholeFile(target, bytes);
     }
     switch (kind) {
@@ -100,8 +105,7 @@ OutputFiles::Result OutputFiles::write(PartKind kind, std::string_view nameFromM
         break;
     }
     const std::string name = m_names.claim(nameFromMail);
-    return name.empty() ? Result { kPartNotWritten, false, false, bytes.size() }
-                        : writeWholeFile(m_pjfolder + name, bytes);
+    return name.empty() ? Result {} : writeWholeFile(m_pjfolder + name, bytes);
 }
 
 } // namespace zelkit::mime

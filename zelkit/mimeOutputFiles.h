@@ -1,6 +1,7 @@
 #pragma once
 
 #include "mimeAttachmentNames.h"
+#include "mimeTransferDecoding.h"
 
 #include <string>
 #include <string_view>
@@ -30,10 +31,16 @@ public:
         int status = kPartNotWritten;
         bool fileWritten = false; // false also when nothing was to be written
         bool closeFailed = false; // created and filled, but closing failed
-        size_t length = 0; // bytes to write
+        size_t length = 0; // bytes written
     };
 
     Result write(PartKind kind, std::string_view nameFromMail, std::string_view bytes);
+
+    // Hands the bytes of a part to the sink piece by piece; false when the sink refused one.
+    using ByteSource = std::function<bool(const ByteSink &)>;
+
+    // The same, for bytes that come in pieces: they go to the file as they come.
+    Result write(PartKind kind, std::string_view nameFromMail, const ByteSource &bytes);
 
 private:
     std::string m_mailfolder;

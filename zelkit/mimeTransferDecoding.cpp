@@ -1,5 +1,6 @@
 #include "mimeTransferDecoding.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -52,16 +53,33 @@ int hexValue(char c)
     return -1;
 }
 
-} // namespace
+// Encoded bytes taken at a time by the piecewise decoders.
+constexpr size_t kPieceSize = 256 * 1024;
 
-std::string Decode64(std::string_view encoded)
+// Base64 read in any number of pieces: a group of four characters may span two of them.
+class Base64Decoder {
+public:
+    // Room that decoding a piece of n characters needs at most: the group left open by the last piece, and one byte
+    // beyond the last, which the fast path stores and then drops.
+    static size_t room(size_t n) { return n / 4 * 3 + 6; }
+
+    // Decodes the piece into out, which has room(piece.size()); the number of bytes written.
+    size_t decode(std::string_view piece, uint8_t *out);
+    // What the last group holds, once the text has ended.
+    size_t finish(uint8_t *out);
+
+private:
+    uint32_t m_bits = 0;
+    int m_count = 0;
+};
+
+size_t Base64Decoder::decode(std::string_view piece, uint8_t *out)
 {
-    std::string out(encoded.size() / 4 * 3 + 3, '\0');
-    auto *o = reinterpret_cast<uint8_t *>(out.data());
-    const auto *p = reinterpret_cast<const uint8_t *>(encoded.data());
-    const auto *end = p + encoded.size();
-    uint32_t bits = 0;
-    int count = 0;
+    uint8_t *o = out;
+    const auto *p = reinterpret_cast<const uint8_t *>(piece.data());
+    const auto *end = p + piece.size();
+    uint32_t bits = m_bits;
+    int count = m_count;
     while (p < end) {
         // Fast path: whole groups of four alphabet characters (the bulk of any body, up to each line end).
         if (count == 0) {
@@ -102,14 +120,72 @@ std::string Decode64(std::string_view encoded)
             count = 0;
         }
     }
-    if (count >= 2) {
-        bits <<= 6 * (4 - count);
+    m_bits = bits;
+    m_count = count;
+    return static_cast<size_t>(o - out);
+}
+
+size_t Base64Decoder::finish(uint8_t *out)
+{
+    uint8_t *o = out;
+    if (m_count >= 2) {
+        const uint32_t bits = m_bits << 6 * (4 - m_count);
         *o++ = static_cast<uint8_t>(bits >> 16);
-        if (count == 3)
+        if (m_count == 3)
             *o++ = static_cast<uint8_t>(bits >> 8);
     }
-    out.resize(static_cast<size_t>(o - reinterpret_cast<uint8_t *>(out.data())));
+    m_bits = 0;
+    m_count = 0;
+    return static_cast<size_t>(o - out);
+}
+
+// Where a quoted-printable text may be cut so that both sides decode as the whole does: no escape ("=" and the
+// two bytes after it) spans the cut. At or after from; the end of the text when there is no such place.
+size_t quotedPrintableCut(std::string_view encoded, size_t from)
+{
+    for (size_t cut = std::max<size_t>(from, 2); cut < encoded.size(); ++cut)
+        if (encoded[cut - 1] != '=' && encoded[cut - 2] != '=')
+            return cut;
+    return encoded.size();
+}
+
+} // namespace
+
+std::string Decode64(std::string_view encoded)
+{
+    std::string out(Base64Decoder::room(encoded.size()), '\0');
+    auto *o = reinterpret_cast<uint8_t *>(out.data());
+    Base64Decoder decoder;
+    size_t length = decoder.decode(encoded, o);
+    length += decoder.finish(o + length);
+    out.resize(length);
     return out;
+}
+
+bool Decode64To(std::string_view encoded, const ByteSink &sink)
+{
+    std::string buffer(Base64Decoder::room(kPieceSize), '\0');
+    auto *o = reinterpret_cast<uint8_t *>(buffer.data());
+    Base64Decoder decoder;
+    for (size_t pos = 0; pos < encoded.size(); pos += kPieceSize) {
+        const size_t length = decoder.decode(encoded.substr(pos, kPieceSize), o);
+        if (length > 0 && !sink(std::string_view(buffer).substr(0, length)))
+            return false;
+    }
+    const size_t length = decoder.finish(o);
+    return length == 0 || sink(std::string_view(buffer).substr(0, length));
+}
+
+bool Convert7bitsToWinTo(std::string_view encoded, const ByteSink &sink)
+{
+    for (size_t pos = 0; pos < encoded.size();) {
+        const size_t cut = quotedPrintableCut(encoded, pos + kPieceSize);
+        const std::string piece = Convert7bitsToWin(encoded.substr(pos, cut - pos));
+        if (!piece.empty() && !sink(piece))
+            return false;
+        pos = cut;
+    }
+    return true;
 }
 
 std::string Convert7bitsToWin(std::string_view encoded, bool qWord)

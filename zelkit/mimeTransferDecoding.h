@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,13 @@ std::string Decode64(std::string_view encoded);
 // end of a line joins it to the next; a malformed escape keeps its "=" as text. In an encoded word (qWord) every
 // "_" is a blank.
 std::string Convert7bitsToWin(std::string_view encoded, bool qWord = false);
+
+// Takes decoded bytes as they come; false when it could not, which ends the decoding.
+using ByteSink = std::function<bool(std::string_view)>;
+
+// The same bytes as Decode64 and Convert7bitsToWin give, handed to sink piece by piece, each piece a few hundred
+// KiB at most: a large body is never held decoded whole. False when sink refused a piece.
+bool Decode64To(std::string_view encoded, const ByteSink &sink);
+bool Convert7bitsToWinTo(std::string_view encoded, const ByteSink &sink);
 
 } // namespace zelkit::mime

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using zelkit::mime::BrevanneConvertUTF8ToPC;
@@ -122,4 +123,40 @@ TEST(AttachmentNameCharsets, LatinNamesBecomeUtf8)
     EXPECT_TRUE(zelkit::mime::isValidUtf8("r\xC3\xA9sum\xC3\xA9.pdf"));
     EXPECT_FALSE(zelkit::mime::isValidUtf8("r\xE9sum\xE9.pdf"));
     EXPECT_EQ(zelkit::mime::windows1252ToUtf8("r\xE9sum\xE9 \x80.pdf"), "r\xC3\xA9sum\xC3\xA9 \xE2\x82\xAC.pdf");
+}
+
+// Large bodies are decoded in pieces straight into their files: the pieces must join into exactly the bytes of the
+// whole decoding, wherever a piece ends (inside a Base64 group, next to an escape, a soft line break, padding or a
+// run of "="), and a sink that refuses a piece ends the decoding.
+TEST(PiecewiseDecoding, PiecesJoinIntoTheWholeDecoding)
+{
+    std::mt19937 random(1848);
+    const std::string base64Chars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const std::string qpChars = "=AF09af\r\n x";
+    for (int round = 0; round < 20; ++round) {
+        std::string b64, qp;
+        const size_t size = (600u << 10) + static_cast<size_t>(random() % 4096);
+        while (b64.size() < size) {
+            const unsigned pick = random() % 100;
+            b64 += pick < 2 ? std::string(1 + random() % 3, '=') : pick < 4 ? "\r\n" : pick < 5 ? "*" : "";
+            b64 += base64Chars[random() % 64];
+        }
+        while (qp.size() < size)
+            qp += random() % 500 == 0 ? std::string(random() % 40, '=') : std::string(1, qpChars[random() % qpChars.size()]);
+        for (const auto &[whole, piecewise, input] :
+             { std::tuple { &Decode64, &zelkit::mime::Decode64To, b64 },
+               std::tuple { +[](std::string_view in) { return Convert7bitsToWin(in); }, &zelkit::mime::Convert7bitsToWinTo,
+                            qp } }) {
+            std::string joined;
+            int pieces = 0;
+            EXPECT_TRUE(piecewise(input, [&](std::string_view piece) {
+                ++pieces;
+                joined += piece;
+                return true;
+            }));
+            EXPECT_GT(pieces, 1);
+            ASSERT_TRUE(joined == whole(input)) << "round " << round; // not printed: hundreds of KiB
+            EXPECT_FALSE(piecewise(input, [](std::string_view) { return false; }));
+        }
+    }
 }
