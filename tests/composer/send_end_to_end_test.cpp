@@ -1,5 +1,5 @@
 // A message written in the composer's window, queued by its OK button and sent to the private aiosmtpd; its
-// network form fetched back from the private Dovecot by a receive run.
+// network form fetched back from the private Dovecot by a receive run, read as its recipient reads it.
 #include "composer_world.h"
 
 #include "composer/body_area.h"
@@ -10,7 +10,6 @@
 #include "platform/testing/smtptestserver.h"
 #include "platform/testing/testsupport.h"
 #include "platform/textcodec.h"
-#include "platform/zelvaron.h"
 #include "transfer/pop.h"
 #include "transfer/smtp.h"
 
@@ -19,8 +18,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
-#include <QFile>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -141,21 +140,32 @@ TEST(SendEndToEnd, WrittenQueuedSentAndReceivedWhole)
     const QStringList received = QDir(engine.fclasseurs[userfolder::kInbox]).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     ASSERT_EQ(received.size(), 1);
     const QString inbox = engine.fclasseurs[userfolder::kInbox] + "/" + received[0];
-    const QString corps = textcodec::decode(readBytes(inbox + "/corps.txt"), TextEncoding::Windows1252);
-    EXPECT_TRUE(QString(corps).replace(u'\r', u'\n').contains(text)) << qPrintable(corps);
-    EXPECT_TRUE(corps.contains(QString::fromUtf8("Lefèvre")));
-    // The container the member received gives back both files byte for byte.
+    // As the network's peers know it: the armoured text, then the documents in one container "pj.zqz".
     const ParsedMail network = parseMail(readBytes(inbox + "/brut.txt"));
     ASSERT_EQ(network.parts.size(), 2);
     EXPECT_EQ(network.parts[1].filename, "pj.zqz");
-    const QString unpacked = world.home() + "/recus/";
-    writeTestFile(unpacked + "pj.zqz", network.parts[1].payload);
-    ASSERT_EQ(ZelvaronClass(zelkitPlugin()).RBDecrypterPieceJointe2(QFile::encodeName(unpacked + "pj.zqz"),
-                                                                      QFile::encodeName(unpacked),
-                                                                      QByteArray::fromStdString(world.keys.folder())),
-              0);
-    EXPECT_EQ(readBytes(unpacked + QString::fromUtf8("Résultats d'analyse n°2.pdf")), pdf);
-    EXPECT_EQ(readBytes(unpacked + "ecg.txt"), "ECG normal\r\n");
+    // What the member reads is the text the sender typed, as the sender's own copy holds it.
+    const QByteArray sentText = readBytes(engine.fclasseurs[userfolder::kSent] + "/" + id + "/corps.txt");
+    EXPECT_TRUE(textcodec::decode(sentText, TextEncoding::Windows1252).contains(QString(text).replace(u'\n', u'\r')));
+    // Decryption gives the text back with LF line ends.
+    EXPECT_EQ(readBytes(inbox + "/corps.txt"), QByteArray(sentText).replace('\r', '\n'));
+
+    // Its attachments as the reading window lists them, each file byte for byte as it was sent.
+    engine.openmessagewindow(userfolder::kInbox, received[0]);
+    const int slot = engine.GetMessageWindowForID(received[0]);
+    ASSERT_GE(slot, 1);
+    auto *reader = dynamic_cast<MessageWindow *>(engine.fmessagewindow[slot]);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_FALSE(reader->PJButton()->isHidden());
+    const QString listed = reader->StaticTextPJ()->toPlainText();
+    const QString attachments = inbox + "/PJ/";
+    EXPECT_EQ(QDir(attachments).entryList(QDir::Files, QDir::Name),
+              QStringList({QString::fromUtf8("Résultats d'analyse n°2.pdf"), "ecg.txt"}));
+    for (const QString &name : {QString::fromUtf8("Résultats d'analyse n°2.pdf"), QStringLiteral("ecg.txt")})
+        EXPECT_TRUE(listed.contains(name)) << qPrintable(listed);
+    EXPECT_EQ(readBytes(attachments + QString::fromUtf8("Résultats d'analyse n°2.pdf")), pdf);
+    EXPECT_EQ(readBytes(attachments + "ecg.txt"), "ECG normal\r\n");
+    reader->close();
 }
 
 } // namespace
