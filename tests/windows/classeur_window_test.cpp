@@ -1,4 +1,5 @@
 #include "mail_samples.h"
+#include "widget_driving.h"
 #include "windows_world.h"
 
 #include "app/shell/menu_bar.h"
@@ -11,6 +12,8 @@
 #include <QHeaderView>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <functional>
 
 namespace {
 
@@ -238,6 +241,113 @@ TEST(FolderWindow, EachNewWindowOpensBelowAndRightOfTheLastOne)
     sent.close();
     ClasseurWindow &trash = w.folderWindow(4);
     EXPECT_EQ(trash.pos(), outbox.pos() + QPoint(22, 22));
+}
+
+namespace {
+
+const QStringList kThree = {"20120305-100000-1000", "20120305-100000-1001", "20120305-100000-1002"};
+
+// One way of working the folder window, the folder it is worked in, and what the user then gets.
+struct FolderControlCase
+{
+    const char *name; // the control or menu item worked
+    int folder;
+    std::function<void(ClasseurWindow &)> act;
+    std::function<void(WindowsWorld &, const QPointer<ClasseurWindow> &)> check;
+};
+
+QStringList readerTitles(const WindowsWorld &world)
+{
+    QStringList titles;
+    for (const QPointer<MessageWindow> &reader : world.windows.readers)
+        if (reader)
+            titles << reader->windowTitle();
+    return titles;
+}
+
+} // namespace
+
+// Every way into the folder window's list and every menu item it binds, worked through the window.
+TEST(FolderWindow, EveryControlActsThroughTheWindow)
+{
+    const FolderControlCase cases[] = {
+        {"ListBox1", 1, [](ClasseurWindow &f) { zeltest::doubleClickRow(*f.ListBox1(), 1); },
+         [](WindowsWorld &world, const QPointer<ClasseurWindow> &) { EXPECT_EQ(readerTitles(world), QStringList{kThree[1]}); }},
+        {"ListBox1", 1,
+         [](ClasseurWindow &f) {
+             zeltest::selectRows(*f.ListBox1(), {2, 0});
+             QTest::keyClick(f.ListBox1(), Qt::Key_Return);
+         },
+         [](WindowsWorld &world, const QPointer<ClasseurWindow> &) {
+             EXPECT_EQ(readerTitles(world), QStringList({kThree[0], kThree[2]}));
+         }},
+        {"ListBox1", 1,
+         [](ClasseurWindow &f) {
+             zeltest::selectRows(*f.ListBox1(), {1});
+             QTest::keyClick(f.ListBox1(), Qt::Key_Enter);
+         },
+         [](WindowsWorld &world, const QPointer<ClasseurWindow> &) { EXPECT_EQ(readerTitles(world), QStringList{kThree[1]}); }},
+        {"FichierFermer", 1, [](ClasseurWindow &f) { zeltest::chooseMenuItem(f, "FichierFermer"); },
+         [](WindowsWorld &world, const QPointer<ClasseurWindow> &f) {
+             EXPECT_TRUE(f.isNull());
+             EXPECT_EQ(world.engine->fclasseurwindow[1], nullptr);
+             EXPECT_EQ(world.indexed("select count(*) from messages where classeur='Entree'"), "3");
+         }},
+        {"EditClear", 1,
+         [](ClasseurWindow &f) {
+             zeltest::selectRows(*f.ListBox1(), {0, 2});
+             zeltest::chooseMenuItem(f, "EditClear");
+         },
+         [](WindowsWorld &world, const QPointer<ClasseurWindow> &f) {
+             EXPECT_EQ(ids(*f), QStringList{kThree[1]});
+             EXPECT_EQ(world.indexed("select dossier||'|'||classeur from messages order by dossier"),
+                       kThree[0] + "|Corbeille\n" + kThree[1] + "|Entree\n" + kThree[2] + "|Corbeille");
+             EXPECT_TRUE(QFileInfo(world.directory(4, kThree[2])).isDir());
+         }},
+        {"messagedetruire", 1,
+         [](ClasseurWindow &f) {
+             zeltest::selectRows(*f.ListBox1(), {1});
+             zeltest::chooseMenuItem(f, "messagedetruire");
+         },
+         [](WindowsWorld &world, const QPointer<ClasseurWindow> &f) {
+             EXPECT_EQ(ids(*f), QStringList({kThree[0], kThree[2]}));
+             EXPECT_EQ(world.indexed("select classeur from messages where dossier='" + kThree[1] + "'"), "Corbeille");
+         }},
+        // In the trash, both remove the message from the store.
+        {"messagedetruire", 4,
+         [](ClasseurWindow &f) {
+             zeltest::selectRows(*f.ListBox1(), {0});
+             zeltest::chooseMenuItem(f, "messagedetruire");
+         },
+         [](WindowsWorld &world, const QPointer<ClasseurWindow> &f) {
+             EXPECT_EQ(ids(*f), QStringList({kThree[1], kThree[2]}));
+             EXPECT_EQ(world.indexed("select group_concat(dossier) from messages"), kThree[1] + "," + kThree[2]);
+             EXPECT_FALSE(QFileInfo::exists(world.directory(4, kThree[0])));
+         }},
+        {"EditClear", 4,
+         [](ClasseurWindow &f) {
+             zeltest::selectRows(*f.ListBox1(), {2});
+             zeltest::chooseMenuItem(f, "EditClear");
+         },
+         [](WindowsWorld &world, const QPointer<ClasseurWindow> &f) {
+             EXPECT_EQ(ids(*f), QStringList({kThree[0], kThree[1]}));
+             EXPECT_EQ(world.indexed("select count(*) from messages"), "2");
+             EXPECT_FALSE(QFileInfo::exists(world.directory(4, kThree[2])));
+         }},
+    };
+    for (const FolderControlCase &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " in folder " + std::to_string(c.folder));
+        WindowsWorld world;
+        for (const QString &id : kThree)
+            world.storeAndIndex(c.folder, receivedMail(id, "Sujet"));
+        ClasseurWindow &f = world.folderWindow(c.folder);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+        ASSERT_NE(f.findChild<QTreeWidget *>("ListBox1"), nullptr);
+        const QPointer<ClasseurWindow> window(&f);
+        c.act(f);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        c.check(world, window);
+    }
 }
 
 TEST(FolderWindow, Screenshot)

@@ -1,4 +1,5 @@
 #include "mail_samples.h"
+#include "widget_driving.h"
 #include "windows_world.h"
 
 #include "app/shell/menu_bar.h"
@@ -8,14 +9,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTreeWidget>
+#include <QUrl>
+
+#include <functional>
 
 namespace {
 
@@ -229,6 +238,160 @@ TEST(ReadingWindow, ALinkOpensInTheBrowserOnlyOnceTheUserSaidYes)
     EXPECT_EQ(w.world.ui.texts(Kind::OpenUrl), QStringList({"https://labo.exemple.fr/r?id=12"}));
     EXPECT_TRUE(reader.HTMLViewer1()->toPlainText().contains("Bonjour"));
     EXPECT_TRUE(reader.HTMLViewer2()->toPlainText().isEmpty());
+}
+
+namespace {
+
+// One control or menu item of the reading window, worked as the user does, and what the user then gets.
+struct ReadingControlCase
+{
+    const char *name;
+    std::function<void(WindowsWorld &, MessageWindow &)> prepare;
+    std::function<void(MessageWindow &, const char *name)> act;
+    std::function<void(WindowsWorld &, MessageWindow &)> check;
+};
+
+void clickControl(MessageWindow &w, const char *name)
+{
+    QWidget *control = w.findChild<QWidget *>(name);
+    ASSERT_NE(control, nullptr) << name;
+    ASSERT_TRUE(control->isVisible()) << name;
+    zeltest::click(*control);
+}
+
+void chooseItem(MessageWindow &w, const char *name)
+{
+    zeltest::chooseMenuItem(w, name);
+}
+
+// A click on the first link the view shows.
+void clickLink(MessageWindow &w, const char *name)
+{
+    auto *view = w.findChild<QTextBrowser *>(name);
+    ASSERT_NE(view, nullptr) << name;
+    const QTextCursor link = view->document()->find("Lien https vers");
+    ASSERT_FALSE(link.isNull());
+    QTextCursor inside(view->document());
+    inside.setPosition(link.selectionStart() + 2);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(inside).center());
+}
+
+QString shown(MessageWindow &w)
+{
+    return w.HTMLViewer1()->toPlainText();
+}
+
+StoredMessage mailWithEverything()
+{
+    StoredMessage message = detailedMail();
+    message.attachments = {"corps.html", "bilan.pdf"};
+    return message;
+}
+
+} // namespace
+
+// Every button, link and menu item of the reading window, reached by its name and worked through the window.
+TEST(ReadingWindow, EveryControlActsThroughTheWindow)
+{
+    const ReadingControlCase cases[] = {
+        {"BevelButton1",
+         [](WindowsWorld &world, MessageWindow &w) {
+             ASSERT_TRUE(files::replaceWhole(world.directory(1, kId) + "/corps.txt", "ancien texte"));
+             w.CheckBoxDetail_Action();
+             ASSERT_TRUE(shown(w).contains("ancien texte"));
+         },
+         clickControl,
+         [](WindowsWorld &world, MessageWindow &w) {
+             EXPECT_EQ(world.world.ui.count(Kind::Beep), 1);
+             EXPECT_FALSE(shown(w).contains("ancien texte"));
+             EXPECT_TRUE(shown(w).contains("voir [Lien https vers : labo.exemple.fr...] merci"));
+         }},
+        {"PJButton", nullptr, clickControl,
+         [](WindowsWorld &world, MessageWindow &) {
+             ASSERT_EQ(world.world.ui.count(Kind::OpenUrl), 1);
+             EXPECT_EQ(QUrl(world.world.ui.texts(Kind::OpenUrl)[0]).toLocalFile(), world.directory(1, kId) + "/PJ");
+         }},
+        {"CheckBoxDetail", [](WindowsWorld &, MessageWindow &w) { ASSERT_FALSE(shown(w).contains("Received:")); },
+         clickControl,
+         [](WindowsWorld &, MessageWindow &w) {
+             EXPECT_TRUE(w.CheckBoxDetail()->isChecked());
+             EXPECT_TRUE(shown(w).contains("Received: from relais.exemple.fr"));
+         }},
+        {"BevelButton2",
+         [](WindowsWorld &world, MessageWindow &) {
+             world.engine->fuserexportfolder = world.home() + "/Export";
+             QDir().mkpath(world.engine->fuserexportfolder);
+             world.engine->fformatnomfichier = 1;
+             world.engine->fextension = "hpr";
+         },
+         clickControl,
+         [](WindowsWorld &world, MessageWindow &) {
+             EXPECT_TRUE(files::readAll(world.home() + "/Export/" + kId + ".hpr").value_or("").startsWith("Bonjour,\r"));
+             EXPECT_EQ(world.world.ui.count(Kind::Beep), 2);
+         }},
+        {"BevelButton3html", [](WindowsWorld &world, MessageWindow &) { world.world.ui.questionAnswers = {true}; },
+         clickControl,
+         [](WindowsWorld &world, MessageWindow &) {
+             const QString preview = world.directory(1, kId) + "/apercu.html";
+             EXPECT_TRUE(files::readAll(preview).value_or("").endsWith("contenu de corps.html"));
+             EXPECT_EQ(world.world.ui.texts(Kind::OpenUrl), QStringList(QUrl::fromLocalFile(preview).toString()));
+         }},
+        {"HTMLViewer1", [](WindowsWorld &world, MessageWindow &) { world.world.ui.questionAnswers = {true}; },
+         clickLink,
+         [](WindowsWorld &world, MessageWindow &) {
+             EXPECT_EQ(world.world.ui.texts(Kind::Question),
+                       QStringList("Ouverture de l'url suivante : https://labo.exemple.fr/r?id=12"));
+             EXPECT_EQ(world.world.ui.texts(Kind::OpenUrl), QStringList("https://labo.exemple.fr/r?id=12"));
+         }},
+        {"FichierFermer", nullptr, chooseItem,
+         [](WindowsWorld &world, MessageWindow &) {
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+             EXPECT_EQ(world.readerShowing(kId), nullptr);
+             EXPECT_EQ(world.engine->fmessagewindow[1], nullptr);
+         }},
+        {"replytosender", nullptr, chooseItem,
+         [](WindowsWorld &world, MessageWindow &) {
+             ASSERT_EQ(world.windows.composers.size(), 1u);
+             EXPECT_EQ(world.windows.composers.front()->SubjectField, "Re: Résultats d'analyse");
+             EXPECT_EQ(world.windows.composers.front()->dests,
+                       QList<FakeComposer::Dest>({{"À", "", "retour@exemple.fr", 0}}));
+         }},
+        {"Imprimer", nullptr, chooseItem,
+         [](WindowsWorld &world, MessageWindow &) {
+             EXPECT_EQ(world.printing.pageSetups, 1);
+             EXPECT_GT(QFileInfo(world.printing.printer.outputFileName()).size(), 0);
+         }},
+        {"saveasitem",
+         [](WindowsWorld &world, MessageWindow &) { world.world.ui.chosenPaths = {world.home() + "/courrier.txt"}; },
+         chooseItem,
+         [](WindowsWorld &world, MessageWindow &) {
+             EXPECT_TRUE(files::readAll(world.home() + "/courrier.txt").value_or("").endsWith("merci\r\n"));
+         }},
+        // The view's own edit commands: everything it shows selected, then copied.
+        {"EditSelectAll",
+         [](WindowsWorld &, MessageWindow &w) {
+             QApplication::clipboard()->clear();
+             zeltest::click(*w.HTMLViewer1());
+         },
+         [](MessageWindow &w, const char *name) {
+             chooseItem(w, name);
+             chooseItem(w, "EditCopy");
+         },
+         [](WindowsWorld &, MessageWindow &w) {
+             EXPECT_EQ(QApplication::clipboard()->text(), shown(w));
+         }},
+    };
+    for (const ReadingControlCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowsWorld world;
+        world.storeAndIndex(1, mailWithEverything());
+        MessageWindow &w = world.open(1, kId);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        if (c.prepare)
+            c.prepare(world, w);
+        c.act(w, c.name);
+        c.check(world, w);
+    }
 }
 
 TEST(ReadingWindow, Screenshot)

@@ -1,0 +1,73 @@
+#include "widget_driving.h"
+
+#include "app/shell/menu_bar.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+namespace zeltest {
+
+namespace {
+
+QPoint rowCentre(QAbstractItemView &list, int row)
+{
+    const QRect cell = list.visualRect(list.model()->index(row, 0));
+    EXPECT_TRUE(cell.isValid()) << "row " << row << " is not on screen";
+    return cell.center();
+}
+
+} // namespace
+
+void click(QWidget &control)
+{
+    QTest::mouseClick(&control, Qt::LeftButton);
+}
+
+void selectRows(QAbstractItemView &list, std::initializer_list<int> rows)
+{
+    list.clearSelection();
+    Qt::KeyboardModifiers modifiers;
+    for (const int row : rows) {
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, rowCentre(list, row));
+        modifiers = Qt::ControlModifier;
+    }
+}
+
+void doubleClickRow(QAbstractItemView &list, int row)
+{
+    const QPoint where = rowCentre(list, row);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, where);
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, where);
+}
+
+QAction *menuItem(QMainWindow &window, const QString &name)
+{
+    for (QAction *title : window.menuBar()->actions()) {
+        if (!title->menu())
+            continue;
+        for (QAction *item : title->menu()->actions())
+            if (item->objectName() == name)
+                return item;
+    }
+    return nullptr;
+}
+
+void chooseMenuItem(QMainWindow &window, const QString &name)
+{
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    MenuBar1::shared().refreshEnabled();
+    QAction *item = menuItem(window, name);
+    ASSERT_NE(item, nullptr) << name.toStdString() << " is not in the window's menu bar";
+    ASSERT_TRUE(item->isEnabled()) << name.toStdString() << " is disabled";
+    item->trigger();
+}
+
+} // namespace zeltest
