@@ -1,5 +1,6 @@
 #include "composer_world.h"
 
+#include "composer/phonebook_picker.h"
 #include "engine/userfolder.h"
 #include "platform/files.h"
 #include "platform/testing/testsupport.h"
@@ -49,7 +50,12 @@ ReadingWindowView *ComposerWindows::newReadingWindow()
 ComposerView *ComposerWindows::newComposer()
 {
     auto composer = new MessageWindowWR({*engine, world->ui, world->clock, world->keys, zelkitPlugin(),
-                                         [this](QWidget *) { return picker->make(); },
+                                         [this](QWidget *composer) -> std::unique_ptr<RecipientPicker> {
+                                             if (addressBookPicker)
+                                                 return std::make_unique<PhonebookPicker>(
+                                                     *engine->fgestionphonebook, world->ui, composer);
+                                             return picker->make();
+                                         },
                                          [this] {
                                              ++sendRuns;
                                              if (sendRun)

@@ -50,6 +50,8 @@ public:
     gestionmail *engine = nullptr;
     EngineWorld *world = nullptr;
     ScriptedPicker *picker = nullptr;
+    // The address book's own window "Choix des correspondants" in place of the scripted answers.
+    bool addressBookPicker = false;
     int sendRuns = 0;
     // What the send immediately setting starts, besides counting: nothing unless a test sets it.
     std::function<void()> sendRun;
