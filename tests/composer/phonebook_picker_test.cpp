@@ -217,4 +217,12 @@ TEST(PhonebookPicker, EveryControlActsThroughTheWindow)
         c.check(world, w);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
+
+    ComposerWorld world;
+    QStringList covered = {"PushButton1"}; // OK ends every case but Annuler's
+    for (const PickerCase &c : cases)
+        covered << c.name;
+    phonebook picker(*world.engine->fgestionphonebook, world.world.ui);
+    for (const QString &name : zeltest::controlsToCover(picker))
+        EXPECT_TRUE(covered.contains(name)) << name.toStdString() << " has no row";
 }

@@ -247,13 +247,15 @@ namespace {
 
 const QStringList kThree = {"20120305-100000-1000", "20120305-100000-1001", "20120305-100000-1002"};
 
+using Folder = const QPointer<ClasseurWindow> &;
+
 // One way of working the folder window, the folder it is worked in, and what the user then gets.
 struct FolderControlCase
 {
     const char *name; // the control or menu item worked
     int folder;
     std::function<void(ClasseurWindow &)> act;
-    std::function<void(WindowsWorld &, const QPointer<ClasseurWindow> &)> check;
+    std::function<void(WindowsWorld &, Folder)> check;
 };
 
 QStringList readerTitles(const WindowsWorld &world)
@@ -272,13 +274,13 @@ TEST(FolderWindow, EveryControlActsThroughTheWindow)
 {
     const FolderControlCase cases[] = {
         {"ListBox1", 1, [](ClasseurWindow &f) { zeltest::doubleClickRow(*f.ListBox1(), 1); },
-         [](WindowsWorld &world, const QPointer<ClasseurWindow> &) { EXPECT_EQ(readerTitles(world), QStringList{kThree[1]}); }},
+         [](WindowsWorld &world, Folder) { EXPECT_EQ(readerTitles(world), QStringList{kThree[1]}); }},
         {"ListBox1", 1,
          [](ClasseurWindow &f) {
              zeltest::selectRows(*f.ListBox1(), {2, 0});
              QTest::keyClick(f.ListBox1(), Qt::Key_Return);
          },
-         [](WindowsWorld &world, const QPointer<ClasseurWindow> &) {
+         [](WindowsWorld &world, Folder) {
              EXPECT_EQ(readerTitles(world), QStringList({kThree[0], kThree[2]}));
          }},
         {"ListBox1", 1,
@@ -286,9 +288,9 @@ TEST(FolderWindow, EveryControlActsThroughTheWindow)
              zeltest::selectRows(*f.ListBox1(), {1});
              QTest::keyClick(f.ListBox1(), Qt::Key_Enter);
          },
-         [](WindowsWorld &world, const QPointer<ClasseurWindow> &) { EXPECT_EQ(readerTitles(world), QStringList{kThree[1]}); }},
+         [](WindowsWorld &world, Folder) { EXPECT_EQ(readerTitles(world), QStringList{kThree[1]}); }},
         {"FichierFermer", 1, [](ClasseurWindow &f) { zeltest::chooseMenuItem(f, "FichierFermer"); },
-         [](WindowsWorld &world, const QPointer<ClasseurWindow> &f) {
+         [](WindowsWorld &world, Folder f) {
              EXPECT_TRUE(f.isNull());
              EXPECT_EQ(world.engine->fclasseurwindow[1], nullptr);
              EXPECT_EQ(world.indexed("select count(*) from messages where classeur='Entree'"), "3");
@@ -298,7 +300,7 @@ TEST(FolderWindow, EveryControlActsThroughTheWindow)
              zeltest::selectRows(*f.ListBox1(), {0, 2});
              zeltest::chooseMenuItem(f, "EditClear");
          },
-         [](WindowsWorld &world, const QPointer<ClasseurWindow> &f) {
+         [](WindowsWorld &world, Folder f) {
              EXPECT_EQ(ids(*f), QStringList{kThree[1]});
              EXPECT_EQ(world.indexed("select dossier||'|'||classeur from messages order by dossier"),
                        kThree[0] + "|Corbeille\n" + kThree[1] + "|Entree\n" + kThree[2] + "|Corbeille");
@@ -309,7 +311,7 @@ TEST(FolderWindow, EveryControlActsThroughTheWindow)
              zeltest::selectRows(*f.ListBox1(), {1});
              zeltest::chooseMenuItem(f, "messagedetruire");
          },
-         [](WindowsWorld &world, const QPointer<ClasseurWindow> &f) {
+         [](WindowsWorld &world, Folder f) {
              EXPECT_EQ(ids(*f), QStringList({kThree[0], kThree[2]}));
              EXPECT_EQ(world.indexed("select classeur from messages where dossier='" + kThree[1] + "'"), "Corbeille");
          }},
@@ -319,7 +321,7 @@ TEST(FolderWindow, EveryControlActsThroughTheWindow)
              zeltest::selectRows(*f.ListBox1(), {0});
              zeltest::chooseMenuItem(f, "messagedetruire");
          },
-         [](WindowsWorld &world, const QPointer<ClasseurWindow> &f) {
+         [](WindowsWorld &world, Folder f) {
              EXPECT_EQ(ids(*f), QStringList({kThree[1], kThree[2]}));
              EXPECT_EQ(world.indexed("select group_concat(dossier) from messages"), kThree[1] + "," + kThree[2]);
              EXPECT_FALSE(QFileInfo::exists(world.directory(4, kThree[0])));
@@ -329,7 +331,7 @@ TEST(FolderWindow, EveryControlActsThroughTheWindow)
              zeltest::selectRows(*f.ListBox1(), {2});
              zeltest::chooseMenuItem(f, "EditClear");
          },
-         [](WindowsWorld &world, const QPointer<ClasseurWindow> &f) {
+         [](WindowsWorld &world, Folder f) {
              EXPECT_EQ(ids(*f), QStringList({kThree[0], kThree[1]}));
              EXPECT_EQ(world.indexed("select count(*) from messages"), "2");
              EXPECT_FALSE(QFileInfo::exists(world.directory(4, kThree[2])));
@@ -348,6 +350,13 @@ TEST(FolderWindow, EveryControlActsThroughTheWindow)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         c.check(world, window);
     }
+
+    WindowsWorld world;
+    QStringList covered;
+    for (const FolderControlCase &c : cases)
+        covered << c.name;
+    for (const QString &name : zeltest::controlsToCover(world.folderWindow(1)))
+        EXPECT_TRUE(covered.contains(name)) << name.toStdString() << " has no row";
 }
 
 TEST(FolderWindow, Screenshot)

@@ -326,7 +326,8 @@ TEST(ReadingWindow, EveryControlActsThroughTheWindow)
          },
          clickControl,
          [](WindowsWorld &world, MessageWindow &) {
-             EXPECT_TRUE(files::readAll(world.home() + "/Export/" + kId + ".hpr").value_or("").startsWith("Bonjour,\r"));
+             const QByteArray exported = files::readAll(world.home() + "/Export/" + kId + ".hpr").value_or("");
+             EXPECT_TRUE(exported.startsWith("Bonjour,\r")) << exported.toStdString();
              EXPECT_EQ(world.world.ui.count(Kind::Beep), 2);
          }},
         {"BevelButton3html", [](WindowsWorld &world, MessageWindow &) { world.world.ui.questionAnswers = {true}; },
@@ -392,6 +393,14 @@ TEST(ReadingWindow, EveryControlActsThroughTheWindow)
         c.act(w, c.name);
         c.check(world, w);
     }
+
+    WindowsWorld world;
+    world.storeAndIndex(1, mailWithEverything());
+    QStringList covered;
+    for (const ReadingControlCase &c : cases)
+        covered << c.name;
+    for (const QString &name : zeltest::controlsToCover(world.open(1, kId)))
+        EXPECT_TRUE(covered.contains(name)) << name.toStdString() << " has no row";
 }
 
 TEST(ReadingWindow, Screenshot)

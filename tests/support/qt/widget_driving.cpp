@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -68,6 +69,19 @@ void chooseMenuItem(QMainWindow &window, const QString &name)
     ASSERT_NE(item, nullptr) << name.toStdString() << " is not in the window's menu bar";
     ASSERT_TRUE(item->isEnabled()) << name.toStdString() << " is disabled";
     item->trigger();
+}
+
+QStringList controlsToCover(QWidget &window)
+{
+    QStringList names;
+    // Qt's own parts (the menu bar's overflow button) are not the window's.
+    for (const QAbstractButton *button : window.findChildren<QAbstractButton *>())
+        if (!button->objectName().startsWith(QLatin1String("qt_")))
+            names << button->objectName();
+    for (const QString &item : MenuBar1::shared().itemNames())
+        if (MenuBar1::shared().isBound(&window, item))
+            names << item;
+    return names;
 }
 
 } // namespace zeltest

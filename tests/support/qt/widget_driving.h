@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 
@@ -28,5 +29,9 @@ QAction *menuItem(QMainWindow &window, const QString &name);
 // Chooses an item of the window's menu bar with the window in front, as the user does: the menus' enabling
 // is refreshed first, and a disabled or missing item is reported as a test failure and not triggered.
 void chooseMenuItem(QMainWindow &window, const QString &name);
+
+// What a table of a window's controls has to cover: the object names of its buttons, check boxes included, and
+// of the menu items it binds.
+QStringList controlsToCover(QWidget &window);
 
 } // namespace zeltest
