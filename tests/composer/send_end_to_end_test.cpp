@@ -4,6 +4,7 @@
 
 #include "composer/body_area.h"
 #include "engine/userfolder.h"
+#include "windows/message_view.h"
 #include "platform/testing/mailoracle.h"
 #include "platform/testing/pop3testserver.h"
 #include "platform/testing/qtprinters.h"
@@ -150,12 +151,13 @@ TEST(SendEndToEnd, WrittenQueuedSentAndReceivedWhole)
     // Decryption gives the text back with LF line ends.
     EXPECT_EQ(readBytes(inbox + "/corps.txt"), QByteArray(sentText).replace('\r', '\n'));
 
-    // Its attachments as the reading window lists them, each file byte for byte as it was sent.
+    // The reading window shows the text as typed and lists the attachments, each file byte for byte as sent.
     engine.openmessagewindow(userfolder::kInbox, received[0]);
     const int slot = engine.GetMessageWindowForID(received[0]);
     ASSERT_GE(slot, 1);
     auto *reader = dynamic_cast<MessageWindow *>(engine.fmessagewindow[slot]);
     ASSERT_NE(reader, nullptr);
+    EXPECT_TRUE(reader->HTMLViewer1()->toPlainText().contains(paragraph + QString::fromUtf8("\nœdème, coût 45 € — fin")));
     EXPECT_FALSE(reader->PJButton()->isHidden());
     const QString listed = reader->StaticTextPJ()->toPlainText();
     const QString attachments = inbox + "/PJ/";
