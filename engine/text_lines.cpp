@@ -27,7 +27,7 @@ QStringList readHeaderLines(const QString &path, bool unfold)
     QStringList lines;
     if (path.isEmpty())
         return lines;
-    TextLineReader reader(path, TextEncoding::Windows1252);
+    TextLineReader reader(path, TextEncoding::Utf8OrWindows1252);
     while (const std::optional<QString> line = reader.next()) {
         if (line->isEmpty())
             break;

@@ -26,7 +26,7 @@ private:
     QStringList m_pending; // lines of the last chunk read, split at their CRs
 };
 
-// The header lines of a stored message source (Windows-1252), up to its first empty line. With unfold, a folded
+// The header lines of a stored message source (raw UTF-8 where a line is valid UTF-8, else Windows-1252), up to its first empty line. With unfold, a folded
 // field is one line: its continuation lines (those that begin with a blank or a TAB) are joined to it without
 // their line ends, as mail unfolds them. Empty when the file is missing.
 QStringList readHeaderLines(const QString &path, bool unfold);

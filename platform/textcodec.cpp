@@ -14,6 +14,7 @@ const char *icuName(TextEncoding encoding)
 {
     switch (encoding) {
     case TextEncoding::Windows1252:
+    case TextEncoding::Utf8OrWindows1252:
         return "windows-1252";
     case TextEncoding::MacRoman:
         return "macintosh";
@@ -53,12 +54,27 @@ const ByteTable &byteTable(TextEncoding encoding)
     return encoding == TextEncoding::MacRoman ? mac : windows;
 }
 
+bool isAscii(const QByteArray &bytes)
+{
+    for (const char byte : bytes)
+        if (static_cast<unsigned char>(byte) >= 0x80)
+            return false;
+    return true;
+}
+
 } // namespace
 
 QString decode(const QByteArray &bytes, TextEncoding encoding)
 {
     if (encoding == TextEncoding::Latin1)
         return QString::fromLatin1(bytes);
+    if (encoding == TextEncoding::Utf8OrWindows1252 && !isAscii(bytes)) {
+        // Stateless: a sequence cut at the end is an error, not a remainder kept for more input.
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+        const QString text = utf8.decode(bytes);
+        if (!utf8.hasError())
+            return text;
+    }
     if (const ByteTable &table = byteTable(encoding); table.usable) {
         QString text(bytes.size(), Qt::Uninitialized);
         char16_t *out = reinterpret_cast<char16_t *>(text.data());
@@ -79,6 +95,8 @@ QByteArray encode(const QString &text, TextEncoding encoding)
             out.append(c < 256 ? static_cast<char>(c) : '?');
         return out;
     }
+    if (encoding == TextEncoding::Utf8OrWindows1252)
+        return text.toUtf8();
     QStringEncoder encoder(icuName(encoding));
     QByteArray out = encoder.encode(text);
     if (!encoder.hasError())

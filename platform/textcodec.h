@@ -6,8 +6,9 @@
 #include <optional>
 
 // The byte encodings of the client's stored texts: message files are Windows-1252, paths in the
-// preferences file and exported texts are Mac OS Roman, some peers send ISO-8859-1.
-enum class TextEncoding { Windows1252, MacRoman, Latin1 };
+// preferences file and exported texts are Mac OS Roman, some peers send ISO-8859-1. Header lines of received mail
+// are UTF-8 when their bytes are valid UTF-8 (many mailers write it raw), Windows-1252 otherwise.
+enum class TextEncoding { Windows1252, MacRoman, Latin1, Utf8OrWindows1252 };
 
 namespace textcodec {
 

@@ -123,12 +123,21 @@ TEST_F(StoredHeader, SubjectCopiesAndType)
     EXPECT_EQ(read(userfolder::kInbox, message(1, "20120203-101112-1002", "Subject: x\r\n\r\n"), 7).type, 7);
 }
 
-TEST_F(StoredHeader, SubjectsAreDecodedAndReadInWindows1252)
+TEST_F(StoredHeader, SubjectsAreDecodedAndReadAsUtf8OrWindows1252)
 {
     EXPECT_EQ(readSource(userfolder::kInbox, "Subject: =?ISO-8859-1?Q?r=E9sultat_d'analyse?=\r\n\r\n").subject,
               QString::fromUtf8("résultat d'analyse"));
     EXPECT_EQ(readSource(userfolder::kInbox, "Subject: caf\xe9 \x80\r\n\r\n", "20120203-101112-1001").subject,
               QString::fromUtf8("café €"));
+    // Raw UTF-8, as many mailers now write it, and a sender name beside it.
+    const Header utf8 = readSource(userfolder::kInbox,
+                                               "From: Dr M\xc3\xa9lanie <m@x.fr>\r\nSubject: Rel\xc3\xa8ve \xe2\x82\xac\r\n\r\n",
+                                               "20120203-101112-1004");
+    EXPECT_EQ(utf8.subject, QString::fromUtf8("Relève €"));
+    EXPECT_EQ(utf8.dest, QString::fromUtf8("Dr Mélanie"));
+    // A Windows-1252 letter at the end of the line is no cut UTF-8 sequence.
+    EXPECT_EQ(readSource(userfolder::kInbox, "Subject: jet\xe9\r\n\r\n", "20120203-101112-1005").subject,
+              QString::fromUtf8("jeté"));
     EXPECT_EQ(readSource(userfolder::kInbox, "Subject:sans blanc\r\n\r\n", "20120203-101112-1002").subject,
               "sans blanc");
     // A long encoded subject folded over lines, as mailers write it.
