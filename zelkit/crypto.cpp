@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <new>
 
 namespace zelkit {
@@ -39,17 +40,19 @@ void xorInto(char *target, const char *source, std::size_t count)
         target[i] = static_cast<char>(target[i] ^ source[i]);
 }
 
-// The key file is read in pieces of this size: a stream over a large text needs no buffer of its size.
-constexpr std::size_t kStreamPiece = 1 << 20;
+// The key file is read in pieces of this size: a stream over a large text needs no buffer of its size, and a piece
+// stays in cache between its read and its use.
+constexpr std::size_t kStreamPiece = 64 << 10;
 
 // Copies the key stream from cursor on, cyclically, into out, or XORs it into out. The key is read in pieces,
 // from the cursor to its end and then from its start again as often as out needs.
 int applyKeyStream(TypFileRef &file, int32_t lenkey, int32_t cursor, std::span<char> out, bool xorIn)
 {
     const auto keyLength = static_cast<std::size_t>(lenkey);
-    std::string piece;
+    // Every byte of a piece is read over before it is used: it needs no filling.
+    std::unique_ptr<char[]> piece;
     if (xorIn)
-        piece.resize(std::min(kStreamPiece, out.size()));
+        piece.reset(new char[std::min(kStreamPiece, out.size())]);
     auto position = static_cast<std::size_t>(cursor);
     bool seek = true;
     for (std::size_t done = 0; done < out.size();) {
@@ -63,11 +66,11 @@ int applyKeyStream(TypFileRef &file, int32_t lenkey, int32_t cursor, std::span<c
             seek = false;
         }
         const std::size_t count = std::min({kStreamPiece, keyLength - position, out.size() - done});
-        char *target = xorIn ? piece.data() : out.data() + done;
+        char *target = xorIn ? piece.get() : out.data() + done;
         if (const int result = file.Read(target, count); result != kOk)
             return result;
         if (xorIn)
-            xorInto(out.data() + done, piece.data(), count);
+            xorInto(out.data() + done, piece.get(), count);
         done += count;
         position += count;
     }
@@ -162,19 +165,20 @@ int TypCrypto::UnCrypt(std::string_view block, std::string &data) const
     data.clear();
     if (block.size() < kKeyHeaderSize)
         return kBlockTooShort;
-    std::string copy;
+    TypKeyHeader header = rawKeyHeader(block.data());
+    TypUtils::ConvertHeaderForLocalOS(header);
+    if (header.KeyVersion != kKeyVersion)
+        return kBadKeyVersion;
+    // The data is decrypted where it is copied to, in the caller's buffer.
     try {
-        copy.assign(block);
+        data.assign(block.substr(kKeyHeaderSize));
     } catch (const std::bad_alloc &) {
+        data.clear();
         return kNoMemory;
     }
-    const int result = UnCryptInPlace(copy);
-    if (result == kBadKeyVersion)
-        return result;
-    copy.erase(0, kKeyHeaderSize);
+    const int result = UnCryptAt(data, header, 0);
     if (result != kOk)
-        std::fill(copy.begin(), copy.end(), ' ');
-    data = std::move(copy);
+        std::fill(data.begin(), data.end(), ' ');
     return result;
 }
 
