@@ -1,6 +1,7 @@
 // The text paths as whole processes against coreutils' base64 on the same files, runs interleaved: the armour
 // (zelkit_cli encode/decode against base64 -w 60 and base64 -d), and the text encryption and decryption (two key
-// layers and the armour) against the same base64 runs. Output goes to /dev/null for both.
+// layers and the armour) against the same base64 runs. Output goes to /dev/null for both. The first line gives the
+// start-up of both commands, which weighs on the 16 MiB figures.
 #include "side_by_side.h"
 
 #include "key_folder.h"
@@ -37,6 +38,16 @@ int main(int argc, char **argv)
     keys.add({.name = "Master", .year = 2012, .lenkey = 8 << 20, .seed = 1});
     keys.add({.name = "drmartin", .year = 2012, .lenkey = 8 << 20, .seed = 2});
     const std::string keyFolder = keys.folder();
+    {
+        // What a process costs before it does any work, for the figures below to be read against.
+        const zeltest::TempDir dir;
+        const std::string tiny = (dir.path() / "tiny.txt").string();
+        zeltest::writeFile(tiny, sampleText(100));
+        bench::compare({"start-up (armour encode of 100 bytes)", "base64 -w 60",
+                        [&] { bench::runProcess({"base64", "-w", "60", tiny}); },
+                        [&] { bench::runProcess({tool, "encode", tiny}); }},
+                       rounds);
+    }
     for (const std::size_t mib : {16, 256}) {
         const zeltest::TempDir dir;
         const std::string text = (dir.path() / "text.txt").string();

@@ -3,7 +3,9 @@
 #include "large_buffer.h"
 #include "status.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -78,94 +80,8 @@ void encodeGroups(const unsigned char *data, size_t groups, char *out, uint32_t 
     all = x;
 }
 
-// Writes the body characters with a line end before the 61st and then before every further 61st.
-class BodyWriter
-{
-public:
-    explicit BodyWriter(char *out) : m_out(out) {}
-
-    void write(const char *chars, size_t count)
-    {
-        while (count > 0) {
-            if (m_untilBreak == 0) {
-                *m_out++ = kLineEnd;
-                m_untilBreak = kLine;
-            }
-            const size_t k = count < m_untilBreak ? count : m_untilBreak;
-            std::memcpy(m_out, chars, k);
-            m_out += k;
-            chars += k;
-            count -= k;
-            m_untilBreak -= k;
-        }
-    }
-    char *end() const { return m_out; }
-
-private:
-    char *m_out;
-    size_t m_untilBreak = kFirstLine;
-};
-
-} // namespace
-
-size_t armourLength(size_t size)
-{
-    const size_t groups = (size + 2) / 3;
-    const size_t bodyLength = 4 * groups + 2 * kFieldChars;
-    return kBeginMarker.size() + 1 + bodyLength + bodyLength / kLine + 1 + kEndMarker.size() + 1;
-}
-
-void BinToASCII(std::string_view bytes, std::string &out)
-{
-    const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
-    const size_t n = bytes.size();
-    const size_t blockLength = armourLength(n);
-    const size_t start = out.size();
-    if (out.capacity() < start + blockLength)
-        reserveLarge(out, start + blockLength);
-    out.resize(start + blockLength);
-    char *p = out.data() + start;
-
-    std::memcpy(p, kBeginMarker.data(), kBeginMarker.size());
-    p += kBeginMarker.size();
-    *p++ = kLineEnd;
-
-    BodyWriter body(p);
-    char field[kFieldChars];
-    writeHexField(static_cast<uint32_t>(n), field);
-    body.write(field, kFieldChars);
-
-    // Whole groups go through a small buffer that stays in cache; 3072 bytes make 4096 characters.
-    constexpr size_t kChunkGroups = 1024;
-    char chunk[kChunkGroups * 4];
-    size_t whole = n / 3;
-    const unsigned char *src = data;
-    uint32_t all = 0;
-    while (whole > 0) {
-        const size_t g = whole < kChunkGroups ? whole : kChunkGroups;
-        encodeGroups(src, g, chunk, all);
-        body.write(chunk, 4 * g);
-        src += 3 * g;
-        whole -= g;
-    }
-    if (const size_t rest = n % 3; rest > 0) {
-        unsigned char last[3] = {0, 0, 0};
-        std::memcpy(last, src, rest);
-        encodeGroups(last, 1, chunk, all);
-        body.write(chunk, 4);
-    }
-
-    writeHexField(checkWord(all), field);
-    body.write(field, kFieldChars);
-
-    p = body.end();
-    *p++ = kLineEnd;
-    std::memcpy(p, kEndMarker.data(), kEndMarker.size());
-    p += kEndMarker.size();
-    *p = kLineEnd;
-}
-
-namespace {
+// Groups are encoded through a small buffer that stays in cache: 3072 bytes make 4096 characters.
+constexpr size_t kChunkGroups = 1024;
 
 // Reads eight kept characters as upper-case hexadecimal; false when one is no hexadecimal digit.
 bool readHexField(const unsigned char *values, uint32_t &result)
@@ -180,121 +96,277 @@ bool readHexField(const unsigned char *values, uint32_t &result)
     return true;
 }
 
-// Hands out the values of the alphabet characters of a text, in order, skipping every other character.
-class KeptReader
+uint32_t valueOf(char c)
 {
-public:
-    explicit KeptReader(std::string_view text) : m_next(text.data()), m_end(text.data() + text.size()) {}
-
-    // Stores up to count values; fewer only at the end of the text.
-    size_t take(unsigned char *values, size_t count)
-    {
-        size_t kept = 0;
-        while (kept < count && m_next < m_end) {
-            const unsigned char v = kValues[static_cast<unsigned char>(*m_next++)];
-            if (v != kNotInAlphabet)
-                values[kept++] = v;
-        }
-        return kept;
-    }
-
-    // Decodes count groups into out (3 bytes each); false when the text ends first. groupsXor receives the XOR of
-    // their values.
-    bool takeGroups(size_t count, unsigned char *out, uint32_t &groupsXor)
-    {
-        uint32_t all = 0;
-        // Local cursors keep the loop in registers.
-        const char *next = m_next;
-        const char *const end = m_end;
-        for (; count > 0; --count, out += 3) {
-            uint32_t group;
-            const auto value = [](char c) -> uint32_t { return kValues[static_cast<unsigned char>(c)]; };
-            // Fast path: four alphabet characters in a row, as everywhere but around a line end.
-            uint32_t a, b, c, d;
-            if (end - next >= 4 && ((a = value(next[0])) | (b = value(next[1])) | (c = value(next[2]))
-                                    | (d = value(next[3]))) < 64) {
-                next += 4;
-                group = a | b << 6 | c << 12 | d << 18;
-            } else {
-                m_next = next;
-                unsigned char v[4];
-                if (take(v, 4) < 4)
-                    return false;
-                next = m_next;
-                group = uint32_t(v[0]) | uint32_t(v[1]) << 6 | uint32_t(v[2]) << 12 | uint32_t(v[3]) << 18;
-            }
-            all ^= group;
-            out[0] = static_cast<unsigned char>(group >> 16);
-            out[1] = static_cast<unsigned char>(group >> 8);
-            out[2] = static_cast<unsigned char>(group);
-        }
-        m_next = next;
-        groupsXor = all;
-        return true;
-    }
-
-    // Stores the last count values of what was not taken yet; false when there are fewer.
-    bool takeLast(unsigned char *values, size_t count)
-    {
-        while (count > 0 && m_end > m_next) {
-            const unsigned char v = kValues[static_cast<unsigned char>(*--m_end)];
-            if (v != kNotInAlphabet)
-                values[--count] = v;
-        }
-        return count == 0;
-    }
-
-    // Characters not taken yet: an upper bound of the values still to come.
-    size_t left() const { return static_cast<size_t>(m_end - m_next); }
-
-private:
-    const char *m_next;
-    const char *m_end;
-};
+    return kValues[static_cast<unsigned char>(c)];
+}
 
 } // namespace
+
+size_t armourLength(size_t size)
+{
+    const size_t groups = (size + 2) / 3;
+    const size_t bodyLength = 4 * groups + 2 * kFieldChars;
+    return kBeginMarker.size() + 1 + bodyLength + bodyLength / kLine + 1 + kEndMarker.size() + 1;
+}
+
+// The encoder.
+
+ArmourEncoder::ArmourEncoder(size_t size) : m_size(size), m_untilBreak(kFirstLine) {}
+
+void ArmourEncoder::start(std::string &out)
+{
+    m_started = true;
+    out.append(kBeginMarker).push_back(kLineEnd);
+    char field[kFieldChars];
+    writeHexField(static_cast<uint32_t>(m_size), field);
+    writeBody(field, kFieldChars, out);
+}
+
+void ArmourEncoder::writeBody(const char *chars, size_t count, std::string &out)
+{
+    // The line ends go in on the way through a buffer of its own, which then goes out in one piece.
+    char stage[kChunkGroups * 4 + kChunkGroups * 4 / kLine + 2];
+    while (count > 0) {
+        char *p = stage;
+        const char *const stageEnd = stage + sizeof stage;
+        while (count > 0 && stageEnd - p > static_cast<std::ptrdiff_t>(kLine)) {
+            if (m_untilBreak == 0) {
+                *p++ = kLineEnd;
+                m_untilBreak = kLine;
+            }
+            const size_t k = count < m_untilBreak ? count : m_untilBreak;
+            std::memcpy(p, chars, k);
+            p += k;
+            chars += k;
+            count -= k;
+            m_untilBreak -= k;
+        }
+        out.append(stage, static_cast<size_t>(p - stage));
+    }
+}
+
+void ArmourEncoder::add(std::string_view bytes, std::string &out)
+{
+    if (!m_started)
+        start(out);
+    const auto *data = reinterpret_cast<const unsigned char *>(bytes.data());
+    size_t n = bytes.size();
+    char chunk[kChunkGroups * 4];
+    if (m_carried > 0) {
+        const size_t k = std::min(3 - m_carried, n);
+        std::memcpy(m_carry + m_carried, data, k);
+        m_carried += k;
+        data += k;
+        n -= k;
+        if (m_carried < 3)
+            return;
+        encodeGroups(m_carry, 1, chunk, m_groupsXor);
+        writeBody(chunk, 4, out);
+        m_carried = 0;
+    }
+    for (size_t whole = n / 3; whole > 0;) {
+        const size_t g = whole < kChunkGroups ? whole : kChunkGroups;
+        encodeGroups(data, g, chunk, m_groupsXor);
+        writeBody(chunk, 4 * g, out);
+        data += 3 * g;
+        whole -= g;
+    }
+    m_carried = n % 3;
+    std::memcpy(m_carry, data, m_carried);
+}
+
+void ArmourEncoder::finish(std::string &out)
+{
+    if (!m_started)
+        start(out);
+    if (m_carried > 0) {
+        // A last group of one or two bytes is completed with zero bytes.
+        std::memset(m_carry + m_carried, 0, 3 - m_carried);
+        char chars[4];
+        encodeGroups(m_carry, 1, chars, m_groupsXor);
+        writeBody(chars, 4, out);
+        m_carried = 0;
+    }
+    char field[kFieldChars];
+    writeHexField(checkWord(m_groupsXor), field);
+    writeBody(field, kFieldChars, out);
+    out.push_back(kLineEnd);
+    out.append(kEndMarker).push_back(kLineEnd);
+}
+
+void BinToASCII(std::string_view bytes, std::string &out)
+{
+    const size_t needed = out.size() + armourLength(bytes.size());
+    if (out.capacity() < needed)
+        reserveLarge(out, needed);
+    ArmourEncoder encoder(bytes.size());
+    encoder.add(bytes, out);
+    encoder.finish(out);
+}
+
+// The decoder.
+
+size_t ArmourDecoder::decode(std::string_view text, bool last, std::string &out)
+{
+    size_t pos = 0;
+    while (m_state != State::Finished) {
+        if (m_state == State::Seeking) {
+            const size_t begin = text.find(kBeginMarker);
+            // The body is read from the begin marker's closing '#': an end marker starting there or before it
+            // puts the markers out of order.
+            const size_t bodyStart = begin == std::string_view::npos ? text.size() : begin + kBeginMarker.size() - 1;
+            const size_t end = text.substr(0, bodyStart + kEndMarker.size() - 1).find(kEndMarker);
+            if (end != std::string_view::npos && end < bodyStart) {
+                finish(kNoArmour);
+                break;
+            }
+            if (begin == std::string_view::npos) {
+                if (last) {
+                    finish(kNoArmour);
+                    break;
+                }
+                // The last characters may begin a marker: they are read again with the next piece.
+                return text.size() > kEndMarker.size() - 1 ? text.size() - (kEndMarker.size() - 1) : 0;
+            }
+            pos = bodyStart;
+            m_state = State::Length;
+            continue;
+        }
+        // The body up to the next '#', which is no alphabet character and may open the end marker.
+        const char *const base = text.data();
+        const auto *hash = static_cast<const char *>(std::memchr(base + pos, '#', text.size() - pos));
+        const size_t stop = hash ? static_cast<size_t>(hash - base) : text.size();
+        takeBody(base + pos, base + stop, out);
+        pos = stop;
+        if (m_state == State::Finished)
+            break;
+        if (!hash) {
+            if (!last)
+                return text.size();
+            finish(kNoArmour);
+            break;
+        }
+        if (text.size() - pos < kEndMarker.size() && !last)
+            return pos;
+        if (text.substr(pos, kEndMarker.size()) == kEndMarker) {
+            endOfBody();
+            break;
+        }
+        ++pos;
+    }
+    return text.size();
+}
+
+void ArmourDecoder::takeBody(const char *next, const char *end, std::string &out)
+{
+    while (next < end) {
+        if (m_state == State::Groups) {
+            next = takeGroups(next, end, out);
+            continue;
+        }
+        const uint32_t v = valueOf(*next++);
+        if (v == kNotInAlphabet)
+            continue;
+        if (m_state == State::Tail) {
+            // Only the last eight count: they are the check field.
+            m_kept[m_tailCount++ % kFieldChars] = static_cast<unsigned char>(v);
+            continue;
+        }
+        m_kept[m_keptCount++] = static_cast<unsigned char>(v);
+        if (m_keptCount < kFieldChars)
+            continue;
+        uint32_t n = 0;
+        if (!readHexField(m_kept, n)) {
+            finish(kNoArmour);
+            return;
+        }
+        m_keptCount = 0;
+        m_groupsLeft = (size_t(n) + 2) / 3;
+        m_lastGroupBytes = n - 3 * (m_groupsLeft > 0 ? m_groupsLeft - 1 : 0);
+        m_state = m_groupsLeft > 0 ? State::Groups : State::Tail;
+    }
+}
+
+const char *ArmourDecoder::takeGroups(const char *next, const char *const end, std::string &out)
+{
+    unsigned char stage[3 * kChunkGroups];
+    unsigned char *p = stage;
+    uint32_t all = m_groupsXor;
+    size_t left = m_groupsLeft;
+    while (left > 0 && next < end) {
+        uint32_t group;
+        uint32_t a, b, c, d;
+        // Fast path: four alphabet characters in a row, as everywhere but around a line end.
+        if (m_keptCount == 0 && end - next >= 4 &&
+            ((a = valueOf(next[0])) | (b = valueOf(next[1])) | (c = valueOf(next[2])) | (d = valueOf(next[3]))) < 64) {
+            next += 4;
+            group = a | b << 6 | c << 12 | d << 18;
+        } else {
+            const uint32_t v = valueOf(*next++);
+            if (v == kNotInAlphabet)
+                continue;
+            m_kept[m_keptCount++] = static_cast<unsigned char>(v);
+            if (m_keptCount < 4)
+                continue;
+            m_keptCount = 0;
+            group = uint32_t(m_kept[0]) | uint32_t(m_kept[1]) << 6 | uint32_t(m_kept[2]) << 12 |
+                    uint32_t(m_kept[3]) << 18;
+        }
+        all ^= group;
+        p[0] = static_cast<unsigned char>(group >> 16);
+        p[1] = static_cast<unsigned char>(group >> 8);
+        p[2] = static_cast<unsigned char>(group);
+        if (--left == 0) {
+            // The filling of the last group is dropped, and the check word covers the announced bytes only.
+            for (size_t i = m_lastGroupBytes; i < 3; ++i)
+                all ^= p[i];
+            p += m_lastGroupBytes;
+        } else {
+            p += 3;
+        }
+        if (p == stage + sizeof stage) {
+            out.append(reinterpret_cast<const char *>(stage), sizeof stage);
+            p = stage;
+        }
+    }
+    out.append(reinterpret_cast<const char *>(stage), static_cast<size_t>(p - stage));
+    m_groupsXor = all;
+    m_groupsLeft = left;
+    if (left == 0)
+        m_state = State::Tail;
+    return next;
+}
+
+void ArmourDecoder::endOfBody()
+{
+    if (m_state != State::Tail || m_tailCount < kFieldChars) {
+        finish(kNoArmour);
+        return;
+    }
+    unsigned char field[kFieldChars];
+    for (size_t i = 0; i < kFieldChars; ++i)
+        field[i] = m_kept[(m_tailCount + i) % kFieldChars];
+    uint32_t check = 0;
+    finish(readHexField(field, check) && check == checkWord(m_groupsXor) ? kOk : kBadCheckWord);
+}
+
+void ArmourDecoder::finish(int status)
+{
+    m_state = State::Finished;
+    m_status = status;
+}
 
 int ASCIIToBin(std::string_view text, std::string &data)
 {
     data.clear();
-    const size_t begin = text.find(kBeginMarker);
-    const size_t end = text.find(kEndMarker);
-    if (begin == std::string_view::npos || end == std::string_view::npos
-        || end < begin + kBeginMarker.size())
-        return kNoArmour;
-    const std::string_view inside = text.substr(begin + kBeginMarker.size(),
-                                                end - begin - kBeginMarker.size());
-
-    KeptReader reader(inside);
-    unsigned char field[kFieldChars];
-    uint32_t n = 0;
-    if (reader.take(field, kFieldChars) < kFieldChars || !readHexField(field, n))
-        return kNoArmour;
-
-    // Every byte announced must come from a whole group actually present, before the check field.
-    const size_t groups = (size_t(n) + 2) / 3;
-    if (groups > reader.left() / 4)
-        return kNoArmour;
-    reserveLarge(data, 3 * groups);
-    data.resize(3 * groups);
-    uint32_t groupsXor = 0;
-    if (!reader.takeGroups(groups, reinterpret_cast<unsigned char *>(data.data()), groupsXor)) {
+    // Four characters give three bytes: room for the most the text can hold, of which only what is used is touched.
+    reserveLarge(data, text.size() / 4 * 3 + 3);
+    ArmourDecoder decoder;
+    decoder.decode(text, true, data);
+    if (decoder.status() == kNoArmour)
         data.clear();
-        return kNoArmour;
-    }
-    // The check word covers the n bytes only, not the filling of the last group.
-    for (size_t i = n; i < data.size(); ++i)
-        groupsXor ^= static_cast<unsigned char>(data[i]);
-    if (!reader.takeLast(field, kFieldChars)) {
-        data.clear();
-        return kNoArmour;
-    }
-    data.resize(n);
-
-    uint32_t check = 0;
-    if (!readHexField(field, check) || check != checkWord(groupsXor))
-        return kBadCheckWord;
-    return kOk;
+    return decoder.status();
 }
 
 } // namespace zelkit

@@ -1,6 +1,6 @@
 // A small command around the library's paths, so that they can be timed (and their memory read) as whole
 // processes beside the tools they are compared with:
-//   zelkit_cli encode FILE | decode FILE                      the armour alone
+//   zelkit_cli encode FILE | decode FILE                      the armour alone, streamed as the file is read
 //   zelkit_cli encrypt FILE KEYFOLDER | decrypt FILE KEYFOLDER  the text encryption (key "drmartin", 2012)
 //   zelkit_cli unpack CONTAINER KEYFOLDER FOLDER/             decrypts an attachment container into FOLDER
 // Texts go to standard output.
@@ -9,6 +9,8 @@
 #include "cryptopj.h"
 #include "wholefile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -28,6 +30,86 @@ bool writeOut(std::string_view bytes)
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
+}
+
+// Reads into buffer after its first `kept` bytes, up to its capacity; the bytes now held, fewer only at the end of
+// the file. -1 on a read error.
+ssize_t fill(int fd, std::string &buffer, std::size_t kept)
+{
+    buffer.resize(buffer.capacity());
+    std::size_t have = kept;
+    while (have < buffer.size()) {
+        const ssize_t n = read(fd, buffer.data() + have, buffer.size() - have);
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        have += static_cast<std::size_t>(n);
+    }
+    buffer.resize(have);
+    return static_cast<ssize_t>(have);
+}
+
+// Pieces of a size that stays in cache, as a streaming tool reads them.
+constexpr std::size_t kPiece = 96 << 10;
+
+// The armour of a file, written as the file is read.
+int encodeStream(int fd)
+{
+    struct stat info {};
+    if (fstat(fd, &info) != 0)
+        return 1;
+    zelkit::ArmourEncoder encoder(static_cast<std::size_t>(info.st_size));
+    std::string in, out;
+    in.reserve(kPiece);
+    out.reserve(zelkit::armourLength(kPiece));
+    std::size_t total = 0;
+    for (;;) {
+        const ssize_t n = fill(fd, in, 0);
+        if (n < 0)
+            return 1;
+        if (n == 0)
+            break;
+        total += static_cast<std::size_t>(n);
+        out.clear();
+        encoder.add(in, out);
+        if (!writeOut(out))
+            return 1;
+    }
+    if (total != static_cast<std::size_t>(info.st_size)) {
+        std::fprintf(stderr, "the file changed while it was read\n");
+        return 1;
+    }
+    out.clear();
+    encoder.finish(out);
+    return writeOut(out) ? 0 : 1;
+}
+
+// The bytes of the first armour block of a file, decoded as the file is read.
+int decodeStream(int fd)
+{
+    zelkit::ArmourDecoder decoder;
+    std::string in, out;
+    in.reserve(kPiece);
+    out.reserve(kPiece);
+    std::size_t kept = 0;
+    while (!decoder.finished()) {
+        const ssize_t n = fill(fd, in, kept);
+        if (n < 0)
+            return 1;
+        const bool last = static_cast<std::size_t>(n) < in.capacity();
+        out.clear();
+        const std::size_t used = decoder.decode(in, last, out);
+        if (!writeOut(out))
+            return 1;
+        in.erase(0, used);
+        kept = in.size();
+    }
+    if (decoder.status() != 0) {
+        std::fprintf(stderr, "decode failed: %d\n", decoder.status());
+        return 1;
+    }
+    return 0;
 }
 
 std::tm in2012()
@@ -53,6 +135,16 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "unpack failed: %d\n", status);
         return status == 0 ? 0 : 1;
     }
+    if (verb == "encode" || verb == "decode") {
+        const int fd = open(argv[2], O_RDONLY);
+        if (fd < 0) {
+            std::perror(argv[2]);
+            return 1;
+        }
+        const int status = verb == "encode" ? encodeStream(fd) : decodeStream(fd);
+        close(fd);
+        return status;
+    }
     std::string input, output;
     // Read as the library reads its files.
     if (zelkit::readWholeFile(argv[2], INT32_MAX, input) != zelkit::WholeFileRead::Ok) {
@@ -60,11 +152,7 @@ int main(int argc, char **argv)
         return 1;
     }
     int status = 0;
-    if (verb == "encode") {
-        zelkit::BinToASCII(input, output);
-    } else if (verb == "decode") {
-        status = zelkit::ASCIIToBin(input, output);
-    } else if (verb == "encrypt" && argc > 3) {
+    if (verb == "encrypt" && argc > 3) {
         status = zelkit::crypterMem4(input, output, "drmartin", argv[3], "dr.dupont@exemple.fr", "", "", "", nullptr,
                                      in2012);
     } else if (verb == "decrypt" && argc > 3) {

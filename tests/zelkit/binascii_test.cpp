@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using zelkit::ArmourDecoder;
+using zelkit::ArmourEncoder;
 using zelkit::ASCIIToBin;
 using zelkit::BinToASCII;
 
@@ -42,6 +44,74 @@ std::vector<std::string> bodyLines(const std::string &text)
     EXPECT_EQ(lines.front(), "#BINASCII1#");
     EXPECT_EQ(lines.back(), "#ENDBINASCII1#");
     return {lines.begin() + 1, lines.end() - 1};
+}
+
+// The armour written in pieces of random sizes, as a file is read.
+std::string armourInPieces(const Bytes &bytes, std::mt19937 &rng)
+{
+    ArmourEncoder encoder(bytes.size());
+    std::string text;
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t k = std::min<size_t>(bytes.size() - at, rng() % 9);
+        encoder.add(std::string_view(bytes).substr(at, k), text);
+        at += k;
+    }
+    encoder.finish(text);
+    return text;
+}
+
+// The text decoded as a file reader feeds it: pieces of random sizes, each after what the decoder left over.
+int decodeInPieces(const std::string &text, std::mt19937 &rng, Bytes &decoded)
+{
+    ArmourDecoder decoder;
+    decoded.clear();
+    std::string window;
+    size_t at = 0;
+    while (!decoder.finished()) {
+        const size_t k = std::min<size_t>(text.size() - at, rng() % 20);
+        window.append(text, at, k);
+        at += k;
+        window.erase(0, decoder.decode(window, at == text.size(), decoded));
+    }
+    return decoder.status();
+}
+
+// The decoding rules in their plainest form, whole text at once, to judge the decoder by.
+int plainDecode(const std::string &text, Bytes &data)
+{
+    data.clear();
+    const std::string begin = "#BINASCII1#";
+    const size_t first = text.find(begin), end = text.find("#ENDBINASCII1#");
+    if (first == std::string::npos || end == std::string::npos || end < first + begin.size())
+        return -4;
+    const std::string alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz+/";
+    std::vector<uint32_t> kept;
+    for (size_t i = first + begin.size(); i < end; ++i) {
+        if (const size_t value = alphabet.find(text[i]); value != std::string::npos)
+            kept.push_back(static_cast<uint32_t>(value));
+    }
+    const auto hex = [&kept](size_t from, uint32_t &value) {
+        value = 0;
+        for (size_t i = from; i < from + 8; ++i) {
+            if (kept[i] > 15)
+                return false;
+            value = value << 4 | kept[i];
+        }
+        return true;
+    };
+    uint32_t n = 0;
+    if (kept.size() < 16 || !hex(0, n) || 16 + 4 * ((size_t(n) + 2) / 3) > kept.size())
+        return -4;
+    for (size_t at = 8; data.size() < n; at += 4) {
+        const uint32_t v = kept[at] | kept[at + 1] << 6 | kept[at + 2] << 12 | kept[at + 3] << 18;
+        data += {static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+    }
+    data.resize(n);
+    unsigned char all = 0;
+    for (const char c : data)
+        all ^= static_cast<unsigned char>(c);
+    uint32_t check = 0;
+    return hex(kept.size() - 8, check) && check == (0xFFFFFF00u | (0xFFu ^ all)) ? 0 : -3;
 }
 
 } // namespace
@@ -216,6 +286,48 @@ TEST(Armour, DamagedBlocksGiveOnlyTheArmourCodes)
         ASSERT_TRUE(status == 0 || status == -3 || status == -4) << status;
         if (status == -4) {
             EXPECT_TRUE(decoded.empty());
+        }
+    }
+}
+
+TEST(Armour, PiecesGiveTheSameBlockAndBytesAsAWholeText)
+{
+    std::mt19937 rng(5);
+    for (size_t n : {0, 1, 2, 3, 4, 45, 150, 5000}) {
+        const auto bytes = randomBytes(n, static_cast<unsigned>(n));
+        const std::string text = armour(bytes);
+        EXPECT_EQ(armourInPieces(bytes, rng), text) << "n = " << n;
+        Bytes decoded;
+        EXPECT_EQ(decodeInPieces("comment\r\n#ENDBIN\n" + text + "#END", rng, decoded), 0) << "n = " << n;
+        EXPECT_EQ(decoded, bytes) << "n = " << n;
+    }
+}
+
+TEST(Armour, DamagedTextsDecodeByThePlainRulesWholeOrInPieces)
+{
+    // Damage everywhere, markers included: whole or cut into pieces anywhere, the status and the bytes handed back
+    // are those of the plain rules.
+    const std::string good = "x\n" + armour(randomBytes(40, 2));
+    const std::string characters = "0123456789ABCDEFZ+/#\n";
+    std::mt19937 rng(3);
+    for (int round = 0; round < 5000; ++round) {
+        std::string text = good;
+        for (int edits = 1 + rng() % 3; edits > 0; --edits) {
+            const size_t at = rng() % text.size();
+            switch (rng() % 4) {
+            case 0: text.erase(at, 1 + rng() % 20); break;
+            case 1: text.insert(at, 1, characters[rng() % characters.size()]); break;
+            case 2: text.insert(at, rng() % 2 ? "#ENDBINASCII1#" : "#BINASCII1#"); break;
+            default: text[at] = characters[rng() % characters.size()]; break;
+            }
+        }
+        Bytes expected, whole, pieces;
+        const int status = plainDecode(text, expected);
+        ASSERT_EQ(ASCIIToBin(text, whole), status) << text;
+        ASSERT_EQ(decodeInPieces(text, rng, pieces), status) << text;
+        if (status != -4) {
+            ASSERT_EQ(whole, expected) << text;
+            ASSERT_EQ(pieces, expected) << text;
         }
     }
 }
