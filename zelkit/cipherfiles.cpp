@@ -94,9 +94,10 @@ int encryptTextFile(const std::string &source, const std::string &target, std::s
     say(verbose, "Year-1900: %s\n", TypUtilsUnix(now).GetYearAsText().c_str());
     return transformFile(source, target, verbose, kTextLines, [&](std::string &text, std::string &armoured) {
         // Only the text is converted: the recipient part and the parameters go as they are given.
-        TypUtils::FiltrerTexte(text);
-        std::string envelope = envelopeWithRoom(text, to, cc, bcc, param);
-        text = std::string(); // its copy is in the envelope
+        std::string tail;
+        TypUtils::AppendDestToMessage(tail, "", to, cc, bcc);
+        TypUtils::AddParamToMessage(tail, param);
+        const EnvelopePiece envelope[] = {{text, true}, {tail, false}};
         return armourEnvelope(envelope, armoured, user, keyFolder, verbose, now);
     });
 }

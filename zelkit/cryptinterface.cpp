@@ -6,93 +6,229 @@
 #include "progress.h"
 #include "status.h"
 
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <optional>
 #include <span>
+#include <system_error>
 
 namespace zelkit {
 
 namespace {
 
-// Encrypts the data after the first kLayersRoom bytes of buffer with the year's Master key and then with the user's
-// key, where it lies: the two key headers go into the room. comments, when given, receives the two key comment
-// lines, built from the key headers as rewritten by this encryption.
-int sealLayers(const TypUtilsUnix &utils, std::string &buffer, std::string_view user, std::string_view keyFolder,
-               bool verbose, std::string *comments)
+// The envelope is sealed in pieces of this size, which stay in cache through the conversion, both layers and the
+// armour.
+constexpr std::size_t kSealPiece = 64 << 10;
+
+using PayloadSink = std::function<bool(std::string_view)>;
+
+// The length of an envelope once converted.
+uint64_t envelopeLength(std::span<const EnvelopePiece> envelope)
 {
-    TypFileRefUnix master(keyFilePath(keyFolder, "Master." + utils.GetYearAsText()));
-    // A user name that could reach outside the key folder counts as a missing key: encrypting rewrites the header of
-    // the file it names.
-    const std::optional<std::string> ownPath = utils.UserKeyFilePath(user, keyFolder, 0);
-    TypFileRefUnix own(ownPath.value_or(std::string()));
-    say(verbose, "Master Key: %s\n", master.path().c_str());
-    // Both key files are looked for first: a missing user key must not cost the Master key a stretch of its stream.
-    if (!ownPath || master.Exists() != kOk || own.Exists() != kOk)
-        return kFileNotFound;
-
-    const TypCrypto crypto(utils);
-    const std::span<char> block(buffer);
-    const std::span<char> inner = block.subspan(kKeyHeaderSize);
-    TypKeyHeader masterBefore;
-    int masterResult = crypto.GetKeyKeyHeader(masterBefore, master);
-    if (masterResult == kOk)
-        masterResult = crypto.CryptInPlace(inner, master);
-    if (const int result = masterResult; result != kOk) {
-        say(verbose, "ZELVARON ERR - Crypt (Master) failed \n\r");
-        return result;
+    uint64_t length = 0;
+    bool afterCR = false;
+    for (const EnvelopePiece &piece : envelope) {
+        if (!piece.convert)
+            afterCR = false;
+        length += piece.convert ? TypUtils::FilteredLength(piece.bytes, afterCR) : piece.bytes.size();
     }
-    say(verbose, "Crypt datalen2: %d\n", static_cast<int>(inner.size()));
-    // A header that cannot be read back gives the comment "Erreur Clef", which is what goes out then.
-    std::string masterComment;
-    if (comments || verbose)
-        crypto.GetKeyComment(masterComment, master);
-    say(verbose, "GetKeyComment: %s\n", masterComment.c_str());
+    return length;
+}
 
-    say(verbose, "User Key: %s\n", own.path().c_str());
-    if (const int result = crypto.CryptInPlace(block, own); result != kOk) {
-        // The Master layer never left this function: its stretch of stream is given back, so that a user key that
-        // cannot be used leaves both key files as they were.
-        crypto.PutKeyKeyHeader(masterBefore, master);
-        return result;
+bool sameFile(const std::string &a, const std::string &b)
+{
+    std::error_code ec;
+    return a == b || std::filesystem::equivalent(a, b, ec);
+}
+
+// The two key layers of one encryption over an envelope given in pieces. The payload is the user's key header, the
+// Master key header under the user's layer, then the envelope under both layers; it is handed on piece by piece, and
+// the key files are advanced only once all of it has gone.
+class TwoLayers
+{
+public:
+    TwoLayers(const TypUtilsUnix &utils, std::string_view user, std::string_view keyFolder)
+        : m_crypto(utils), m_masterFile(keyFilePath(keyFolder, "Master." + utils.GetYearAsText())),
+          // A user name that could reach outside the key folder counts as a missing key: encrypting rewrites the
+          // header of the file it names.
+          m_ownPath(utils.UserKeyFilePath(user, keyFolder, 0)), m_ownFile(m_ownPath.value_or(std::string())),
+          m_master(m_crypto, m_masterFile), m_own(m_crypto, m_ownFile)
+    {
     }
-    say(verbose, "Crypt datalen: %d\n", static_cast<int>(block.size()));
-    std::string userComment;
-    if (comments || verbose)
-        crypto.GetKeyComment(userComment, own);
-    say(verbose, "GetKeyComment: %s\n", userComment.c_str());
 
-    if (comments)
-        *comments = masterComment + userComment;
-    return kOk;
+    // Finds both key files of the year and starts both layers over an envelope of length bytes.
+    int Begin(uint64_t length, bool verbose)
+    {
+        say(verbose, "Master Key: %s\n", m_masterFile.path().c_str());
+        // Both key files are looked for first: a missing user key must not cost the Master key a stretch of its
+        // stream.
+        if (!m_ownPath || m_masterFile.Exists() != kOk || m_ownFile.Exists() != kOk)
+            return kFileNotFound;
+        m_length = length;
+        if (const int result = m_master.Begin(m_headers + kKeyHeaderSize, length); result != kOk) {
+            say(verbose, "ZELVARON ERR - Crypt (Master) failed \n\r");
+            return result;
+        }
+        say(verbose, "Crypt datalen2: %d\n", static_cast<int>(length + kKeyHeaderSize));
+        say(verbose, "GetKeyComment: %s\n", m_crypto.KeyComment(m_master.after()).c_str());
+        say(verbose, "User Key: %s\n", m_ownFile.path().c_str());
+        // A user named as the network key encrypts twice with one key file: the second stream starts where the
+        // first ends, never over it.
+        const TypKeyHeader *ownStart = sameFile(m_masterFile.path(), m_ownFile.path()) ? &m_master.after() : nullptr;
+        if (const int result = m_own.Begin(m_headers, length + kKeyHeaderSize, ownStart); result != kOk)
+            return result;
+        say(verbose, "Crypt datalen: %d\n", static_cast<int>(length + kLayersRoom));
+        say(verbose, "GetKeyComment: %s\n", m_crypto.KeyComment(m_own.after()).c_str());
+        return kOk;
+    }
+
+    uint64_t payloadLength() const { return m_length + kLayersRoom; }
+
+    // The two key comment lines, with the counters this encryption leaves.
+    std::string comments() const { return m_crypto.KeyComment(m_master.after()) + m_crypto.KeyComment(m_own.after()); }
+
+    // Hands the whole payload to payload, piece by piece; -1 when payload refuses a piece.
+    int Run(std::span<const EnvelopePiece> envelope, const PayloadSink &payload)
+    {
+        if (const int result = m_own.Apply({m_headers + kKeyHeaderSize, kKeyHeaderSize}); result != kOk)
+            return result;
+        if (!payload({m_headers, kLayersRoom}))
+            return kFileError;
+        const std::unique_ptr<char[]> work(new char[kSealPiece]);
+        uint64_t sealed = 0;
+        bool afterCR = false;
+        for (const EnvelopePiece &piece : envelope) {
+            if (!piece.convert)
+                afterCR = false;
+            for (std::size_t at = 0; at < piece.bytes.size(); at += kSealPiece) {
+                const std::string_view bytes = piece.bytes.substr(at, kSealPiece);
+                std::size_t count = bytes.size();
+                if (piece.convert)
+                    count = TypUtils::FilterToNetwork(bytes, work.get(), afterCR);
+                else
+                    std::memcpy(work.get(), bytes.data(), count);
+                const std::span<char> chunk(work.get(), count);
+                if (const int result = m_master.Apply(chunk); result != kOk)
+                    return result;
+                if (const int result = m_own.Apply(chunk); result != kOk)
+                    return result;
+                if (!payload({work.get(), count}))
+                    return kFileError;
+                sealed += count;
+            }
+        }
+        // The length field went out first: an envelope that changed while it was sealed cannot be sent.
+        return sealed == m_length ? static_cast<int>(kOk) : static_cast<int>(kFileError);
+    }
+
+    // Advances both key files past what this encryption used.
+    int Commit()
+    {
+        if (const int result = m_master.Finish(); result != kOk)
+            return result;
+        if (const int result = m_own.Finish(); result != kOk) {
+            // The Master key's stretch of stream is given back, so that a user key that cannot be written leaves
+            // both key files as they were.
+            m_crypto.PutKeyKeyHeader(m_master.before(), m_masterFile);
+            return result;
+        }
+        return kOk;
+    }
+
+private:
+    const TypCrypto m_crypto;
+    TypFileRefUnix m_masterFile;
+    const std::optional<std::string> m_ownPath;
+    TypFileRefUnix m_ownFile;
+    TypCryptPieces m_master;
+    TypCryptPieces m_own;
+    char m_headers[kLayersRoom] = {};
+    uint64_t m_length = 0;
+};
+
+// The armoured text of an envelope, built whole in text, or handed to sink through text piece by piece.
+int armourInto(std::span<const EnvelopePiece> envelope, std::string &text, const TextSink *sink, std::string_view user,
+               std::string_view keyFolder, bool verbose, const LocalTimeSource &now)
+{
+    const TypUtilsUnix utils(now);
+    TwoLayers layers(utils, user, keyFolder);
+    int status = layers.Begin(envelopeLength(envelope), verbose);
+    if (status == kOk) {
+        const auto flush = [&] {
+            if (!sink)
+                return true;
+            const bool taken = (*sink)(text);
+            text.clear();
+            return taken;
+        };
+        const std::string comments = layers.comments();
+        if (!sink)
+            reserveLarge(text, comments.size() + TypUtils::GetEOLCar().size() + armourLength(layers.payloadLength()));
+        text.append(comments).append(TypUtils::GetEOLCar());
+        ArmourEncoder encoder(layers.payloadLength());
+        status = layers.Run(envelope, [&](std::string_view payload) {
+            encoder.add(payload, text);
+            return flush();
+        });
+        if (status == kOk) {
+            encoder.finish(text);
+            status = flush() ? layers.Commit() : static_cast<int>(kFileError);
+        }
+    }
+    say(verbose, "End of encoding process\n");
+    return status;
+}
+
+// What crypterMem4 puts after the text: the recipient part, param and, when an identifier is asked for, the
+// identifier parameter, computed over the text and the rest.
+std::string envelopeTail(const TypUtilsUnix &utils, std::string_view text, std::string_view to, std::string_view cc,
+                         std::string_view bcc, std::string_view param, std::string *identifier)
+{
+    std::string tail;
+    TypUtils::AppendDestToMessage(tail, "", to, cc, bcc);
+    TypUtils::AddParamToMessage(tail, param);
+    if (identifier) {
+        *identifier = utils.GetNewMessageID({text, tail});
+        tail.append("#IDBEGIN#").append(*identifier).append("#IDEND#");
+    }
+    return tail;
+}
+
+// crypterMem4 into text, or to sink through text.
+int sealText(std::string_view text, std::string &armoured, const TextSink *sink, std::string_view user,
+             std::string_view keyFolder, std::string_view to, std::string_view cc, std::string_view bcc,
+             std::string_view param, std::string *identifier, const LocalTimeSource &now)
+{
+    armoured.clear();
+    if (identifier)
+        identifier->clear();
+    return guarded([&] {
+        const TypUtilsUnix utils(now);
+        std::string id;
+        const std::string tail = envelopeTail(utils, text, to, cc, bcc, param, identifier ? &id : nullptr);
+        const EnvelopePiece envelope[] = {{text, true}, {tail, true}};
+        std::string result;
+        if (const int status = armourInto(envelope, result, sink, user, keyFolder, false, now); status != kOk)
+            return status;
+        armoured = std::move(result);
+        if (identifier)
+            *identifier = std::move(id);
+        return static_cast<int>(kOk);
+    });
 }
 
 } // namespace
 
-std::string envelopeWithRoom(std::string_view text, std::string_view to, std::string_view cc, std::string_view bcc,
-                             std::string_view param, std::size_t more)
+int armourEnvelope(std::span<const EnvelopePiece> envelope, std::string &armoured, std::string_view user,
+                   std::string_view keyFolder, bool verbose, const LocalTimeSource &now)
 {
-    std::string buffer;
-    reserveLarge(buffer, kLayersRoom + TypUtils::DestLength(text, to, cc, bcc) + param.size() + more);
-    buffer.append(kLayersRoom, '\0');
-    TypUtils::AppendDestToMessage(buffer, text, to, cc, bcc);
-    TypUtils::AddParamToMessage(buffer, param);
-    return buffer;
-}
-
-int armourEnvelope(std::string &envelope, std::string &armoured, std::string_view user, std::string_view keyFolder,
-                   bool verbose, const LocalTimeSource &now)
-{
-    const TypUtilsUnix utils(now);
-    std::string comments;
-    const int status = sealLayers(utils, envelope, user, keyFolder, verbose, &comments);
-    say(verbose, "End of encoding process\n");
-    if (status != kOk)
-        return status;
-    // The armour is written once into a buffer of its final size.
-    std::string result;
-    reserveLarge(result, comments.size() + TypUtils::GetEOLCar().size() + armourLength(envelope.size()));
-    result.append(comments).append(TypUtils::GetEOLCar());
-    BinToASCII(envelope, result);
-    armoured = std::move(result);
-    return kOk;
+    armoured.clear();
+    std::string text;
+    const int status = armourInto(envelope, text, nullptr, user, keyFolder, verbose, now);
+    if (status == kOk)
+        armoured = std::move(text);
+    return status;
 }
 
 // Removes the outer block and then the inner one, each with the key file its own header names, where they lie.
@@ -124,27 +260,15 @@ int crypterMem4(std::string_view text, std::string &armoured, std::string_view u
                 std::string_view to, std::string_view cc, std::string_view bcc, std::string_view param,
                 std::string *identifier, const LocalTimeSource &now)
 {
-    armoured.clear();
-    if (identifier)
-        identifier->clear();
-    return guarded([&] {
-        const TypUtilsUnix utils(now);
-        constexpr std::string_view kIdBegin = "#IDBEGIN#", kIdEnd = "#IDEND#";
-        constexpr std::size_t kIdLength = 40;
-        std::string envelope =
-            envelopeWithRoom(text, to, cc, bcc, param, identifier ? kIdBegin.size() + kIdLength + kIdEnd.size() : 0);
-        std::string id;
-        if (identifier) {
-            id = utils.GetNewMessageID(std::string_view(envelope).substr(kLayersRoom));
-            envelope.append(kIdBegin).append(id).append(kIdEnd);
-        }
-        TypUtils::FiltrerTexte(envelope, kLayersRoom);
-        if (const int status = armourEnvelope(envelope, armoured, user, keyFolder, false, now); status != kOk)
-            return status;
-        if (identifier)
-            *identifier = std::move(id);
-        return static_cast<int>(kOk);
-    });
+    return sealText(text, armoured, nullptr, user, keyFolder, to, cc, bcc, param, identifier, now);
+}
+
+int crypterMem4(std::string_view text, const TextSink &sink, std::string_view user, std::string_view keyFolder,
+                std::string_view to, std::string_view cc, std::string_view bcc, std::string_view param,
+                std::string *identifier, const LocalTimeSource &now)
+{
+    std::string pieces;
+    return sealText(text, pieces, &sink, user, keyFolder, to, cc, bcc, param, identifier, now);
 }
 
 int decrypterMem3(std::string_view armoured, std::string &clear, std::string_view keyFolder, std::string &tail,
@@ -183,10 +307,18 @@ int crypterbinaireMem2(std::string_view data, std::string &block, std::string_vi
     block.clear();
     const int status = guarded([&] {
         const TypUtilsUnix utils(now);
+        TwoLayers layers(utils, user, keyFolder);
+        if (const int begun = layers.Begin(data.size(), verbose); begun != kOk)
+            return begun;
         std::string result;
-        reserveLarge(result, kLayersRoom + data.size());
-        result.append(kLayersRoom, '\0').append(data);
-        const int sealed = sealLayers(utils, result, user, keyFolder, verbose, nullptr);
+        reserveLarge(result, layers.payloadLength());
+        const EnvelopePiece bytes[] = {{data, false}};
+        int sealed = layers.Run(bytes, [&result](std::string_view payload) {
+            result.append(payload);
+            return true;
+        });
+        if (sealed == kOk)
+            sealed = layers.Commit();
         if (sealed == kOk)
             block = std::move(result);
         return sealed;

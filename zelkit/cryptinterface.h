@@ -4,7 +4,8 @@
 #include "keyheader.h"
 
 #include <cstddef>
-
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,20 +16,24 @@ inline constexpr std::string_view kReplyToParam = "#REPLYTO";
 // The parameter text of a reply address; the empty text for an empty address.
 std::string replyToParam(std::string_view replyTo);
 
-// Room for the two key headers that encryption puts before the data, so that both layers are applied where the
-// data lies.
+// The two key headers that encryption puts before the data.
 inline constexpr std::size_t kLayersRoom = 2 * kKeyHeaderSize;
 
-// kLayersRoom bytes of room, then the envelope of text (see TypUtils::AddDestToMessage) and param, in a buffer
-// with more bytes to spare for further parameters.
-std::string envelopeWithRoom(std::string_view text, std::string_view to, std::string_view cc, std::string_view bcc,
-                             std::string_view param, std::size_t more = 0);
-// Encrypts an envelope already in the network's character set, after kLayersRoom bytes of room, with the year's
-// Master key and then with the user's key, and armours it behind the two key comment lines and an empty line. The
-// envelope is encrypted where it lies. A user name that is not a plain key name counts as a missing key. When the
-// user's layer fails, the Master key file is put back as it was. Codes as crypterMem4's.
-int armourEnvelope(std::string &envelope, std::string &armoured, std::string_view user, std::string_view keyFolder,
-                   bool verbose, const LocalTimeSource &now = systemLocalTime);
+// Receives a text piece by piece as it is made; false stops the work.
+using TextSink = std::function<bool(std::string_view)>;
+
+// A piece of a message envelope, converted to the network's character set on the way or taken as it is.
+struct EnvelopePiece {
+    std::string_view bytes;
+    bool convert = true;
+};
+
+// Encrypts an envelope given in pieces with the year's Master key and then with the user's key, and armours it
+// behind the two key comment lines and an empty line; the envelope is never copied whole. A user name that is not a
+// plain key name counts as a missing key. Both key files advance once the whole text is made; on any failure they
+// are left as they were. Codes as crypterMem4's.
+int armourEnvelope(std::span<const EnvelopePiece> envelope, std::string &armoured, std::string_view user,
+                   std::string_view keyFolder, bool verbose, const LocalTimeSource &now = systemLocalTime);
 // Removes the two layers of a block where it lies, each with the key file of keyFolder that its header names: the
 // block becomes the data. Codes as decrypterMem3's for the blocks; on failure the block is left in any state.
 int removeLayers(std::string &block, std::string_view keyFolder, bool verbose);
@@ -39,6 +44,11 @@ int removeLayers(std::string &block, std::string_view keyFolder, bool verbose);
 // 0, or -43 (a key file of the year missing, or a user name that is not a plain key name), -1, -7, -8. When a key
 // fails, both key files are left as they were.
 int crypterMem4(std::string_view text, std::string &armoured, std::string_view user, std::string_view keyFolder,
+                std::string_view to, std::string_view cc, std::string_view bcc, std::string_view param,
+                std::string *identifier, const LocalTimeSource &now = systemLocalTime);
+// The same, handing the armoured text to sink piece by piece as it is made instead of building it whole. A sink that
+// refuses a piece ends the work with -1, and the key files are left as they were.
+int crypterMem4(std::string_view text, const TextSink &sink, std::string_view user, std::string_view keyFolder,
                 std::string_view to, std::string_view cc, std::string_view bcc, std::string_view param,
                 std::string *identifier, const LocalTimeSource &now = systemLocalTime);
 

@@ -12,6 +12,20 @@ namespace zelkit {
 
 namespace {
 
+// The message counter after one more encryption; past the largest 32-bit value it starts again at 0.
+int32_t nextMessageCount(int32_t count)
+{
+    const int64_t next = static_cast<int64_t>(count) + 1;
+    return next < 0 || next > INT32_MAX ? 0 : static_cast<int32_t>(next);
+}
+
+// Where a key's stream goes on after length bytes from cursor.
+int32_t positionAfter(int32_t lenkey, int32_t cursor, uint64_t length)
+{
+    const auto keyLength = static_cast<uint64_t>(lenkey);
+    return static_cast<int32_t>((static_cast<uint64_t>(cursor) + length % keyLength) % keyLength);
+}
+
 // Reads the header at the start of an open file, in host order.
 int readKeyHeader(TypFileRef &file, TypKeyHeader &header)
 {
@@ -122,16 +136,12 @@ int TypCrypto::readStream(std::span<char> stream, TypFileRef &keyFile, int32_t s
     }
     if (!advance)
         return kOk;
-    const auto keyLength = static_cast<std::size_t>(header.lenkey);
-    const auto next = static_cast<int32_t>((static_cast<std::size_t>(cursor) + stream.size() % keyLength) % keyLength);
-    return advanceKeyFile(keyFile, header, next);
+    return advanceKeyFile(keyFile, header, positionAfter(header.lenkey, cursor, stream.size()));
 }
 
 int TypCrypto::advanceKeyFile(TypFileRef &keyFile, TypKeyHeader &header, int32_t nextOffset) const
 {
-    const int64_t count = static_cast<int64_t>(header.nummessage) + 1;
-    header.nummessage = count < 0 || count > INT32_MAX ? 0 : static_cast<int32_t>(count);
-
+    header.nummessage = nextMessageCount(header.nummessage);
     TypKeyHeader next = header;
     next.offset = nextOffset;
     return PutKeyKeyHeader(next, keyFile);
@@ -233,13 +243,62 @@ int TypCrypto::GetKeyComment(std::string &text, TypFileRef &keyFile) const
     TypKeyHeader header;
     if (const int result = GetKeyKeyHeader(header, keyFile); result != kOk)
         return result;
-    if (header.lenname <= 0)
-        return kOk;
-    text = "$ZELVARON initial, clef v" + m_utils.MyNumToString(header.KeyVersion) + " " +
-           keyFileName(keyNameField(header, static_cast<std::size_t>(header.lenname)), header.Year) + " MID " +
-           m_utils.MyNumToString(header.nummessage);
-    text += eol;
+    text = KeyComment(header);
     return kOk;
+}
+
+std::string TypCrypto::KeyComment(const TypKeyHeader &header) const
+{
+    std::string text = header.lenname <= 0
+                           ? std::string("Erreur Clef")
+                           : "$ZELVARON initial, clef v" + m_utils.MyNumToString(header.KeyVersion) + " " +
+                                 keyFileName(keyNameField(header, static_cast<std::size_t>(header.lenname)),
+                                             header.Year) +
+                                 " MID " + m_utils.MyNumToString(header.nummessage);
+    text += m_utils.GetEOLCar();
+    return text;
+}
+
+TypCryptPieces::~TypCryptPieces()
+{
+    m_file.CloseDF();
+}
+
+int TypCryptPieces::Begin(char *header, uint64_t length, const TypKeyHeader *start)
+{
+    if (const int result = m_file.OpenDF(TypFileRef::ReadOnly); result != kOk)
+        return result;
+    if (start) {
+        m_before = *start;
+    } else if (const int result = readKeyHeader(m_file, m_before); result != kOk) {
+        return result;
+    }
+    if (m_before.lenkey <= 0 || m_before.offset < 0 || m_before.offset >= m_before.lenkey)
+        return kBadKeyStream;
+    m_cursor = m_before.offset;
+    m_after = m_before;
+    m_after.offset = positionAfter(m_before.lenkey, m_before.offset, length);
+    m_after.nummessage = nextMessageCount(m_before.nummessage);
+    TypKeyHeader block = m_before;
+    block.nummessage = m_after.nummessage;
+    TypUtils::ConvertHeaderForLocalOS(block);
+    storeRawKeyHeader(block, header);
+    return kOk;
+}
+
+int TypCryptPieces::Apply(std::span<char> piece)
+{
+    if (const int result = applyKeyStream(m_file, m_before.lenkey, m_cursor, piece, true); result != kOk)
+        return result;
+    m_cursor = positionAfter(m_before.lenkey, m_cursor, piece.size());
+    return kOk;
+}
+
+int TypCryptPieces::Finish()
+{
+    // The key file was open for reading its stream; its header is written through a handle of its own.
+    m_file.CloseDF();
+    return m_crypto.PutKeyKeyHeader(m_after, m_file);
 }
 
 int TypCrypto::GetCryptedFor(std::string_view block, std::string &name) const

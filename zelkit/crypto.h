@@ -47,6 +47,8 @@ public:
     // The key comment line, "$ZELVARON initial, clef v1 Master.112 MID 57" and a line end, from the header on disk;
     // "Erreur Clef" and a line end when the header cannot be read or names no key.
     int GetKeyComment(std::string &text, TypFileRef &keyFile) const;
+    // The key comment line of a header (host order).
+    std::string KeyComment(const TypKeyHeader &header) const;
     // The Name of the key that encrypted a block; -4 for a block shorter than a header.
     int GetCryptedFor(std::string_view block, std::string &name) const;
 
@@ -62,6 +64,38 @@ private:
     int advanceKeyFile(TypFileRef &keyFile, TypKeyHeader &header, int32_t nextOffset) const;
 
     const TypUtils &m_utils;
+};
+
+// Encryption of a block a piece at a time, for data that is never held whole. The key file's header is read once
+// and stays open for its stream; the key file is advanced past the whole block only by Finish, so a failure on the
+// way leaves it as it was.
+class TypCryptPieces
+{
+public:
+    TypCryptPieces(const TypCrypto &crypto, TypFileRef &keyFile) : m_crypto(crypto), m_file(keyFile) {}
+    ~TypCryptPieces();
+    TypCryptPieces(const TypCryptPieces &) = delete;
+    TypCryptPieces &operator=(const TypCryptPieces &) = delete;
+
+    // Starts a block of length bytes: header receives the block's header (file byte order), the key file's with the
+    // counter after this encryption. start, when given, stands for the key file's header (host order): the header a
+    // first encryption with the same key file leaves. -8 when the key cannot give a stream from its offset.
+    int Begin(char *header, uint64_t length, const TypKeyHeader *start = nullptr);
+    // Encrypts the next bytes of the block where they lie.
+    int Apply(std::span<char> piece);
+    // Rewrites the key file's header as the whole block leaves it.
+    int Finish();
+
+    // The key file's header (host order) before this encryption, and after it.
+    const TypKeyHeader &before() const { return m_before; }
+    const TypKeyHeader &after() const { return m_after; }
+
+private:
+    const TypCrypto &m_crypto;
+    TypFileRef &m_file;
+    TypKeyHeader m_before{};
+    TypKeyHeader m_after{};
+    int32_t m_cursor = 0;
 };
 
 } // namespace zelkit

@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +66,8 @@ public:
     std::string GetTimeStamp() const;
     // The message identifier: SHA-1 of the envelope and the local time, 40 upper-case hexadecimal digits.
     std::string GetNewMessageID(std::string_view envelope) const;
+    // The same for an envelope given in pieces.
+    std::string GetNewMessageID(std::initializer_list<std::string_view> envelope) const;
 
     // The path of a user's key file: keyFolder + "Clefs/" + user + "." + year text (year 0: the current year, else a
     // full year). None when user is not a plain key name: such a name could reach outside the key folder.

@@ -80,6 +80,11 @@ bool TypUtils::ExistParam(std::string_view data, std::string_view name)
 
 std::string TypUtilsUnix::GetNewMessageID(std::string_view envelope) const
 {
+    return GetNewMessageID({envelope});
+}
+
+std::string TypUtilsUnix::GetNewMessageID(std::initializer_list<std::string_view> envelope) const
+{
     // The envelope and the local time as six plain numbers: equal envelopes within one second give
     // equal identifiers, and peers compute them the same way.
     const std::tm now = m_now();
@@ -90,7 +95,8 @@ std::string TypUtilsUnix::GetNewMessageID(std::string_view envelope) const
     unsigned char digest[20];
     mbedtls_sha1_init(&sha);
     mbedtls_sha1_starts_ret(&sha);
-    mbedtls_sha1_update_ret(&sha, reinterpret_cast<const unsigned char *>(envelope.data()), envelope.size());
+    for (const std::string_view piece : envelope)
+        mbedtls_sha1_update_ret(&sha, reinterpret_cast<const unsigned char *>(piece.data()), piece.size());
     mbedtls_sha1_update_ret(&sha, reinterpret_cast<const unsigned char *>(time), static_cast<std::size_t>(timeLength));
     mbedtls_sha1_finish_ret(&sha, digest);
     mbedtls_sha1_free(&sha);

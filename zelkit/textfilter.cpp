@@ -55,23 +55,51 @@ constexpr ByteTable kFromNetwork = makeTable(kMacToWindows, '\r', '\n');
 
 } // namespace
 
-void TypUtils::FiltrerTexte(std::string &text, std::size_t from)
+void TypUtils::FiltrerTexte(std::string &text)
+{
+    bool afterCR = false;
+    text.resize(FilterToNetwork(text, text.data(), afterCR));
+}
+
+std::size_t TypUtils::FilterToNetwork(std::string_view text, char *out, bool &afterCR)
 {
     // Inside the network a line ends with a single CR: a CR LF pair gives one CR, not two line ends. Stretches
-    // without a CR are mapped in a loop of their own, which is all of a text with LF line ends.
-    char *const base = text.data();
-    const char *in = base + std::min(from, text.size());
-    const char *const end = base + text.size();
-    char *out = base + (in - base);
+    // without a CR are mapped in a loop of their own, which is all of a text with LF line ends. out may be where
+    // text lies: it never runs ahead of it.
+    const char *in = text.data();
+    const char *const end = in + text.size();
+    char *o = out;
+    if (in == end)
+        return 0;
+    if (afterCR && *in == '\n')
+        ++in;
+    afterCR = false;
     while (in < end) {
         const auto *cr = static_cast<const char *>(std::memchr(in, '\r', static_cast<std::size_t>(end - in)));
         const char *const stop = cr ? cr + 1 : end;
-        for (; in < stop; ++in, ++out)
-            *out = static_cast<char>(kToNetwork[static_cast<unsigned char>(*in)]);
-        if (cr && in < end && *in == '\n')
+        for (; in < stop; ++in, ++o)
+            *o = static_cast<char>(kToNetwork[static_cast<unsigned char>(*in)]);
+        if (!cr)
+            break;
+        if (in == end)
+            afterCR = true;
+        else if (*in == '\n')
             ++in;
     }
-    text.resize(static_cast<std::size_t>(out - base));
+    return static_cast<std::size_t>(o - out);
+}
+
+std::size_t TypUtils::FilteredLength(std::string_view text, bool &afterCR)
+{
+    if (text.empty())
+        return 0;
+    std::size_t pairs = afterCR && text.front() == '\n' ? 1 : 0;
+    for (std::size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', cr + 1)) {
+        if (cr + 1 < text.size() && text[cr + 1] == '\n')
+            ++pairs;
+    }
+    afterCR = text.back() == '\r';
+    return text.size() - pairs;
 }
 
 void TypUtils::FiltrerTexteInverse(std::string &text)

@@ -70,9 +70,13 @@ public:
 
     // Windows-1252 text with LF, CR or CR LF line ends to the network's Mac OS Roman with CR line ends, and back
     // with LF line ends. A few bytes stay as they are either way (see textfilter.cpp).
-    static void FiltrerTexte(std::string &text) { FiltrerTexte(text, 0); }
-    // The same from position from on; the bytes before it stay as they are.
-    static void FiltrerTexte(std::string &text, std::size_t from);
+    static void FiltrerTexte(std::string &text);
+    // FiltrerTexte on a text given in pieces: the bytes of the next piece converted into out, which may be where the
+    // piece lies; how many were written. afterCR carries, from one piece to the next, whether the last byte was a CR,
+    // whose LF is dropped when it opens the next piece.
+    static std::size_t FilterToNetwork(std::string_view text, char *out, bool &afterCR);
+    // How many bytes FilterToNetwork makes of a piece, afterCR carried the same way.
+    static std::size_t FilteredLength(std::string_view text, bool &afterCR);
     static void FiltrerTexteInverse(std::string &text);
 
     // The message envelope: the text, "#DESTBEGIN#" + to + "," + cc + "," + bcc + "#DESTEND#", then parameters. A

@@ -7,13 +7,12 @@
 #include "binascii.h"
 #include "cryptinterface.h"
 #include "cryptopj.h"
-#include "wholefile.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -145,16 +144,28 @@ int main(int argc, char **argv)
         close(fd);
         return status;
     }
-    std::string input, output;
-    // Read as the library reads its files.
-    if (zelkit::readWholeFile(argv[2], INT32_MAX, input) != zelkit::WholeFileRead::Ok) {
+    // The text is in memory for the library, as the client's texts are: mapped, so that holding it costs no copy.
+    const int fd = open(argv[2], O_RDONLY);
+    struct stat info {};
+    if (fd < 0 || fstat(fd, &info) != 0) {
         std::perror(argv[2]);
         return 1;
     }
+    const auto length = static_cast<std::size_t>(info.st_size);
+    void *mapped = length > 0 ? mmap(nullptr, length, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : nullptr;
+    close(fd);
+    if (mapped == MAP_FAILED) {
+        std::perror(argv[2]);
+        return 1;
+    }
+    const std::string_view input(static_cast<const char *>(mapped), mapped ? length : 0);
+    std::string output;
     int status = 0;
     if (verb == "encrypt" && argc > 3) {
-        status = zelkit::crypterMem4(input, output, "drmartin", argv[3], "dr.dupont@exemple.fr", "", "", "", nullptr,
-                                     in2012);
+        // With the message identifier, as the plug-in method asks for it; the text goes out as it is made.
+        std::string identifier;
+        status = zelkit::crypterMem4(input, writeOut, "drmartin", argv[3], "dr.dupont@exemple.fr", "", "", "",
+                                     &identifier, in2012);
     } else if (verb == "decrypt" && argc > 3) {
         std::string tail;
         status = zelkit::decrypterMem3(input, output, argv[3], tail);

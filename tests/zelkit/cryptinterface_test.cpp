@@ -108,6 +108,87 @@ TEST_F(TextCryptTest, ArmouredTextHasTheWireFormat)
     EXPECT_EQ(keys.header(kUser, kYear).nummessage, 1);
 }
 
+TEST_F(TextCryptTest, LongTextIsSealedAsOneEnvelope)
+{
+    // Longer than the pieces the text is sealed in, with CR LF pairs cut by the piece boundaries, a CR that ends the
+    // text, and both keys wrapping many times.
+    std::string text;
+    for (const size_t boundary : {size_t(64) << 10, size_t(128) << 10}) {
+        text.resize(boundary - 1, 'a');
+        text += "\r\n\xE9";
+    }
+    text += "fin\r";
+    std::string armoured, identifier, payload, clear, received;
+    ASSERT_EQ(encrypt(text, armoured, &identifier), 0);
+    ASSERT_EQ(ASCIIToBin(armoured, payload), 0);
+    std::string envelope = text + "#DESTBEGIN#dr.dupont@exemple.fr,,#DESTEND##IDBEGIN#" + identifier + "#IDEND#";
+    TypUtils::FiltrerTexte(envelope);
+    EXPECT_EQ(keys.peel(keys.peel(payload)), envelope);
+    ASSERT_EQ(decrypterMem4(armoured, clear, keys.folder(), received), 0);
+    EXPECT_EQ(clear.size(), text.size() - 2) << "one LF fewer for each CR LF pair";
+    EXPECT_EQ(received, identifier);
+}
+
+TEST_F(TextCryptTest, ArmouredTextGoesOutPieceByPieceAsItIsBuiltWhole)
+{
+    const std::string text(300 << 10, 'x');
+    const std::string master = keyFile("Master"), user = keyFile(kUser);
+    const auto restoreKeys = [&] {
+        zeltest::writeFile(keys.keyPath("Master", kYear), master);
+        zeltest::writeFile(keys.keyPath(kUser, kYear), user);
+    };
+    std::string whole;
+    ASSERT_EQ(encrypt(text, whole), 0);
+    const std::string advancedMaster = keyFile("Master"), advancedUser = keyFile(kUser);
+
+    restoreKeys();
+    std::string pieces;
+    int count = 0;
+    const TextSink collect = [&](std::string_view piece) {
+        pieces += piece;
+        ++count;
+        return true;
+    };
+    ASSERT_EQ(crypterMem4(text, collect, kUser, keys.folder(), "dr.dupont@exemple.fr", "", "", "", nullptr,
+                          marchTheFourth),
+              0);
+    EXPECT_EQ(pieces, whole);
+    EXPECT_GT(count, 2);
+    EXPECT_EQ(keyFile("Master"), advancedMaster);
+    EXPECT_EQ(keyFile(kUser), advancedUser);
+
+    // A sink that cannot take a piece, the last one included: the work stops and no key file moves.
+    for (const int refused : {2, count}) {
+        restoreKeys();
+        int taken = 0;
+        const TextSink refuse = [&](std::string_view) { return ++taken < refused; };
+        EXPECT_EQ(crypterMem4(text, refuse, kUser, keys.folder(), "", "", "", "", nullptr, marchTheFourth), -1);
+        EXPECT_EQ(keyFile("Master"), master) << refused;
+        EXPECT_EQ(keyFile(kUser), user) << refused;
+    }
+}
+
+TEST_F(TextCryptTest, UserNamedAsTheNetworkKeyNeverReusesItsStream)
+{
+    // One key file for both layers: the outer block's stream starts where the inner one's ends.
+    std::string armoured, payload, clear, identifier;
+    ASSERT_EQ(crypterMem4("texte", armoured, "Master", keys.folder(), "", "", "", "", nullptr, marchTheFourth), 0);
+    ASSERT_EQ(ASCIIToBin(armoured, payload), 0);
+    const size_t n = std::string_view("texte#DESTBEGIN#,,#DESTEND#").size();
+    const auto outer = zeltest::decodeKeyHeader(payload);
+    const auto inner = zeltest::decodeKeyHeader(keys.peel(payload));
+    EXPECT_EQ(inner.offset, 990);
+    EXPECT_EQ(inner.nummessage, 57);
+    EXPECT_EQ(outer.offset, static_cast<int32_t>((990 + n) % 1000));
+    EXPECT_EQ(outer.nummessage, 58);
+    EXPECT_EQ(keys.header("Master", kYear).offset, static_cast<int32_t>((990 + 2 * n + 224) % 1000));
+    EXPECT_EQ(keys.header("Master", kYear).nummessage, 58);
+    EXPECT_EQ(armoured.substr(0, armoured.find("\n\n")),
+              "$ZELVARON initial, clef v1 Master.112 MID 57\n$ZELVARON initial, clef v1 Master.112 MID 58");
+    ASSERT_EQ(decrypterMem4(armoured, clear, keys.folder(), identifier), 0);
+    EXPECT_EQ(clear, "texte");
+}
+
 TEST_F(TextCryptTest, IdentifierDependsOnEnvelopeAndSecond)
 {
     std::string armoured, first, second, other;

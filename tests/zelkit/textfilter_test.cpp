@@ -116,3 +116,31 @@ TEST(TextFilter, RoundTripChangesOnlyWhatTheNetworkCannotCarry)
     TypUtils::FiltrerTexteInverse(text);
     EXPECT_EQ(text, "\x80 caf\xE9 'x' \x86|\xE4\nfin");
 }
+
+TEST(TextFilter, TextInPiecesGoesOutAsTheWholeText)
+{
+    // Every cut of each text into two or three pieces, a CR LF pair split between pieces included.
+    const std::string texts[] = {"a\r\nb\r\n", "\r\n\r\r\n\n\r", "x\ry\r\nz\xE9", "\r"};
+    for (const std::string &text : texts) {
+        std::string whole = text;
+        TypUtils::FiltrerTexte(whole);
+        for (size_t first = 0; first <= text.size(); ++first) {
+            for (size_t second = first; second <= text.size(); ++second) {
+                const std::string_view pieces[] = {std::string_view(text).substr(0, first),
+                                                   std::string_view(text).substr(first, second - first),
+                                                   std::string_view(text).substr(second)};
+                std::string out;
+                size_t length = 0;
+                bool afterCR = false, lengthAfterCR = false;
+                for (const std::string_view piece : pieces) {
+                    std::string converted(piece.size(), '?');
+                    converted.resize(TypUtils::FilterToNetwork(piece, converted.data(), afterCR));
+                    out += converted;
+                    length += TypUtils::FilteredLength(piece, lengthAfterCR);
+                }
+                EXPECT_EQ(out, whole) << testing::PrintToString(text) << " cut at " << first << ", " << second;
+                EXPECT_EQ(length, whole.size()) << testing::PrintToString(text) << " cut at " << first << ", " << second;
+            }
+        }
+    }
+}
