@@ -4,10 +4,10 @@
 #include "engine/text_lines.h"
 #include "engine/userfolder.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/texthelpers.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <array>
@@ -60,9 +60,12 @@ bool listedByRecipient(int folder)
 // The armour opens the body after two key comment lines: the beginning of the received body is enough.
 bool hasArmouredBody(const QDir &messageDir)
 {
-    constexpr qint64 kArmourSearch = 4096;
-    QFile body(messageDir.filePath(QString::fromLatin1(messagefiles::kRawBody)));
-    return body.open(QIODevice::ReadOnly) && body.read(kArmourSearch).contains("#BINASCII1#");
+    constexpr qsizetype kArmourSearch = 4096;
+    files::BlockReader body(messageDir.filePath(QString::fromLatin1(messagefiles::kRawBody)));
+    QByteArray start;
+    while (start.size() < kArmourSearch && body.appendTo(start, kArmourSearch - start.size()) > 0) {
+    }
+    return start.contains("#BINASCII1#");
 }
 
 } // namespace
@@ -78,12 +81,14 @@ bool gestionmail::readBrutheader(const QString &dir, int folder, QString &dest, 
 
     const QDir messageDir(dir);
     const QString source = messageDir.filePath(QString::fromLatin1(messagefiles::kSource));
-    if (QFileInfo::exists(source)) {
+    // Opened straight away: received mail, by far the most, then costs no look-up before its reading.
+    TextLineReader reader(source, TextEncoding::Utf8OrWindows1252);
+    if (reader.isOpen() || QFileInfo::exists(source)) {
         bool dateSeen = false;
         bool replyToSeen = false;
         QString fromName;
         // Folded fields are read whole: a long encoded subject spans several lines.
-        for (const QString &line : readHeaderLines(source, true)) {
+        for (const QString &line : readHeaderLines(reader, true)) {
             const qsizetype colon = line.indexOf(u':');
             const QString name = colon < 0 ? line : line.left(colon);
             const qsizetype secondColon = colon < 0 ? -1 : line.indexOf(u':', colon + 1);

@@ -8,10 +8,10 @@
 #include "platform/texthelpers.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -23,13 +23,12 @@ constexpr char kDeleteRows[] = "delete from messages where dossier=?";
 int attachmentCount(const QDir &messageDir)
 {
     const QString attachments = messageDir.filePath(QString::fromLatin1(messagefiles::kAttachments));
-    if (QFileInfo::exists(attachments)) {
-        int count = 0;
-        for (QDirIterator entries(attachments, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-             entries.hasNext(); entries.next())
-            ++count;
-        return count;
-    }
+    // Listed straight away: a processed message has its folder, and is then counted without a look-up first.
+    if (const std::optional<int> count = files::entryCount(attachments))
+        return *count;
+    // A "PJ" that is no folder still stands for the attachments: there are none to count.
+    if (QFileInfo::exists(attachments))
+        return 0;
     const std::optional<QByteArray> list =
         files::readAll(messageDir.filePath(QString::fromLatin1(messagefiles::kAttachmentList)));
     if (!list || list->isEmpty())
@@ -108,27 +107,30 @@ void gestionmail::reloadfromfolders()
         // A folder that could not be made has no directory to walk (an empty path is the working folder).
         if (fclasseurs[i].isEmpty())
             continue;
-        // The listing tells directories from files: no message directory is looked at twice.
-        const QFileInfoList items = QDir(fclasseurs[i]).entryInfoList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+        // The listing tells directories from files: no entry is looked up to know its kind.
+        const std::vector<files::FolderEntry> items = files::entriesWithKindSortedByName(fclasseurs[i]);
         if (progress)
             progress->setFolder(QString::number(i) + u'/' + QString::number(folders), static_cast<int>(items.size()));
-        for (qsizetype j = 0; j < items.size(); ++j) {
-            const QFileInfo &item = items.at(j);
-            const QString dir = item.filePath();
-            if (item.fileName().startsWith(u'.') || !item.isDir())
+        const QDir folder(fclasseurs[i]);
+        for (std::size_t j = 0; j < items.size(); ++j) {
+            const files::FolderEntry &item = items[j];
+            if (item.name.startsWith(u'.') || !item.isFolder)
                 continue;
+            const QString dir = folder.filePath(item.name);
             const QString body = dir + u'/' + QLatin1String(messagefiles::kBody);
-            // A received message stored without its text (HTML-only mail used to be) is processed now rather
-            // than dropped from every list, its server copy being gone.
-            if (!QFileInfo::exists(body) && QFileInfo::exists(dir + u'/' + QLatin1String(messagefiles::kSource)))
-                ProcessMessage(i, item.fileName(), false);
-            // Only processed or queued messages: a draft waits for the next rebuild.
-            if (!QFileInfo::exists(body))
-                continue;
+            if (!QFileInfo::exists(body)) {
+                // Only processed or queued messages: a draft waits for the next rebuild. A received message
+                // stored without its text (HTML-only mail used to be) is processed now rather than dropped from
+                // every list, its server copy being gone.
+                if (!QFileInfo::exists(dir + u'/' + QLatin1String(messagefiles::kSource)))
+                    continue;
+                ProcessMessage(i, item.name, false);
+                if (!QFileInfo::exists(body))
+                    continue;
+            }
             if (progress)
-                progress->setMessage(static_cast<int>(j) + 1, item.fileName());
-            indexMessage(i, dir);
+                progress->setMessage(static_cast<int>(j) + 1, item.name);
+            indexMessage(i, dir, item.name);
         }
     }
     // One transaction for the whole rebuild.

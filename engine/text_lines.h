@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/files.h"
 #include "platform/textcodec.h"
 
-#include <QFile>
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -21,15 +22,23 @@ public:
     std::optional<QString> next();
 
 private:
-    QFile m_file;
+    // The bytes up to the next LF (without it), or up to the end of the file; nothing past the end.
+    std::optional<QByteArray> nextChunk();
+
+    files::BlockReader m_file;
     TextEncoding m_encoding;
-    QStringList m_pending; // lines of the last chunk read, split at their CRs
+    QByteArray m_buffer; // bytes read and not yet given out, from m_start
+    qsizetype m_start = 0;
+    bool m_atEnd = false;
+    QStringList m_pending; // lines of the last chunk, split at their CRs
 };
 
 // The header lines of a stored message source (raw UTF-8 where a line is valid UTF-8, else Windows-1252), up to its first empty line. With unfold, a folded
 // field is one line: its continuation lines (those that begin with a blank or a TAB) are joined to it without
 // their line ends, as mail unfolds them. Empty when the file is missing.
 QStringList readHeaderLines(const QString &path, bool unfold);
+// The same, from a reader still at the beginning of its file (opened as Utf8OrWindows1252).
+QStringList readHeaderLines(TextLineReader &reader, bool unfold);
 
 // The value of a header line: what follows its first ":", without the blanks that begin it.
 QString headerValue(const QString &line);

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 // File and folder helpers over QDir/QFile with the behaviour the client expects of its framework.
 namespace files {
@@ -20,6 +21,42 @@ bool moveToTrash(const QString &path);
 // The names of the entries of a folder (files and folders, hidden ones included, without "." and ".."),
 // sorted by name so that "first" and "last" mean the same on every run. Empty when the folder is missing.
 QStringList entriesSortedByName(const QString &folder);
+
+// An entry of a folder and whether it is a folder itself (a link to a folder counts as one).
+struct FolderEntry
+{
+    QString name;
+    bool isFolder = false;
+};
+
+// The entries of a folder as entriesSortedByName gives them, each with its kind. The kind comes with the
+// listing where the file system gives it: a folder of thousands of messages is listed without a look-up per entry.
+std::vector<FolderEntry> entriesWithKindSortedByName(const QString &folder);
+
+// The number of entries of a folder (hidden ones included, without "." and ".."); nothing when the path is no
+// folder that can be listed.
+std::optional<int> entryCount(const QString &folder);
+
+// A file read from its beginning in blocks, straight from the system: no buffer of its own and none of the
+// size and type look-ups that QFile makes on each open and read, for the many small files of a message
+// directory.
+class BlockReader
+{
+public:
+    explicit BlockReader(const QString &path);
+    ~BlockReader();
+    BlockReader(const BlockReader &) = delete;
+    BlockReader &operator=(const BlockReader &) = delete;
+
+    // False when the file is missing or cannot be opened.
+    bool isOpen() const { return m_fd >= 0; }
+    // Appends up to max bytes to buffer: the number appended, 0 at the end of the file or after a failure
+    // (a folder opens, but reads nothing).
+    qsizetype appendTo(QByteArray &buffer, qsizetype max);
+
+private:
+    int m_fd = -1;
+};
 
 // The whole content of a file; nothing when it is missing or unreadable.
 std::optional<QByteArray> readAll(const QString &path);

@@ -23,6 +23,64 @@ TEST(Files, ListingIsSortedByNameAndIncludesFoldersAndHiddenEntries)
     EXPECT_TRUE(files::entriesSortedByName(qpath(dir.path() / "missing")).isEmpty());
 }
 
+TEST(Files, KindsComeWithTheListingAndLinksCountAsWhatTheyLeadTo)
+{
+    zeltest::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "message" / "PJ");
+    zeltest::writeFile(dir.path() / "notes.txt", "x");
+    std::filesystem::create_directory_symlink(dir.path() / "message", dir.path() / "link-to-message");
+    std::filesystem::create_symlink(dir.path() / "nowhere", dir.path() / "broken-link");
+    std::filesystem::create_directory(dir.path() / ".hidden");
+
+    std::vector<std::pair<QString, bool>> listed;
+    for (const files::FolderEntry &entry : files::entriesWithKindSortedByName(qpath(dir.path())))
+        listed.emplace_back(entry.name, entry.isFolder);
+    EXPECT_EQ(listed, (std::vector<std::pair<QString, bool>>{
+                          {".hidden", true}, {"broken-link", false}, {"link-to-message", true}, {"message", true},
+                          {"notes.txt", false}}));
+    EXPECT_TRUE(files::entriesWithKindSortedByName(qpath(dir.path() / "notes.txt")).empty());
+}
+
+TEST(Files, EntryCountTellsAnEmptyFolderFromNoFolder)
+{
+    zeltest::TempDir dir;
+    std::filesystem::create_directory(dir.path() / "empty");
+    std::filesystem::create_directory(dir.path() / "PJ");
+    for (const char *name : {"a.pdf", ".b"})
+        zeltest::writeFile(dir.path() / "PJ" / name, "x");
+    std::filesystem::create_directory(dir.path() / "PJ" / "sub");
+    zeltest::writeFile(dir.path() / "file", "x");
+
+    EXPECT_EQ(files::entryCount(qpath(dir.path() / "PJ")), 3);
+    EXPECT_EQ(files::entryCount(qpath(dir.path() / "empty")), 0);
+    EXPECT_EQ(files::entryCount(qpath(dir.path() / "file")), std::nullopt);
+    EXPECT_EQ(files::entryCount(qpath(dir.path() / "missing")), std::nullopt);
+}
+
+TEST(Files, BlockReaderReadsAFileInBlocksToItsEnd)
+{
+    zeltest::TempDir dir;
+    std::string content(10000, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>(i * 13);
+    zeltest::writeFile(dir.path() / "brut.txt", content);
+
+    files::BlockReader reader(qpath(dir.path() / "brut.txt"));
+    ASSERT_TRUE(reader.isOpen());
+    QByteArray read("kept");
+    EXPECT_EQ(reader.appendTo(read, 4096), 4096);
+    while (reader.appendTo(read, 4096) > 0) {
+    }
+    EXPECT_EQ(read, "kept" + QByteArray::fromStdString(content));
+    EXPECT_EQ(reader.appendTo(read, 4096), 0);
+
+    EXPECT_FALSE(files::BlockReader(qpath(dir.path() / "missing")).isOpen());
+    files::BlockReader folder(qpath(dir.path()));
+    QByteArray nothing;
+    EXPECT_EQ(folder.appendTo(nothing, 4096), 0);
+    EXPECT_TRUE(nothing.isEmpty());
+}
+
 TEST(Files, ReplaceWholeWritesAndReadAllReads)
 {
     zeltest::TempDir dir;
