@@ -117,12 +117,30 @@ public:
     {
         int status = mbedtls_pk_parse_keyfile(&m_key, path.c_str(), password);
         if (status != 0)
-            return status;
+            return wrongPasswordAsSuch(status, path, password);
         if (mbedtls_pk_get_type(&m_key) != MBEDTLS_PK_RSA)
             return MBEDTLS_ERR_PK_TYPE_MISMATCH;
         return mbedtls_rsa_check_privkey(mbedtls_pk_rsa(m_key));
     }
 
+private:
+    // A wrong password usually fails the check of the decrypted key's first bytes, but now and then (about once in
+    // five hundred passwords) garbage passes it and fails later as a malformed key. An encrypted key file that does
+    // not parse under the password given is then still a password mismatch, as the user must be told.
+    static int wrongPasswordAsSuch(int status, const std::string &path, const char *password)
+    {
+        const int high = -(-status & 0xFF80);
+        const bool malformed = high == MBEDTLS_ERR_PK_KEY_INVALID_FORMAT || high == MBEDTLS_ERR_PK_KEY_INVALID_VERSION;
+        if (!malformed || !password || !*password)
+            return status;
+        mbedtls_pk_context probe;
+        mbedtls_pk_init(&probe);
+        const bool encrypted = mbedtls_pk_parse_keyfile(&probe, path.c_str(), nullptr) == MBEDTLS_ERR_PK_PASSWORD_REQUIRED;
+        mbedtls_pk_free(&probe);
+        return encrypted ? MBEDTLS_ERR_PK_PASSWORD_MISMATCH : status;
+    }
+
+public:
     // PKCS#1 v1.5 signature of the raw digest (no DigestInfo), in Base64 on one line.
     int signDigest(const unsigned char *digest, std::string &base64)
     {

@@ -238,6 +238,29 @@ TEST_F(ZelvaronSignature, FailuresGiveTheirCodeAndAnEmptyResult)
     }
 }
 
+// Some wrong passwords decrypt the key file into bytes that pass the first check and fail later as a malformed
+// key; the user must still be told the password is wrong. Such a password is found for this suite's key.
+TEST_F(ZelvaronSignature, AWrongPasswordThatDecryptsToGarbageIsStillAMismatch)
+{
+    const std::string key = folder().toStdString() + kKeyName.toStdString() + ".key";
+    QByteArray password;
+    for (int n = 0; n < 100000 && password.isEmpty(); ++n) {
+        const QByteArray candidate = "faux-" + QByteArray::number(n);
+        mbedtls_pk_context probe;
+        mbedtls_pk_init(&probe);
+        const int status = mbedtls_pk_parse_keyfile(&probe, key.c_str(), candidate.constData());
+        mbedtls_pk_free(&probe);
+        if (status != MBEDTLS_ERR_PK_PASSWORD_MISMATCH)
+            password = candidate;
+    }
+    ASSERT_FALSE(password.isEmpty());
+    QByteArray result = "previous";
+    EXPECT_EQ(ZelvaronClass(zelkitPlugin()).RBTessarin3("abc", result, kKeyName, folder(), password, 0, 0),
+              MBEDTLS_ERR_PK_PASSWORD_MISMATCH)
+        << password.constData();
+    EXPECT_EQ(result, "");
+}
+
 TEST_F(ZelvaronSignature, EveryBlockTheLibrarySignsIsVerified)
 {
     const struct
