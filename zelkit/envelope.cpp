@@ -1,7 +1,6 @@
 #include "cryptounix.h"
+#include "sha1.h"
 #include "typutils.h"
-
-#include <mbedtls/sha1.h>
 
 #include <cstdio>
 
@@ -91,16 +90,12 @@ std::string TypUtilsUnix::GetNewMessageID(std::initializer_list<std::string_view
     char time[80];
     const int timeLength = std::snprintf(time, sizeof time, "%d%d%d%d%d%d", now.tm_year, now.tm_mon, now.tm_mday,
                                          now.tm_hour, now.tm_min, now.tm_sec);
-    mbedtls_sha1_context sha;
-    unsigned char digest[20];
-    mbedtls_sha1_init(&sha);
-    mbedtls_sha1_starts_ret(&sha);
+    Sha1 sha;
     for (const std::string_view piece : envelope)
-        mbedtls_sha1_update_ret(&sha, reinterpret_cast<const unsigned char *>(piece.data()), piece.size());
-    mbedtls_sha1_update_ret(&sha, reinterpret_cast<const unsigned char *>(time), static_cast<std::size_t>(timeLength));
-    mbedtls_sha1_finish_ret(&sha, digest);
-    mbedtls_sha1_free(&sha);
-    return Hexadecimalise(std::string_view(reinterpret_cast<const char *>(digest), sizeof digest));
+        sha.update(piece);
+    sha.update(std::string_view(time, static_cast<std::size_t>(timeLength)));
+    const auto digest = sha.finish();
+    return Hexadecimalise(std::string_view(reinterpret_cast<const char *>(digest.data()), digest.size()));
 }
 
 } // namespace zelkit
