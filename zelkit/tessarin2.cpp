@@ -409,8 +409,14 @@ public:
         if (mbedtls_rsa_get_len(m_rsa) != signature.size())
             return MBEDTLS_ERR_RSA_VERIFY_FAILED;
         mbedtls_rsa_set_padding(m_rsa, MBEDTLS_RSA_PKCS_V15, MBEDTLS_MD_NONE);
-        return mbedtls_rsa_pkcs1_verify(m_rsa, nullptr, nullptr, MBEDTLS_RSA_PUBLIC, MBEDTLS_MD_NONE, kDigestLength,
-                                        digest, reinterpret_cast<const unsigned char *>(signature.data()));
+        const int status =
+            mbedtls_rsa_pkcs1_verify(m_rsa, nullptr, nullptr, MBEDTLS_RSA_PUBLIC, MBEDTLS_MD_NONE, kDigestLength,
+                                     digest, reinterpret_cast<const unsigned char *>(signature.data()));
+        // A signature made with another key can be a number above this key's modulus: the public operation
+        // refuses it, and it is as false as any other.
+        if (-(-status & 0xFF80) == MBEDTLS_ERR_RSA_PUBLIC_FAILED)
+            return MBEDTLS_ERR_RSA_VERIFY_FAILED;
+        return status;
     }
 
 private:

@@ -330,6 +330,8 @@ TEST_F(ZelvaronSignature, AlteredTextsSignaturesAndKeysAreRefused)
     changedSignature.replace(signature, alteredSignature.toBase64());
     EXPECT_EQ(verify(changedText), MBEDTLS_ERR_RSA_VERIFY_FAILED);
     EXPECT_EQ(verify(changedSignature), MBEDTLS_ERR_RSA_VERIFY_FAILED);
+    // A signature of the key's length but above its modulus, as another key's signature can be.
+    EXPECT_EQ(verify("abc" + block(kKeyName, QByteArray(512, '\xff').toBase64())), MBEDTLS_ERR_RSA_VERIFY_FAILED);
 }
 
 TEST_F(ZelvaronSignature, MalformedBlocksGiveTheirCode)
