@@ -101,7 +101,21 @@ std::optional<OutboxEntryForms> gestionmail::nextOutboxEntry()
             return entry;
         }
         const QStringList sent = sentforms::read(directory);
-        entry.forms = outboxforms::build({directory, entry.id, entry.subject, fPrefemail}, *rows, sent);
+        QStringList unreadable;
+        entry.forms = outboxforms::build({directory, entry.id, entry.subject, fPrefemail}, *rows, sent, unreadable);
+        // A report must not leave without the document it was written for.
+        if (!unreadable.isEmpty()) {
+            entry.forms.clear();
+            entry.problem = QString::fromUtf8("Le message « %1 » n'a pas été envoyé : %2 introuvable ou illisible "
+                                              "(déplacé, renommé ou supprimé depuis l'écriture du message). Il reste "
+                                              "dans le classeur « Sortie » ; remettez le fichier à sa place et "
+                                              "relancez l'envoi, ou supprimez le message et écrivez-le à nouveau.")
+                                .arg(entry.subject,
+                                     (unreadable.size() == 1 ? QString::fromUtf8("la pièce jointe « %1 » est")
+                                                             : QString::fromUtf8("les pièces jointes « %1 » sont"))
+                                         .arg(unreadable.join(QString::fromUtf8(" », « "))));
+            return entry;
+        }
         m_sending = {entry.id, directory, modes, sent};
         if (!entry.forms.isEmpty())
             return entry;

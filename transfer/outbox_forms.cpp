@@ -55,8 +55,9 @@ void fillCommon(OutgoingMail &mail, const OutboxEntry &entry, const char *bodyFi
     mail.BodyPlainText = textOf(entry, bodyFile);
 }
 
-// Every attachment file of the entry that still exists, under its own name.
-void attachFiles(const SqlRows &infos, OutgoingMail &mail)
+// Every attachment file of the entry, under its own name. The files are read only now, from where the user
+// chose them: the names of those that are gone or cannot be read go to `unreadable`.
+void attachFiles(const SqlRows &infos, OutgoingMail &mail, QStringList &unreadable)
 {
     for (int row = 0; row < infos.size(); ++row) {
         if (infos.value(row, kToken).toString() != QLatin1String("PJ"))
@@ -66,17 +67,19 @@ void attachFiles(const SqlRows &infos, OutgoingMail &mail)
         if (QFileInfo(path).isFile() && attachment.LoadFromFile(path)) {
             attachment.Name = quotedprintable::encodedWords(QFileInfo(path).fileName());
             mail.Attachments.append(attachment);
+        } else {
+            unreadable.append(QFileInfo(path).fileName());
         }
     }
 }
 
-OutgoingMail clearForm(const OutboxEntry &entry, const SqlRows &infos)
+OutgoingMail clearForm(const OutboxEntry &entry, const SqlRows &infos, QStringList &unreadable)
 {
     OutgoingMail clear;
     addRecipients(infos, kClear, clear);
     fillCommon(clear, entry, messagefiles::kBody);
     clear.AppendHeader(QStringLiteral("Content-Transfer-Encoding"), QStringLiteral("8bit"));
-    attachFiles(infos, clear);
+    attachFiles(infos, clear, unreadable);
     return clear;
 }
 
@@ -135,14 +138,15 @@ QStringList modes(const SqlRows &infos)
     return out;
 }
 
-QList<OutboxForm> build(const OutboxEntry &entry, const SqlRows &infos, const QStringList &sent)
+QList<OutboxForm> build(const OutboxEntry &entry, const SqlRows &infos, const QStringList &sent,
+                        QStringList &unreadable)
 {
     QList<OutboxForm> forms;
     for (const QString &mode : modes(infos)) {
         if (sent.contains(mode))
             continue;
         if (mode == QLatin1String(kClear))
-            forms.append({mode, clearForm(entry, infos)});
+            forms.append({mode, clearForm(entry, infos, unreadable)});
         else if (mode == QLatin1String(kSmime))
             forms.append({mode, smimeForm(entry, infos)});
         else

@@ -47,7 +47,9 @@ inline constexpr char kNetwork[] = "ZELVARON";
 QString subject(const SqlRows &infos);
 // The modes, in form order, that the rows have recipients of.
 QStringList modes(const SqlRows &infos);
-// The forms of the modes not in `sent`, built from every row of the entry's "infos" table.
-QList<OutboxForm> build(const OutboxEntry &entry, const SqlRows &infos, const QStringList &sent = {});
+// The forms of the modes not in `sent`, built from every row of the entry's "infos" table. The names of the
+// attachment files that the forms needed and could not read are added to `unreadable`.
+QList<OutboxForm> build(const OutboxEntry &entry, const SqlRows &infos, const QStringList &sent,
+                        QStringList &unreadable);
 
 } // namespace outboxforms

@@ -178,8 +178,7 @@ TEST_F(SendRun, AnEntryGoesOutInItsThreeFormsOverOneConnection)
                               {"To", at(smime), "S/MIME"},
                               {"To", at(network), "ZELVARON"},
                               {"Cc", at(networkCc), "ZELVARON"},
-                              {"PJ", attachment, ""},
-                              {"PJ", qpath(dir.path()) + QStringLiteral("/effacé.pdf"), ""}},
+                              {"PJ", attachment, ""}},
                              {{"corps.txt", clearText},
                               {"smime.p7m", envelope},
                               {"corpsbrut.txt", armoured},
@@ -195,7 +194,7 @@ TEST_F(SendRun, AnEntryGoesOutInItsThreeFormsOverOneConnection)
     EXPECT_EQ(redirect.requestedPorts(), QList<quint16>{25});
 
     // Clear form: To and CC in the header, the blind copy received it too; the body as written, and the
-    // attachment that still exists.
+    // attachment.
     const auto clearBox = servers().delivered(clear);
     ASSERT_EQ(clearBox.size(), 1);
     EXPECT_EQ(servers().delivered(clearCc).size(), 1);
