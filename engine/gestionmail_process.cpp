@@ -69,9 +69,9 @@ std::optional<StoredMessage> readStoredMessage(const QDir &dir, bool &sound)
     return StoredMessage{std::move(*raw), std::move(*text)};
 }
 
-bool writeBody(const QDir &dir, const QByteArray &bytes)
+bool writeBody(const QDir &dir, const QByteArray &bytes, files::Durability durability)
 {
-    return files::replaceWhole(dir.filePath(QString::fromLatin1(messagefiles::kBody)), bytes);
+    return files::replaceWhole(dir.filePath(QString::fromLatin1(messagefiles::kBody)), bytes, std::nullopt, durability);
 }
 
 // A folder of the message directory, made when missing; its path, or nothing when it cannot be made.
@@ -125,7 +125,7 @@ bool splitClearMessage(const PluginAccess &plugin, const QDir &dir, const QByteA
 // "PJ" gets what "PJBrutes" holds: containers are decrypted into it every time (their documents never
 // carry the container's name), other files are copied once, or again when forced. A container that does
 // not decrypt stays in "PJBrutes" for a later reprocessing.
-bool prepareAttachments(const PluginAccess &plugin, const QDir &dir, bool force)
+bool prepareAttachments(const PluginAccess &plugin, const QDir &dir, bool force, files::Durability durability)
 {
     const std::optional<QString> attachments = subfolder(dir, messagefiles::kAttachments);
     if (!attachments)
@@ -141,7 +141,7 @@ bool prepareAttachments(const PluginAccess &plugin, const QDir &dir, bool force)
             ZelvaronClass(plugin.plugin)
                 .RBDecrypterPieceJointe2(QFile::encodeName(path), pluginFolder(*attachments), plugin.keyFolder);
         else if (QFileInfo(path).isFile())
-            sound = files::copyWhole(path, target.filePath(name)) && sound;
+            sound = files::copyWhole(path, target.filePath(name), durability) && sound;
     }
     return sound;
 }
@@ -175,7 +175,9 @@ bool gestionmail::processStored(const QString &path, int folder, const QString &
 
     const PluginAccess plugin{m_plugin, pluginFolder(m_keys.fKeyFolderPath)};
     bool sound = true;
-    // A message just received is processed from memory: its files are not read back.
+    // A message just received is processed from memory: its files are not read back, and what is written is
+    // made durable with the rest of the message before its server copy may go.
+    const files::Durability durability = source ? files::Durability::Later : files::Durability::Now;
     std::optional<StoredMessage> message;
     if (source && rawBody)
         message = StoredMessage{*source, *rawBody};
@@ -197,18 +199,18 @@ bool gestionmail::processStored(const QString &path, int folder, const QString &
                                                                senderMessageId);
             }
             if (code != 0) {
-                sound = writeBody(dir, decryptionFailureText(code, message->text));
+                sound = writeBody(dir, decryptionFailureText(code, message->text), durability);
             } else {
                 // The library hands back Windows-1252, the encoding of "corps.txt": the bytes go as they are.
-                sound = writeBody(dir, clear);
+                sound = writeBody(dir, clear, durability);
                 if (sound && fuserexportauto)
                     exporter(textcodec::decode(clear, TextEncoding::Windows1252), id + QLatin1Char('.') + fextension);
             }
         } else if (type == kSmimeMessage) {
-            sound = writeBody(dir, smimeBody(message->text));
+            sound = writeBody(dir, smimeBody(message->text), durability);
         } else if (type == kClearMessage) {
             sound = splitClearMessage(plugin, dir, message->raw);
         }
     }
-    return prepareAttachments(plugin, dir, force) && sound;
+    return prepareAttachments(plugin, dir, force, durability) && sound;
 }

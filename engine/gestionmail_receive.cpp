@@ -180,9 +180,7 @@ bool gestionmail::makeReceivedDurable()
 {
     // Files first, then the names that hold them, then the index that lists them: the index never lists a
     // message that a power cut could take away.
-    bool durable = true;
-    for (const QString &dir : std::as_const(m_unsyncedMessages))
-        durable = files::syncTree(dir) && durable;
+    bool durable = files::syncTrees(m_unsyncedMessages);
     durable = files::syncEntry(fclasseurs[userfolder::kInbox]) && durable && fdb.commitDurably();
     if (durable)
         m_unsyncedMessages.clear();

@@ -5,6 +5,13 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -147,63 +154,133 @@ std::optional<QByteArray> readAll(const QString &path)
     return bytes;
 }
 
-bool replaceWhole(const QString &path, const QByteArray &bytes, std::optional<QFileDevice::Permissions> permissions)
+namespace {
+
+// A file replaced whole through a temporary file of its folder, renamed over it once complete. Now: the new
+// content is on the disk before it takes the name. Later: it is not synced here.
+class Replacement
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (permissions && !file.setPermissions(*permissions)) {
-        file.cancelWriting();
-        return false;
+public:
+    Replacement(const QString &path, Durability durability) : m_path(path), m_durability(durability) {}
+
+    bool open()
+    {
+        if (m_durability == Durability::Now) {
+            m_save.setFileName(m_path);
+            return m_save.open(QIODevice::WriteOnly);
+        }
+        // A short name of its own: the target's name may already be as long as the file system allows.
+        m_temporary.setFileTemplate(QFileInfo(m_path).dir().filePath(QStringLiteral(".part-XXXXXX")));
+        return m_temporary.open();
     }
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
+    QFileDevice &device() { return m_durability == Durability::Now ? static_cast<QFileDevice &>(m_save) : m_temporary; }
+    bool write(const char *data, qint64 size) { return device().write(data, size) == size; }
+    bool commit()
+    {
+        if (m_durability == Durability::Now)
+            return m_save.commit();
+        if (!m_temporary.flush() || m_temporary.error() != QFileDevice::NoError)
+            return false;
+        const QByteArray from = QFile::encodeName(m_temporary.fileName());
+        if (::rename(from.constData(), QFile::encodeName(m_path).constData()) != 0)
+            return false;
+        // Without this the temporary file goes with the object, and the target keeps its content.
+        m_temporary.setAutoRemove(false);
+        return true;
     }
-    return file.commit();
+private:
+    QString m_path;
+    Durability m_durability;
+    QSaveFile m_save;
+    QTemporaryFile m_temporary;
+};
+
+} // namespace
+
+bool replaceWhole(const QString &path, const QByteArray &bytes, std::optional<QFileDevice::Permissions> permissions,
+                  Durability durability)
+{
+    Replacement file(path, durability);
+    return file.open() && (!permissions || file.device().setPermissions(*permissions))
+           && file.write(bytes.constData(), bytes.size()) && file.commit();
 }
 
-bool copyWhole(const QString &source, const QString &target)
+bool copyWhole(const QString &source, const QString &target, Durability durability)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    Replacement out(target, durability);
+    if (!out.open())
         return false;
     // Attachments may be large: copy in pieces rather than reading the source whole.
     QByteArray buffer(1 << 16, Qt::Uninitialized);
     for (;;) {
         const qint64 count = in.read(buffer.data(), buffer.size());
-        if (count < 0 || (count > 0 && out.write(buffer.constData(), count) != count)) {
-            out.cancelWriting();
+        if (count < 0 || (count > 0 && !out.write(buffer.constData(), count)))
             return false;
-        }
         if (count == 0)
             break;
     }
     return out.commit();
 }
 
-bool syncEntry(const QString &path)
+namespace {
+
+// The paths of every file and folder below a folder, and of the folder itself; links are not followed.
+void collectTree(const QString &folder, std::vector<QByteArray> &paths)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const QDir dir(folder);
+    for (const QFileInfo &entry : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (entry.isSymLink())
+            continue;
+        if (entry.isDir())
+            collectTree(entry.filePath(), paths);
+        else
+            paths.push_back(QFile::encodeName(entry.filePath()));
+    }
+    paths.push_back(QFile::encodeName(folder));
+}
+
+bool syncPath(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0;
     return ::close(fd) == 0 && synced;
 }
 
-bool syncTree(const QString &folder)
+// Enough syncs in flight for the file system to gather them into a few commits.
+constexpr std::size_t kSyncWorkers = 32;
+
+} // namespace
+
+bool syncEntry(const QString &path)
 {
-    const QDir dir(folder);
-    bool synced = true;
-    for (const QFileInfo &entry : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (entry.isSymLink())
-            continue;
-        synced = (entry.isDir() ? syncTree(entry.filePath()) : syncEntry(entry.filePath())) && synced;
+    return syncPath(QFile::encodeName(path));
+}
+
+bool syncTrees(const QStringList &folders)
+{
+    std::vector<QByteArray> paths;
+    for (const QString &folder : folders)
+        collectTree(folder, paths);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> synced{true};
+    const auto work = [&] {
+        for (std::size_t at = next++; at < paths.size(); at = next++) {
+            if (!syncPath(paths[at]))
+                synced = false;
+        }
+    };
+    {
+        std::vector<std::jthread> workers;
+        for (std::size_t n = 1; n < std::min(kSyncWorkers, paths.size()); ++n)
+            workers.emplace_back(work);
+        work();
     }
-    return syncEntry(folder) && synced;
+    return synced;
 }
 
 } // namespace files

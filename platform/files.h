@@ -11,6 +11,10 @@
 // File and folder helpers over QDir/QFile with the behaviour the client expects of its framework.
 namespace files {
 
+// Now: a file is on the disk when the call returns. Later: the caller makes it durable with others at once
+// (syncTrees), which costs far less than a sync per file.
+enum class Durability { Now, Later };
+
 // The user's Documents and Desktop folders (absolute paths, no trailing "/").
 QString documentsFolder();
 QString desktopFolder();
@@ -65,16 +69,18 @@ std::optional<QByteArray> readAll(const QString &path);
 // target, so a failure never leaves a half-written file. False when anything failed. With permissions, the
 // file has them from the moment it appears under its name (a file only its owner may read, for instance).
 bool replaceWhole(const QString &path, const QByteArray &bytes,
-                  std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+                  std::optional<QFileDevice::Permissions> permissions = std::nullopt,
+                  Durability durability = Durability::Now);
 
 // Replaces a file whole with a copy of another, through a temporary file as replaceWhole does. False when
 // the source cannot be read or anything failed on the way.
-bool copyWhole(const QString &source, const QString &target);
+bool copyWhole(const QString &source, const QString &target, Durability durability = Durability::Now);
 
 // Makes a file or a folder durable: its content, and for a folder the names it holds, reach the disk. False when
 // it cannot be opened or the system reports a failure.
 bool syncEntry(const QString &path);
-// syncEntry for every file and folder below a folder, then for the folder itself.
-bool syncTree(const QString &folder);
+// syncEntry for every file and folder below each folder, and for the folders themselves. The syncs run side by
+// side: the file system then writes them in a few journal commits rather than one after the other.
+bool syncTrees(const QStringList &folders);
 
 } // namespace files

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -10,9 +12,6 @@ namespace files {
 // The usable file name in a received name: the text after its last "/", without control characters; the
 // empty text when nothing usable is left ("", ".", "..").
 QString safeLeafName(const QString &received);
-
-// Now: the file is on the disk when the call returns. Later: the caller makes it durable with others at once.
-enum class Durability { Now, Later };
 
 // Writes bytes as a new file of folder under name (a safe leaf name) or, when that name is taken, under the name
 // with the first free counter in front of its extension ("resutext100-1.txt", "-2"...). A name longer than the

@@ -81,19 +81,24 @@ TEST(Files, BlockReaderReadsAFileInBlocksToItsEnd)
     EXPECT_TRUE(nothing.isEmpty());
 }
 
-TEST(Files, ReplaceWholeWritesAndReadAllReads)
+// Synced at once, or left for a later sync of many files: the same files either way, and no temporary left.
+class FilesReplaced : public testing::TestWithParam<files::Durability>
+{
+};
+
+TEST_P(FilesReplaced, ReplaceWholeWritesAndReadAllReads)
 {
     zeltest::TempDir dir;
     const QString file = qpath(dir.path() / "statut.dat");
-    ASSERT_TRUE(files::replaceWhole(file, "S:0\r\n"));
-    ASSERT_TRUE(files::replaceWhole(file, "S:1\r\n"));
+    ASSERT_TRUE(files::replaceWhole(file, "S:0\r\n", std::nullopt, GetParam()));
+    ASSERT_TRUE(files::replaceWhole(file, "S:1\r\n", std::nullopt, GetParam()));
     EXPECT_EQ(files::readAll(file), QByteArray("S:1\r\n"));
     EXPECT_EQ(QDir(qpath(dir.path())).entryList(QDir::Files | QDir::Hidden), QStringList{"statut.dat"});
     EXPECT_EQ(files::readAll(qpath(dir.path() / "missing")), std::nullopt);
-    EXPECT_FALSE(files::replaceWhole(qpath(dir.path() / "no" / "such" / "folder"), "x"));
+    EXPECT_FALSE(files::replaceWhole(qpath(dir.path() / "no" / "such" / "folder"), "x", std::nullopt, GetParam()));
 }
 
-TEST(Files, CopyWholeReplacesTheTargetAndLeavesItWhenTheSourceFails)
+TEST_P(FilesReplaced, CopyWholeReplacesTheTargetAndLeavesItWhenTheSourceFails)
 {
     zeltest::TempDir dir;
     std::string content(200000, '\0'); // several copy buffers, NUL bytes included
@@ -103,13 +108,34 @@ TEST(Files, CopyWholeReplacesTheTargetAndLeavesItWhenTheSourceFails)
     zeltest::writeFile(dir.path() / "copy.pdf", "older and longer than nothing");
     const QString target = qpath(dir.path() / "copy.pdf");
 
-    ASSERT_TRUE(files::copyWhole(qpath(dir.path() / "source.pdf"), target));
+    ASSERT_TRUE(files::copyWhole(qpath(dir.path() / "source.pdf"), target, GetParam()));
     EXPECT_EQ(zeltest::readFile(dir.path() / "copy.pdf"), content);
 
-    EXPECT_FALSE(files::copyWhole(qpath(dir.path() / "missing"), target));
-    EXPECT_FALSE(files::copyWhole(qpath(dir.path() / "source.pdf"), qpath(dir.path() / "no" / "copy.pdf")));
+    EXPECT_FALSE(files::copyWhole(qpath(dir.path() / "missing"), target, GetParam()));
+    EXPECT_FALSE(files::copyWhole(qpath(dir.path() / "source.pdf"), qpath(dir.path() / "no" / "copy.pdf"), GetParam()));
     EXPECT_EQ(zeltest::readFile(dir.path() / "copy.pdf"), content);
     EXPECT_EQ(QDir(qpath(dir.path())).entryList(QDir::Files | QDir::Hidden), (QStringList{"copy.pdf", "source.pdf"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Durability, FilesReplaced, testing::Values(files::Durability::Now, files::Durability::Later),
+                         [](const testing::TestParamInfo<files::Durability> &info) {
+                             return info.param == files::Durability::Now ? "SyncedNow" : "SyncedLater";
+                         });
+
+// A sync that could not be done must be told: the caller would otherwise let the server delete the messages.
+TEST(Files, SyncTreesReportsAFolderThatCannotBeSynced)
+{
+    zeltest::TempDir dir;
+    for (int n = 0; n < 40; ++n) {
+        std::filesystem::create_directories(dir.path() / std::to_string(n) / "PJ");
+        zeltest::writeFile(dir.path() / std::to_string(n) / "PJ" / "cr.pdf", "x");
+    }
+    std::filesystem::create_symlink(dir.path() / "nowhere", dir.path() / "0" / "link");
+    QStringList folders;
+    for (int n = 0; n < 40; ++n)
+        folders << qpath(dir.path() / std::to_string(n));
+    EXPECT_TRUE(files::syncTrees(folders));
+    EXPECT_FALSE(files::syncTrees(folders + QStringList{qpath(dir.path() / "missing")}));
 }
 
 TEST(Files, MoveToTrashTakesAWholeFolderAway)
