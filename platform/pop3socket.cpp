@@ -28,13 +28,17 @@ POP3Socket::POP3Socket(QObject *parent) : QObject(parent), m_socket(new QSslSock
 {
     m_idleTimer->setSingleShot(true);
     connect(m_idleTimer, &QTimer::timeout, this, [this] { fail(QAbstractSocket::SocketTimeoutError, {}); });
+    // Whatever the caller is busy with, the server waits once this much is in: the socket takes no more.
+    m_socket->setReadBufferSize(kReadBufferBytes);
     connect(m_socket, &QSslSocket::connected, this, [this] {
+        // Commands are short and often sent ahead of the replies: none waits for the previous one's
+        // acknowledgement.
+        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         m_step = Step::Greeting;
         m_idleTimer->start(idleTimeoutMs);
         emit connectionEstablished();
     });
     connect(m_socket, &QSslSocket::readyRead, this, [this] {
-        m_buffer += m_socket->readAll();
         if (m_idleTimer->isActive())
             m_idleTimer->start(idleTimeoutMs);
         processBuffer();
@@ -64,8 +68,10 @@ void POP3Socket::Connect()
     m_certificateErrors.clear();
     m_stlsOffered = false;
     m_uidlOffered = false;
+    m_pipeliningOffered = false;
     m_replyStarted = false;
     m_number = 0;
+    m_queued.clear();
     m_step = Step::Connecting;
     m_idleTimer->start(idleTimeoutMs);
     m_socket->connectToHost(Address, Port);
@@ -79,14 +85,29 @@ void POP3Socket::CountMessages()
 
 void POP3Socket::RetrieveMessage(int number)
 {
-    if (m_step == Step::Ready)
+    if (m_step == Step::Ready || mayQueue())
         send(Step::Retr, "RETR " + QByteArray::number(number), number);
 }
 
 void POP3Socket::DeleteMessage(int number)
 {
-    if (m_step == Step::Ready)
+    if (m_step == Step::Ready || mayQueue())
         send(Step::Dele, "DELE " + QByteArray::number(number), number);
+}
+
+// A command may follow others still waiting for their replies only in the transaction state of a server that
+// announced it can take them so.
+bool POP3Socket::mayQueue() const
+{
+    return m_pipeliningOffered && m_socket->state() == QAbstractSocket::ConnectedState
+           && (m_step == Step::Stat || m_step == Step::Uidl || m_step == Step::Retr || m_step == Step::Dele);
+}
+
+int POP3Socket::pendingReplies() const
+{
+    const bool waiting = m_step != Step::Ready && m_step != Step::Closed && m_step != Step::Failed
+                         && m_step != Step::Connecting && m_step != Step::Handshake;
+    return (waiting ? 1 : 0) + static_cast<int>(m_queued.size());
 }
 
 void POP3Socket::ListUniqueIds()
@@ -120,9 +141,13 @@ void POP3Socket::AbandonSession()
 
 void POP3Socket::send(Step step, const QByteArray &command, int number)
 {
-    m_step = step;
-    m_number = number;
-    m_replyStarted = false;
+    if (m_step == Step::Ready || !mayQueue()) {
+        m_step = step;
+        m_number = number;
+        m_replyStarted = false;
+    } else {
+        m_queued.push_back({step, number});
+    }
     m_idleTimer->start(idleTimeoutMs);
     m_socket->write(command + "\r\n");
 }
@@ -133,29 +158,46 @@ void POP3Socket::processBuffer()
     if (m_processing)
         return;
     m_processing = true;
+    // The socket is read only when the bytes in hand hold nothing more to handle: while a handler is busy, what
+    // arrives stays in the socket's bounded buffer rather than piling up here.
+    const auto readMore = [this] {
+        if (m_socket->bytesAvailable() <= 0)
+            return false;
+        m_buffer += m_socket->readAll();
+        return true;
+    };
     for (;;) {
         const bool awaiting = m_step != Step::Ready && m_step != Step::Closed && m_step != Step::Failed
                               && m_step != Step::Connecting && m_step != Step::Handshake;
         if (!awaiting)
             break;
         if (m_step == Step::Retr && m_replyStarted) {
-            if (!takeMultiLineText(m_buffer, m_message))
+            if (!takeMultiLineText(m_buffer, m_message)) {
+                if (readMore())
+                    continue;
                 break;
+            }
             const int number = m_number;
             ready();
             emit messageReceived(number, EmailMessage(std::exchange(m_message, {})));
             continue;
         }
         if (m_step == Step::Uidl && m_replyStarted) {
-            if (!takeUniqueIds())
+            if (!takeUniqueIds()) {
+                if (readMore())
+                    continue;
                 break;
+            }
             ready();
             emit uniqueIds(std::exchange(m_ids, {}));
             continue;
         }
         const qsizetype newline = m_buffer.indexOf('\n');
-        if (newline < 0)
+        if (newline < 0) {
+            if (readMore())
+                continue;
             break;
+        }
         QByteArray line = m_buffer.left(newline);
         m_buffer.remove(0, newline + 1);
         if (line.endsWith('\r'))
@@ -290,15 +332,22 @@ void POP3Socket::handleCapability(const QByteArray &line)
         m_stlsOffered = true;
     else if (name == "UIDL")
         m_uidlOffered = true;
+    else if (name == "PIPELINING")
+        m_pipeliningOffered = true;
 }
 
 void POP3Socket::afterCapabilities()
 {
     m_replyStarted = false;
-    if (m_stlsOffered && !m_socket->isEncrypted())
+    if (m_stlsOffered && !m_socket->isEncrypted()) {
+        // What was told in clear counts for nothing: the capabilities are asked again once the session is
+        // encrypted (RFC 2595).
+        m_pipeliningOffered = false;
+        m_uidlOffered = false;
         send(Step::StartTls, "STLS");
-    else
+    } else {
         logIn();
+    }
 }
 
 void POP3Socket::logIn()
@@ -322,11 +371,19 @@ void POP3Socket::logIn()
     send(Step::Apop, "APOP " + username.toUtf8() + ' ' + digest);
 }
 
+// The reply in hand is complete: the next one awaited, if any, is that of the oldest command still queued.
 void POP3Socket::ready()
 {
-    m_step = Step::Ready;
     m_replyStarted = false;
-    m_idleTimer->stop();
+    if (m_queued.empty()) {
+        m_step = Step::Ready;
+        m_idleTimer->stop();
+        return;
+    }
+    m_step = m_queued.front().step;
+    m_number = m_queued.front().number;
+    m_queued.pop_front();
+    m_idleTimer->start(idleTimeoutMs);
 }
 
 void POP3Socket::negativeReply(int code, const QByteArray &line)
@@ -342,6 +399,7 @@ void POP3Socket::fail(int code, const QString &text)
         return;
     const int number = m_number;
     m_step = Step::Failed;
+    m_queued.clear();
     m_idleTimer->stop();
     emit serverError(code, text, number);
 }
@@ -363,7 +421,7 @@ void POP3Socket::onSocketError()
 void POP3Socket::onEncrypted()
 {
     if (m_step == Step::Handshake)
-        logIn();
+        send(Step::Capabilities, "CAPA");
 }
 
 void POP3Socket::finishSession()
@@ -381,6 +439,7 @@ void POP3Socket::emitDisconnected()
     m_open = false;
     m_closing = false;
     m_step = Step::Closed;
+    m_queued.clear();
     m_buffer.clear();
     m_message.clear();
     m_message.squeeze();

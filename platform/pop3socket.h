@@ -9,11 +9,15 @@
 #include <QSslCertificate>
 #include <QString>
 
+#include <deque>
+
 class QSslSocket;
 class QTimer;
 
 // A POP3 client (RFC 1939) driven by the event loop: each operation sends one command, and the reply comes
-// back as a signal; nothing blocks. The caller sends the next command only after the signal of the previous one.
+// back as a signal; nothing blocks. The caller sends the next command only after the signal of the previous one,
+// unless the server announced PIPELINING (RFC 2449): then messages may be retrieved and deleted while earlier
+// commands still wait for their replies, which come back in the order the commands were sent.
 //
 // Security: when the server offers STLS (RFC 2595), the connection is encrypted before any credential is sent,
 // and the server's certificate must verify against the trusted authorities for the address connected to; a
@@ -46,12 +50,17 @@ public:
     // How long a reply may go without progress before the connection counts as failed.
     int idleTimeoutMs = 120000;
 
+    // Received bytes waiting to be handled are held up to about this size; beyond it the server waits. A long
+    // message is taken in as it is handled, never held twice.
+    static constexpr qint64 kReadBufferBytes = 1 << 20;
+
     // Certificate authorities trusted in addition to the system's.
     void setTrustedAuthorities(const QList<QSslCertificate> &authorities) { m_authorities = authorities; }
 
     // Opens the connection and logs in. Does nothing while a session is still open (until disconnected()).
     void Connect();
     void CountMessages();
+    // Both wait for the previous reply, unless the server announced PIPELINING.
     void RetrieveMessage(int number);
     void DeleteMessage(int number);
     // "UIDL": the unique id of every message (RFC 1939), when the server announced it (uniqueIdsOffered()).
@@ -67,6 +76,9 @@ public:
     bool sessionOpen() const { return m_open; }
     // What the server announced in its capabilities.
     bool uniqueIdsOffered() const { return m_uidlOffered; }
+    bool pipeliningOffered() const { return m_pipeliningOffered; }
+    // Commands sent whose replies have not been handled yet.
+    int pendingReplies() const;
 
 signals:
     // The TCP connection is open (the greeting is yet to come).
@@ -89,7 +101,14 @@ private:
         Ready, Stat, Uidl, Retr, Dele, Quit, Failed
     };
 
+    struct Pending
+    {
+        Step step;
+        int number;
+    };
+
     void send(Step step, const QByteArray &command, int number = 0);
+    bool mayQueue() const;
     void processBuffer();
     bool takeUniqueIds();
     void handleLine(const QByteArray &line);
@@ -114,7 +133,10 @@ private:
     bool m_replyStarted = false; // a multi-line reply is past its status line
     bool m_stlsOffered = false;
     bool m_uidlOffered = false;
+    bool m_pipeliningOffered = false;
+    // The reply being read is the one of m_step and m_number; the commands sent after it wait here.
     int m_number = 0;
+    std::deque<Pending> m_queued;
     QByteArray m_buffer;
     // The message of a RETR reply, unstuffed line by line as it arrives, so that it is held only once.
     QByteArray m_message;

@@ -111,6 +111,7 @@ void pop::finishSoon()
     m_runAgain = false;
     if (!sessionOpen())
         return;
+    // The messages asked for already are stored still; no more are asked for.
     m_stopRequested = true;
     // Before the first message nothing is in hand.
     if (!m_messagesStarted)
@@ -126,7 +127,11 @@ void pop::ConnectionEstablished()
     m_stored.clear();
     m_failures.clear();
     m_sinceDurable = 0;
+    m_nextNumber = 0;
+    m_retrieving = 0;
     m_messagesStarted = false;
+    m_stopped = false;
+    m_finishing = false;
     m_host.statusmessage(QString::fromUtf8("Connexion POP établie"));
     m_host.writesemaphore(-1);
     m_host.tidyFolder(frxfolder);
@@ -151,11 +156,12 @@ void pop::MessageCount(int count)
     m_host.statusmessage(QString::number(count)
                          + (count == 1 ? QString::fromUtf8(" Message trouvé") : QString::fromUtf8(" Messages trouvés")));
     fcurrentmessagenumber = count;
+    m_nextNumber = count;
     m_messagesStarted = true;
     if (uniqueIdsOffered())
         ListUniqueIds();
     else
-        nextMessage();
+        nextMessages();
 }
 
 void pop::UniqueIds(const QHash<int, QByteArray> &ids)
@@ -163,57 +169,63 @@ void pop::UniqueIds(const QHash<int, QByteArray> &ids)
     m_ids = ids;
     const QList<QByteArray> values = ids.values();
     m_stored = m_host.storedIds(account(), QSet<QByteArray>(values.begin(), values.end()));
-    nextMessage();
+    nextMessages();
 }
 
 void pop::MessageReceived(int number, const EmailMessage &message)
 {
-    m_host.statusmessage(QStringLiteral("Reception message ") + QString::number(fcurrentmessagenumber));
+    --m_retrieving;
+    // Asked for before the run had to end: it stays on the server for the next one.
+    if (m_stopped) {
+        nextMessages();
+        return;
+    }
+    fcurrentmessagenumber = number;
+    m_host.statusmessage(QStringLiteral("Reception message ") + QString::number(number));
     if (!accepts(message.Source())) {
         // Left on the server, untouched.
-        --fcurrentmessagenumber;
-        nextMessage();
+        nextMessages();
         return;
     }
     const Failure failed = store(message, m_ids.value(number));
     if (failed != Failure::None) {
         // The message stays on the server, untouched; the others still come, unless the disk is full.
         m_failures.append({number, failed});
-        --fcurrentmessagenumber;
         if (failed == Failure::DiskFull)
-            finishSession();
-        else
-            nextMessage();
+            stopAsking();
+        nextMessages();
         return;
     }
     // Only now: the message is written, processed and indexed.
     DeleteMessage(number);
     ++ftotalreceived;
+    nextMessages();
 }
 
 void pop::MessageDeleted(int)
 {
-    --fcurrentmessagenumber;
     // In a long run the stored messages reach the disk by batches too, not only before QUIT.
-    if (++m_sinceDurable >= kDurableBatch) {
-        if (!m_host.makeDurable()) {
+    if (++m_sinceDurable >= kDurableBatch && !m_finishing) {
+        if (m_host.makeDurable()) {
+            m_sinceDurable = 0;
+        } else {
             m_failures.append({0, Failure::DiskFull});
-            finishSession();
-            return;
+            stopAsking();
         }
-        m_sinceDurable = 0;
     }
-    nextMessage();
+    nextMessages();
 }
 
 void pop::ServerError(int code, const QString &text, int)
 {
     showError(errorText(code, text));
     // What was stored is kept: its deletion is carried out only if it is durable.
-    if (m_messagesStarted)
-        finishSession();
-    else
+    if (m_messagesStarted) {
+        stopAsking();
+        nextMessages();
+    } else {
         DisconnectFromServer();
+    }
 }
 
 void pop::Disconnected()
@@ -237,6 +249,8 @@ void pop::Disconnected()
     m_failures.clear();
     m_stopRequested = false;
     m_messagesStarted = false;
+    m_stopped = false;
+    m_finishing = false;
     if (m_runAgain) {
         m_runAgain = false;
         fReceiveInProgress = true;
@@ -245,26 +259,34 @@ void pop::Disconnected()
     }
 }
 
-void pop::nextMessage()
+void pop::nextMessages()
 {
-    for (;;) {
-        if (fcurrentmessagenumber <= 0 || m_stopRequested) {
-            finishSession();
-            return;
-        }
-        const QByteArray id = m_ids.value(fcurrentmessagenumber);
-        if (id.isEmpty() || !m_stored.contains(id))
-            break;
-        // Stored by a session that ended before its QUIT: deleted now, never stored twice.
-        m_stored.remove(id);
-        DeleteMessage(fcurrentmessagenumber);
+    if (m_finishing)
         return;
+    // Without a pipeline each command waits for the reply to the one before.
+    const auto mayAsk = [this] {
+        return pipeliningOffered() ? m_retrieving < kRetrieveWindow : pendingReplies() == 0;
+    };
+    const bool asking = !m_stopped && !m_stopRequested;
+    while (asking && m_nextNumber > 0 && mayAsk()) {
+        const int number = m_nextNumber--;
+        const QByteArray id = m_ids.value(number);
+        if (!id.isEmpty() && m_stored.remove(id)) {
+            // Stored by a session that ended before its QUIT: deleted now, never stored twice.
+            DeleteMessage(number);
+        } else {
+            RetrieveMessage(number);
+            ++m_retrieving;
+        }
     }
-    RetrieveMessage(fcurrentmessagenumber);
+    // Every reply in: nothing more can be stored in this session.
+    if ((!asking || m_nextNumber <= 0) && pendingReplies() == 0)
+        finishSession();
 }
 
 void pop::finishSession()
 {
+    m_finishing = true;
     fReceiveInProgress = false;
     if (m_sinceDurable == 0 || m_host.makeDurable()) {
         DisconnectFromServer();

@@ -15,7 +15,8 @@ struct NewMessage;
 // new directory in the inbox, is processed and indexed with its unique id, and only then deleted from the
 // server. The server carries out the deletions at QUIT, which follows the point at which every stored message
 // is on the disk; a session cut short deletes nothing, and the next one deletes what it finds stored already
-// instead of storing it twice.
+// instead of storing it twice. A server that takes commands in a pipeline gets the next messages asked for while
+// one is being stored, and the deletions as they come.
 class pop : public POP3Socket
 {
     Q_OBJECT
@@ -23,6 +24,8 @@ class pop : public POP3Socket
 public:
     // Stored messages are made durable at least this often in a long run, not only before QUIT.
     static constexpr int kDurableBatch = 200;
+    // Messages asked for ahead of the one being stored, when the server takes commands in a pipeline.
+    static constexpr int kRetrieveWindow = 4;
 
     explicit pop(ReceiveHost &host, QObject *parent = nullptr);
 
@@ -36,7 +39,7 @@ public:
     void finishSoon();
 
     bool fReceiveInProgress = false;
-    qint32 fcurrentmessagenumber = 0;
+    qint32 fcurrentmessagenumber = 0; // the message in hand
     // Counter of the next inbox message id, from 1000 at every connection.
     qint32 fserialpop = 1000;
     QString frxfolder; // the inbox directory that received messages go into; empty when there is none
@@ -56,7 +59,11 @@ private:
     void ServerError(int code, const QString &text, int number);
     void Disconnected();
 
-    void nextMessage();
+    // Asks for the next messages, as many as the server takes at once; once every message has been asked for
+    // and answered, or the run is to end, ends the session.
+    void nextMessages();
+    // No message is asked for or stored any more; those asked for already stay on the server.
+    void stopAsking() { m_stopped = true; }
     // The end of the messages: every stored one on the disk, then QUIT; without that, no deletion is carried out.
     void finishSession();
     Failure store(const EmailMessage &message, const QByteArray &uniqueId);
@@ -74,7 +81,11 @@ private:
     QSet<QByteArray> m_stored;    // ids of messages stored by an earlier session
     QList<QPair<int, Failure>> m_failures;
     int m_sinceDurable = 0;  // deletions asked since the messages were last made durable
+    int m_nextNumber = 0;    // the next message to ask for; 0 when all have been
+    int m_retrieving = 0;    // messages asked for and not received yet
     bool m_messagesStarted = false;
     bool m_stopRequested = false;
+    bool m_stopped = false;  // no more messages are stored in this session
+    bool m_finishing = false;
     bool m_runAgain = false;
 };

@@ -148,6 +148,67 @@ private:
     bool m_injectedOnce = false;
 };
 
+// Passes every byte between the client and the server, line by line from the server, and notes for each command
+// of the client whether it came before anything of the reply to the previous one. It may also hide PIPELINING
+// from the server's capabilities, as a server without it would answer.
+class WatchingRelay : public QObject
+{
+public:
+    WatchingRelay(quint16 serverPort, bool hidePipelining) : m_serverPort(serverPort), m_hidePipelining(hidePipelining)
+    {
+        m_listener.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_listener, &QTcpServer::newConnection, this, [this] { accept(); });
+    }
+    quint16 port() const { return m_listener.serverPort(); }
+    // Commands sent while the reply to the one before had not begun to come.
+    int commandsSentAhead() const { return m_ahead; }
+    const QStringList &commands() const { return m_commands; }
+
+private:
+    void accept()
+    {
+        QTcpSocket *client = m_listener.nextPendingConnection();
+        auto *server = new QTcpSocket(client);
+        QObject::connect(client, &QTcpSocket::readyRead, server, [this, client, server] {
+            m_fromClient += client->readAll();
+            for (qsizetype end; (end = m_fromClient.indexOf('\n')) >= 0;) {
+                const QByteArray line = m_fromClient.left(end + 1);
+                m_fromClient.remove(0, end + 1);
+                if (!m_commands.isEmpty() && m_serverBytesAtLast == m_serverBytes)
+                    ++m_ahead;
+                m_serverBytesAtLast = m_serverBytes;
+                m_commands << QString::fromLatin1(line.trimmed());
+                server->write(line);
+            }
+        });
+        QObject::connect(server, &QTcpSocket::readyRead, client, [this, client, server] {
+            m_fromServer += server->readAll();
+            const qsizetype end = m_fromServer.lastIndexOf('\n');
+            if (end < 0)
+                return;
+            QByteArray lines = m_fromServer.left(end + 1);
+            m_fromServer.remove(0, end + 1);
+            m_serverBytes += lines.size();
+            if (m_hidePipelining)
+                lines.replace("\r\nPIPELINING\r\n", "\r\n");
+            client->write(lines);
+        });
+        QObject::connect(client, &QTcpSocket::disconnected, server, &QTcpSocket::disconnectFromHost);
+        QObject::connect(server, &QTcpSocket::disconnected, client, &QTcpSocket::disconnectFromHost);
+        server->connectToHost(QHostAddress::LocalHost, m_serverPort);
+    }
+
+    QTcpServer m_listener;
+    quint16 m_serverPort;
+    bool m_hidePipelining;
+    QByteArray m_fromClient;
+    QByteArray m_fromServer;
+    qint64 m_serverBytes = 0;
+    qint64 m_serverBytesAtLast = 0;
+    int m_ahead = 0;
+    QStringList m_commands;
+};
+
 QString fileText(const QString &path)
 {
     return QString::fromLatin1(files::readAll(path).value_or("<missing>"));
@@ -193,7 +254,21 @@ protected:
     pop client{host};
 };
 
-TEST_F(ReceiveRun, FetchesFromTheHighestNumberAndDeletesEachMessageOnlyOnceItIsStored)
+// The same private Dovecot, as it is (it announces PIPELINING) and as a server without it.
+class ReceivePipelining : public ReceiveRun, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        ReceiveRun::SetUp();
+        client.Port = relay.port();
+    }
+    bool announced() const { return GetParam(); }
+
+    WatchingRelay relay{server.plainPort(), !GetParam()};
+};
+
+TEST_P(ReceivePipelining, FetchesFromTheHighestNumberAndDeletesEachMessageOnlyOnceItIsStored)
 {
     for (int n = 1; n <= 3; ++n)
         server.deliver(account, clearMail(n));
@@ -204,11 +279,28 @@ TEST_F(ReceiveRun, FetchesFromTheHighestNumberAndDeletesEachMessageOnlyOnceItIsS
               QStringList({QString::fromUtf8("Connexion POP établie"), "Mot de passe POP OK",
                            QString::fromUtf8("3 Messages trouvés"), "Reception message 3", "Reception message 2",
                            "Reception message 1", ""}));
-    EXPECT_EQ(host.events, QStringList({"status file -1",
-                                        "process 20120305-100007-1000", "index 20120305-100007-1000", "deleted 3",
-                                        "process 20120305-100007-1001", "index 20120305-100007-1001", "deleted 2",
-                                        "process 20120305-100007-1002", "index 20120305-100007-1002", "durable", "deleted 1",
-                                        "wheel off", "beep", "inbox window", "status file 3"}));
+    // With a pipeline the messages come while the deletions of those before are on their way; without one each
+    // command waits for the reply before it. Either way a deletion follows the indexing of its message, and the
+    // last one is made durable before QUIT.
+    const QStringList pipelined{"status file -1",
+                                "process 20120305-100007-1000", "index 20120305-100007-1000",
+                                "process 20120305-100007-1001", "index 20120305-100007-1001",
+                                "process 20120305-100007-1002", "index 20120305-100007-1002",
+                                "deleted 3", "deleted 2", "durable", "deleted 1",
+                                "wheel off", "beep", "inbox window", "status file 3"};
+    const QStringList oneByOne{"status file -1",
+                               "process 20120305-100007-1000", "index 20120305-100007-1000", "deleted 3",
+                               "process 20120305-100007-1001", "index 20120305-100007-1001", "deleted 2",
+                               "process 20120305-100007-1002", "index 20120305-100007-1002", "durable", "deleted 1",
+                               "wheel off", "beep", "inbox window", "status file 3"};
+    EXPECT_EQ(host.events, announced() ? pipelined : oneByOne);
+    const QStringList pipelinedCommands{"STAT", "UIDL", "RETR 3", "RETR 2", "RETR 1", "DELE 3", "DELE 2", "DELE 1", "QUIT"};
+    const QStringList oneByOneCommands{"STAT", "UIDL", "RETR 3", "DELE 3", "RETR 2", "DELE 2", "RETR 1", "DELE 1", "QUIT"};
+    EXPECT_EQ(relay.commands().mid(relay.commands().indexOf("STAT")), announced() ? pipelinedCommands : oneByOneCommands);
+    if (announced())
+        EXPECT_GT(relay.commandsSentAhead(), 0);
+    else
+        EXPECT_EQ(relay.commandsSentAhead(), 0) << relay.commands().join(", ").toStdString();
     // Byte for byte as delivered: stuffed points removed, line ends kept, no POP3 framing.
     for (int n = 1; n <= 3; ++n) {
         const QString id = QStringLiteral("20120305-100007-%1").arg(1003 - n);
@@ -220,6 +312,46 @@ TEST_F(ReceiveRun, FetchesFromTheHighestNumberAndDeletesEachMessageOnlyOnceItIsS
     EXPECT_TRUE(server.mailbox(account).isEmpty());
     EXPECT_TRUE(server.plainLog().contains("Login: user=<" + account.user + ">, method=PLAIN"));
 }
+
+TEST_P(ReceivePipelining, AQuitDuringTheRunEndsItOnceTheMessagesAskedForAreStoredWithTheirDeletionsCarriedOut)
+{
+    constexpr int kMessages = 10;
+    for (int n = 1; n <= kMessages; ++n)
+        server.deliver(account, clearMail(n));
+    const QMetaObject::Connection quit =
+        QObject::connect(&client, &POP3Socket::messageDeleted, &client, [this] { client.finishSoon(); });
+
+    run();
+
+    // The messages asked for when the quit came are stored and deleted too, then QUIT carries the deletions out:
+    // what is on the server is exactly what is not in the inbox.
+    const auto sourcesInInbox = [this] {
+        QList<QByteArray> sources;
+        for (const QString &id : inboxIds())
+            sources << files::readAll(messageDir(id) + "/brut.txt").value_or("");
+        return sources;
+    };
+    const QList<QByteArray> stored = sourcesInInbox();
+    const QList<QByteArray> left = server.mailbox(account);
+    EXPECT_GE(stored.size(), 2);
+    EXPECT_GE(left.size(), 1);
+    EXPECT_EQ(stored.size() + left.size(), kMessages);
+    for (const QByteArray &source : left)
+        EXPECT_FALSE(stored.contains(source));
+
+    // The next run takes the rest: every message once.
+    QObject::disconnect(quit);
+    run();
+    EXPECT_TRUE(server.mailbox(account).isEmpty());
+    const QList<QByteArray> all = sourcesInInbox();
+    EXPECT_EQ(all.size(), kMessages);
+    EXPECT_EQ(QSet<QByteArray>(all.begin(), all.end()).size(), kMessages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, ReceivePipelining, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "AnnouncesPipelining" : "WithoutPipelining";
+                         });
 
 TEST_F(ReceiveRun, LogsInWithApopWhenAsked)
 {
@@ -258,10 +390,11 @@ TEST_F(ReceiveRun, EncryptedSmimeWithoutTheMarkerStaysOnTheServer)
     run();
 
     EXPECT_EQ(host.events, QStringList({"status file -1",
-                                        "process 20120305-100007-1000", "index 20120305-100007-1000", "deleted 4",
-                                        "process 20120305-100007-1001", "index 20120305-100007-1001", "deleted 3",
-                                        "process 20120305-100007-1002", "index 20120305-100007-1002", "deleted 2",
-                                        "durable", "wheel off", "beep", "inbox window", "status file 3"}));
+                                        "process 20120305-100007-1000", "index 20120305-100007-1000",
+                                        "process 20120305-100007-1001", "index 20120305-100007-1001",
+                                        "process 20120305-100007-1002", "index 20120305-100007-1002",
+                                        "deleted 4", "deleted 3", "durable", "deleted 2",
+                                        "wheel off", "beep", "inbox window", "status file 3"}));
     EXPECT_EQ(server.mailbox(account), QList<QByteArray>({kEncryptedSmime}));
 
     const QString signedDir = messageDir("20120305-100007-1000");
@@ -288,10 +421,11 @@ TEST_F(ReceiveRun, AMessageThatCannotBeStoredStaysOnTheServerAndTheOthersStillCo
     run();
 
     EXPECT_EQ(host.events, QStringList({"status file -1",
-                                        "process 20120305-100007-1000", "index 20120305-100007-1000", "deleted 4",
+                                        "process 20120305-100007-1000", "index 20120305-100007-1000",
                                         "process 20120305-100007-1001", "index 20120305-100007-1001",
                                         "process 20120305-100007-1002",
-                                        "process 20120305-100007-1003", "index 20120305-100007-1003", "durable", "deleted 1",
+                                        "process 20120305-100007-1003", "index 20120305-100007-1003",
+                                        "deleted 4", "durable", "deleted 1",
                                         "wheel off", "beep", "inbox window", "status file 2"}));
     EXPECT_EQ(host.statusTexts.last(),
               QString::fromUtf8("2 messages sont restés sur le serveur (message 3 : il n'a pas pu être ajouté à la "
@@ -318,35 +452,11 @@ TEST_F(ReceiveRun, ASessionCutShortStoresNothingTwice)
 
     // Recognised by their unique ids, the three are deleted without being fetched; only the new one is stored.
     EXPECT_EQ(host.events, QStringList({"status file -1",
-                                        "process 20120305-100007-1003", "index 20120305-100007-1003", "deleted 4",
-                                        "deleted 3", "deleted 2", "durable", "deleted 1",
+                                        "process 20120305-100007-1003", "index 20120305-100007-1003",
+                                        "deleted 3", "deleted 2", "deleted 1", "durable", "deleted 4",
                                         "wheel off", "beep", "inbox window", "status file 1"}));
     EXPECT_EQ(inboxIds().size(), 4);
     EXPECT_TRUE(server.mailbox(account).isEmpty());
-}
-
-TEST_F(ReceiveRun, AQuitDuringTheRunEndsItAfterTheMessageInHandWithItsDeletionCarriedOut)
-{
-    for (int n = 1; n <= 4; ++n)
-        server.deliver(account, clearMail(n));
-    const QMetaObject::Connection quit =
-        QObject::connect(&client, &POP3Socket::messageDeleted, &client, [this] { client.finishSoon(); });
-
-    run();
-
-    // The message asked for when the quit came is stored and deleted too, then QUIT carries the deletions out.
-    EXPECT_EQ(inboxIds(), QStringList({"20120305-100007-1000", "20120305-100007-1001"}));
-    EXPECT_EQ(server.mailbox(account), QList<QByteArray>({clearMail(1), clearMail(2)}));
-
-    // The next run takes the rest: every message once.
-    QObject::disconnect(quit);
-    run();
-    EXPECT_EQ(inboxIds().size(), 4);
-    EXPECT_TRUE(server.mailbox(account).isEmpty());
-    QSet<QByteArray> sources;
-    for (const QString &id : inboxIds())
-        sources.insert(files::readAll(messageDir(id) + "/brut.txt").value_or(""));
-    EXPECT_EQ(sources.size(), 4);
 }
 
 TEST_F(ReceiveRun, ACollectionAskedForWhileTheSessionEndsRunsAfterIt)
