@@ -4,8 +4,9 @@
 //   - the engine's collection: each message stored, processed and indexed, everything on the disk before QUIT;
 //   - fetchmail delivering each message through a small C program that syncs its file (receive_deliver.c);
 //   - Python's poplib writing each message into a file, nothing synced.
-// The ratios of the engine to the other two are printed per round, then their median and range.
-// With --large N, one message of N megabytes is collected instead and the peak memory of the process is printed.
+// The ratios of the engine to the other two are printed per round, then their median and range (--rounds N, 5 by
+// default). With --large N, one message of N megabytes is collected instead, in a process of its own each round,
+// and that process's peak memory is printed beside the message's size.
 #include "engine/gestionmail.h"
 #include "engine/testing/engine_doubles.h"
 #include "engine/userfolder.h"
@@ -24,13 +25,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <sys/resource.h>
 #include <vector>
 
 namespace {
 
 constexpr int kMails = 1000;
-constexpr int kRounds = 5;
 
 // Clear mails of a practice, about 10 KB: a text and an HTML version, every fifth one with a small PDF report.
 QByteArray generatedMail(int n)
@@ -144,7 +143,7 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-int interleavedRuns(Pop3TestServer &server)
+int interleavedRuns(Pop3TestServer &server, int rounds)
 {
     std::vector<QByteArray> mails;
     for (int n = 1; n <= kMails; ++n)
@@ -155,8 +154,8 @@ int interleavedRuns(Pop3TestServer &server)
     std::vector<std::vector<double>> rates(tools.size());
     std::vector<double> toPoplib, toFetchmail;
     printf("%d mails of about %lld bytes, %d rounds, messages/s\n", kMails,
-           static_cast<long long>(mails[0].size()), kRounds);
-    for (int round = 1; round <= kRounds; ++round) {
+           static_cast<long long>(mails[0].size()), rounds);
+    for (int round = 1; round <= rounds; ++round) {
         printf("round %d:", round);
         for (size_t t = 0; t < tools.size(); ++t) {
             const zeltest::TempDir home;
@@ -185,15 +184,47 @@ int interleavedRuns(Pop3TestServer &server)
     return 0;
 }
 
+// The peak resident size of this process's own memory; unlike getrusage's, it does not carry over the parent's peak
+// through fork and exec.
 long peakKilobytes()
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    }
+    return -1;
 }
 
-// One message of megabytes MB: a short text and a base64 attachment, collected by the engine.
-int largeMessageRun(Pop3TestServer &server, int megabytes)
+// The child of a large-message round: one collection from an account filled by the parent, then "peak before the
+// run, peak after it, milliseconds" in kilobytes on its standard output.
+int collectOnce(const QStringList &args)
+{
+    Pop3TestServer server(args.at(0));
+    Pop3TestServer::Account account;
+    account.user = args.at(1);
+    account.password = args.at(2);
+    account.maildir = args.at(3);
+    const zeltest::TempDir home;
+    const long before = peakKilobytes();
+    qint64 ms = 0;
+    if (!engineRun(server, account, QString::fromStdString(home.path().string()), ms))
+        return 1;
+    printf("%ld %ld %lld\n", before, peakKilobytes(), static_cast<long long>(ms));
+    return 0;
+}
+
+void printSpread(const char *what, const std::vector<double> &values, const char *unit)
+{
+    printf("%-30s median %7.2f%s (%.2f to %.2f)\n", what, median(values), unit,
+           *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
+}
+
+// One message of megabytes MB, a short text and a base64 attachment, collected by the engine in a process of its
+// own each round, so that building the message here is not counted.
+int largeMessageRun(Pop3TestServer &server, const QString &envFile, int megabytes, int rounds)
 {
     const QByteArray attachment = QByteArray(megabytes * 1024 * 1024 * 3 / 4, 'r').toBase64();
     QByteArray wrapped;
@@ -203,16 +234,31 @@ int largeMessageRun(Pop3TestServer &server, int megabytes)
                             "Content-Type: multipart/mixed; boundary=\"m\"\r\n\r\n--m\r\nContent-Type: text/plain\r\n\r\n"
                             "Images jointes.\r\n--m\r\nContent-Type: application/octet-stream; name=\"scanner.dcm\"\r\n"
                             "Content-Transfer-Encoding: base64\r\n\r\n" + wrapped + "--m--\r\n";
-    const Pop3TestServer::Account account = filledAccount(server, {mail});
-    const qsizetype size = mail.size();
-    const zeltest::TempDir home;
-    const long before = peakKilobytes();
-    qint64 ms = 0;
-    if (!engineRun(server, account, QString::fromStdString(home.path().string()), ms))
-        return 1;
-    printf("one message of %.1f MB: peak memory %.1f MB before the run (the message built here included), "
-           "%.1f MB after, in %lld ms\n", size / 1048576.0, before / 1024.0, peakKilobytes() / 1024.0,
-           static_cast<long long>(ms));
+    const double size = mail.size() / 1048576.0;
+    std::vector<double> peaks, runs, ratios;
+    printf("one message of %.1f MB, %d rounds, each collected in a process of its own\n", size, rounds);
+    for (int round = 1; round <= rounds; ++round) {
+        const Pop3TestServer::Account account = filledAccount(server, {mail});
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--collect", envFile, account.user, account.password, account.maildir});
+        child.waitForFinished(-1);
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        if (child.exitCode() != 0 || figures.size() != 3) {
+            fprintf(stderr, "the collection did not take the message off the server\n");
+            return 1;
+        }
+        const double before = figures[0].toLong() / 1024.0;
+        peaks.push_back(figures[1].toLong() / 1024.0);
+        runs.push_back(figures[2].toDouble());
+        ratios.push_back(peaks.back() / size);
+        printf("round %d: peak %.1f MB (%.1f MB before the run), %.2f times the message, %.0f ms\n", round,
+               peaks.back(), before, ratios.back(), runs.back());
+        fflush(stdout);
+    }
+    printSpread("peak memory", peaks, " MB");
+    printSpread("peak / message", ratios, "");
+    printSpread("collection", runs, " ms");
     return 0;
 }
 
@@ -222,6 +268,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() == 6 && args.at(1) == QStringLiteral("--collect"))
+        return collectOnce(args.mid(2));
     if (QStandardPaths::findExecutable(QStringLiteral("fetchmail")).isEmpty()) {
         fprintf(stderr, "fetchmail is not installed (scripts/install-deps.sh)\n");
         return 1;
@@ -237,8 +285,11 @@ int main(int argc, char **argv)
     {
         Pop3TestServer server(envFile);
         const qsizetype large = args.indexOf(QStringLiteral("--large"));
-        result = large > 0 && large + 1 < args.size() ? largeMessageRun(server, args.at(large + 1).toInt())
-                                                      : interleavedRuns(server);
+        const qsizetype roundsOption = args.indexOf(QStringLiteral("--rounds"));
+        const int rounds = roundsOption > 0 && roundsOption + 1 < args.size() ? args.at(roundsOption + 1).toInt() : 5;
+        result = large > 0 && large + 1 < args.size()
+                     ? largeMessageRun(server, envFile, args.at(large + 1).toInt(), std::max(rounds, 1))
+                     : interleavedRuns(server, std::max(rounds, 1));
     }
     QProcess::execute(QStringLiteral("bash"), {script, "stop", envFile});
     return result;
