@@ -42,14 +42,15 @@ struct FileLines {
 
 constexpr FileLines kTextLines = {"Source Length: %d\n", "Target File: %s\n", "Target File Length: %d\n"};
 
-// Turns the bytes of source into the result that takes the target's place. The target's place is taken before
-// the source is read: the work may advance key files, and its result must then have somewhere to go. On failure
-// no target is left to be taken for this run's result, but a target that is the source itself is kept.
+// Turns the bytes of source into the result that takes the target's place: work writes it into the target's
+// replacement and says how long it is. The target's place is taken before the source is read: the work may advance
+// key files, and its result must then have somewhere to go. On failure no target is left to be taken for this run's
+// result, but a target that is the source itself is kept.
 template <typename Work>
 int transformFile(const std::string &source, const std::string &target, bool verbose, const FileLines &lines,
                   Work work)
 {
-    std::string result;
+    std::size_t written = 0;
     const int status = guarded([&] {
         ReplacementFile out(target);
         if (const int made = out.Create(); made != kOk)
@@ -58,9 +59,9 @@ int transformFile(const std::string &source, const std::string &target, bool ver
         if (const int read = readSource(source, bytes); read != kOk)
             return read;
         say(verbose, lines.sourceLength, static_cast<int>(bytes.size()));
-        if (const int made = work(bytes, result); made != kOk)
+        if (const int made = work(bytes, out, written); made != kOk)
             return made;
-        return out.Commit(result);
+        return out.Commit();
     });
     if (status != kOk) {
         if (!sameFile(source, target))
@@ -68,8 +69,21 @@ int transformFile(const std::string &source, const std::string &target, bool ver
         return status;
     }
     say(verbose, lines.targetFile, target.c_str());
-    say(verbose, lines.targetLength, static_cast<int>(result.size()));
+    say(verbose, lines.targetLength, static_cast<int>(written));
     return kOk;
+}
+
+// A work whose result is made whole, then written.
+template <typename Work>
+auto wholeResult(Work work)
+{
+    return [work](std::string &bytes, ReplacementFile &out, std::size_t &written) {
+        std::string result;
+        if (const int made = work(bytes, result); made != kOk)
+            return made;
+        written = result.size();
+        return out.Append(result);
+    };
 }
 
 void sayEncryptionStart(bool verbose, const std::string &source, std::string_view user)
@@ -92,14 +106,20 @@ int encryptTextFile(const std::string &source, const std::string &target, std::s
     say(verbose, "fieldbcc       : %s\n", std::string(bcc).c_str());
     say(verbose, "Len EOL=%d\n", static_cast<int>(TypUtils::GetEOLCar().size()));
     say(verbose, "Year-1900: %s\n", TypUtilsUnix(now).GetYearAsText().c_str());
-    return transformFile(source, target, verbose, kTextLines, [&](std::string &text, std::string &armoured) {
-        // Only the text is converted: the recipient part and the parameters go as they are given.
-        std::string tail;
-        TypUtils::AppendDestToMessage(tail, "", to, cc, bcc);
-        TypUtils::AddParamToMessage(tail, param);
-        const EnvelopePiece envelope[] = {{text, true}, {tail, false}};
-        return armourEnvelope(envelope, armoured, user, keyFolder, verbose, now);
-    });
+    return transformFile(source, target, verbose, kTextLines,
+                         [&](std::string &text, ReplacementFile &out, std::size_t &written) {
+                             // Only the text is converted: the recipient part and the parameters go as they are
+                             // given. The armoured text goes into the file as it is made.
+                             std::string tail;
+                             TypUtils::AppendDestToMessage(tail, "", to, cc, bcc);
+                             TypUtils::AddParamToMessage(tail, param);
+                             const EnvelopePiece envelope[] = {{text, true}, {tail, false}};
+                             const TextSink sink = [&](std::string_view piece) {
+                                 written += piece.size();
+                                 return out.Append(piece) == kOk;
+                             };
+                             return armourEnvelope(envelope, sink, user, keyFolder, verbose, now);
+                         });
 }
 
 int decryptTextFile(const std::string &source, const std::string &target, std::string_view keyFolder,
@@ -108,9 +128,10 @@ int decryptTextFile(const std::string &source, const std::string &target, std::s
     tail.clear();
     say(verbose, "ZELVARON DECRYPTAGE - v1.01 - Korvex\n");
     const std::string path = target.empty() ? source + ".txt" : target;
-    const int status = transformFile(source, path, verbose, kTextLines, [&](std::string &armoured, std::string &clear) {
-        return decrypterMem3(armoured, clear, keyFolder, tail, verbose);
-    });
+    const int status =
+        transformFile(source, path, verbose, kTextLines, wholeResult([&](std::string &armoured, std::string &clear) {
+                          return decrypterMem3(armoured, clear, keyFolder, tail, verbose);
+                      }));
     if (status != kOk)
         tail.clear();
     return status;
@@ -122,9 +143,9 @@ int encryptDataFile(const std::string &source, const std::string &target, std::s
     sayEncryptionStart(verbose, source, user);
     say(verbose, "Year-1900: %s\n", TypUtilsUnix(now).GetYearAsText().c_str());
     const FileLines lines = {"Source length: %d\n", "TargetFile: %s\n", "TargetFile Len: %d\n"};
-    return transformFile(source, target, verbose, lines, [&](std::string &data, std::string &block) {
-        return crypterbinaireMem2(data, block, user, keyFolder, verbose, now);
-    });
+    return transformFile(source, target, verbose, lines, wholeResult([&](std::string &data, std::string &block) {
+                             return crypterbinaireMem2(data, block, user, keyFolder, verbose, now);
+                         }));
 }
 
 int decryptDataFile(const std::string &source, std::string_view keyFolder, bool verbose)
@@ -132,13 +153,13 @@ int decryptDataFile(const std::string &source, std::string_view keyFolder, bool 
     say(verbose, "ZELVARON DECRYPTAGE - v1.02 - Korvex\n");
     const std::string target = source.size() > 4 ? source.substr(0, source.size() - 4) : source;
     const FileLines lines = {"Source Length: %d\n", "TargetFile: %s\n", "TargetFile Lenght: %d\n"};
-    return transformFile(source, target, verbose, lines, [&](std::string &block, std::string &data) {
-        if (const int removed = removeLayers(block, keyFolder, verbose); removed != kOk)
-            return removed;
-        block.resize(TypUtils::RemoveParamFromMessage(block).size());
-        data = std::move(block);
-        return static_cast<int>(kOk);
-    });
+    return transformFile(source, target, verbose, lines, wholeResult([&](std::string &block, std::string &data) {
+                             if (const int removed = removeLayers(block, keyFolder, verbose); removed != kOk)
+                                 return removed;
+                             block.resize(TypUtils::RemoveParamFromMessage(block).size());
+                             data = std::move(block);
+                             return static_cast<int>(kOk);
+                         }));
 }
 
 } // namespace zelkit

@@ -231,6 +231,13 @@ int armourEnvelope(std::span<const EnvelopePiece> envelope, std::string &armoure
     return status;
 }
 
+int armourEnvelope(std::span<const EnvelopePiece> envelope, const TextSink &sink, std::string_view user,
+                   std::string_view keyFolder, bool verbose, const LocalTimeSource &now)
+{
+    std::string pieces;
+    return armourInto(envelope, pieces, &sink, user, keyFolder, verbose, now);
+}
+
 // Removes the outer block and then the inner one, each with the key file its own header names, where they lie.
 // Whoever made them, two nested blocks naming existing key files decrypt: the network relies on it.
 int removeLayers(std::string &block, std::string_view keyFolder, bool verbose)

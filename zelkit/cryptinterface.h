@@ -34,6 +34,10 @@ struct EnvelopePiece {
 // are left as they were. Codes as crypterMem4's.
 int armourEnvelope(std::span<const EnvelopePiece> envelope, std::string &armoured, std::string_view user,
                    std::string_view keyFolder, bool verbose, const LocalTimeSource &now = systemLocalTime);
+// The same, handing the armoured text to sink piece by piece as it is made. A sink that refuses a piece ends the work
+// with -1, and the key files are left as they were.
+int armourEnvelope(std::span<const EnvelopePiece> envelope, const TextSink &sink, std::string_view user,
+                   std::string_view keyFolder, bool verbose, const LocalTimeSource &now = systemLocalTime);
 // Removes the two layers of a block where it lies, each with the key file of keyFolder that its header names: the
 // block becomes the data. Codes as decrypterMem3's for the blocks; on failure the block is left in any state.
 int removeLayers(std::string &block, std::string_view keyFolder, bool verbose);

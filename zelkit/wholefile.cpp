@@ -40,6 +40,7 @@ WholeFileRead readWholeFile(const std::string &path, int64_t maxLength, std::str
 
 ReplacementFile::~ReplacementFile()
 {
+    m_file.reset();
     if (!m_path.empty())
         ::unlink(m_path.c_str());
 }
@@ -68,18 +69,33 @@ int ReplacementFile::Create()
     return kFileError;
 }
 
-int ReplacementFile::Commit(std::string_view bytes)
+int ReplacementFile::Append(std::string_view bytes)
 {
     if (m_path.empty())
         return kFileError;
-    TypFileRefUnix file(m_path);
-    if (file.OpenDF(TypFileRef::ReadWrite) != kOk)
+    if (!m_file) {
+        m_file = std::make_unique<TypFileRefUnix>(m_path);
+        if (m_file->OpenDF(TypFileRef::ReadWrite) != kOk)
+            return kFileError;
+    }
+    return m_file->Write(bytes.data(), bytes.size()) == kOk ? static_cast<int>(kOk) : static_cast<int>(kFileError);
+}
+
+int ReplacementFile::Commit()
+{
+    if (m_path.empty() || (!m_file && Append({}) != kOk))
         return kFileError;
-    const int written = file.Write(bytes.data(), bytes.size());
-    if (file.CloseDF() != kOk || written != kOk || ::rename(m_path.c_str(), m_target.c_str()) != 0)
+    const int closed = m_file->CloseDF();
+    m_file.reset();
+    if (closed != kOk || ::rename(m_path.c_str(), m_target.c_str()) != 0)
         return kFileError;
     m_path.clear();
     return kOk;
+}
+
+int ReplacementFile::Commit(std::string_view bytes)
+{
+    return Append(bytes) == kOk ? Commit() : static_cast<int>(kFileError);
 }
 
 } // namespace zelkit

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "cryptounix.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,12 +33,17 @@ public:
 
     // Creates the file beside the target, with the permissions of any new file; -1 when it cannot be created.
     int Create();
-    // Writes bytes into the created file and puts it in the target's place; -1 on failure.
+    // Writes the next bytes into the created file; -1 on failure.
+    int Append(std::string_view bytes);
+    // Puts the created file, with all that was appended, in the target's place; -1 on failure.
+    int Commit();
+    // Append, then Commit.
     int Commit(std::string_view bytes);
 
 private:
     std::string m_target;
     std::string m_path;
+    std::unique_ptr<TypFileRefUnix> m_file;
 };
 
 } // namespace zelkit

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -126,6 +130,33 @@ TEST_F(CipherFiles, FailuresLeaveNoTargetAndMoveNoKey)
     EXPECT_EQ(encryptText(doc("texte.txt"), doc("absent/cible")), -1);
     EXPECT_EQ(keyFiles(), keysBefore);
     EXPECT_EQ(docNames(), before);
+}
+
+TEST_F(CipherFiles, DiskFullHalfWayThroughTheArmourMovesNoKey)
+{
+    // The armoured text goes into the file as it is made: a write that fails after the first pieces (a file size
+    // limit, in a child process) leaves no target and both key files as they were; the next run encrypts.
+    std::string text;
+    while (text.size() < (1 << 20))
+        text += "Compte rendu du 12 mars, r\xE9sultats normaux.\r\n";
+    writeFile(doc("long.txt"), text);
+    const std::string keysBefore = keyFiles();
+    const auto failsCleanly = [&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{256 << 10, 256 << 10};
+        return setrlimit(RLIMIT_FSIZE, &limit) == 0 && encryptText(doc("long.txt"), doc("long.zel")) == -1 &&
+               !fs::exists(doc("long.zel")) && keyFiles() == keysBefore &&
+               docNames() == std::set<std::string>{"long.txt"};
+    };
+    EXPECT_EXIT(std::_Exit(failsCleanly() ? 0 : 1), testing::ExitedWithCode(0), "");
+
+    EXPECT_EQ(keyFiles(), keysBefore);
+    ASSERT_EQ(encryptText(doc("long.txt"), doc("long.zel")), 0);
+    ASSERT_EQ(decryptText(doc("long.zel"), doc("retour.txt")), 0);
+    std::string back = text;
+    for (size_t at; (at = back.find("\r\n")) != std::string::npos;)
+        back.replace(at, 2, "\n");
+    EXPECT_EQ(readFile(doc("retour.txt")), back);
 }
 
 TEST_F(CipherFiles, SourceAsItsOwnTargetIsReplacedOnlyOnSuccess)
