@@ -8,20 +8,30 @@
 #include "engine/gestionmail.h"
 #include "engine/userfolder.h"
 #include "platform/testing/mailoracle.h"
+#include "platform/testing/pop3testserver.h"
 #include "platform/testing/portredirect.h"
 #include "platform/testing/smtptestserver.h"
 #include "platform/testing/testsupport.h"
+#include "transfer/pop.h"
 #include "transfer/smtp.h"
+#include "windows/classeur_window.h"
+#include "windows/message_view.h"
+#include "windows/message_window.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -69,13 +79,50 @@ class UserPaths : public AppTest
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(smtp.isValid()) << "the mail test servers are not running";
+        ASSERT_TRUE(smtp.isValid() && pop3.isValid()) << "the mail test servers are not running";
         app.setWindowFactory(nullptr);
         start();
         gestionmail &engine = *app.fgestion;
-        redirect = std::make_unique<PortRedirect>(QMap<quint16, quint16>{{25, smtp.port(SmtpTestServer::Kind::Plain)}});
-        engine.fPrefSMTPserveur = QString::fromLatin1(SmtpTestServer::kHostName);
+        redirect = std::make_unique<PortRedirect>(
+            QMap<quint16, quint16>{{25, smtp.port(SmtpTestServer::Kind::Plain)}, {110, pop3.plainPort()}});
+        account = pop3.createAccount();
+        engine.fPrefSMTPserveur = engine.fPrefPOPserveur = QString::fromLatin1(SmtpTestServer::kHostName);
+        engine.fPrefPOPuser = account.user;
+        engine.fPrefPOPpassword = account.password;
         engine.fPrefemail = QStringLiteral("cabinet@example.org");
+    }
+
+    // Quits and starts again, as the user does, on the same user folder.
+    void restart()
+    {
+        app.Event_Close();
+        for (QWidget *window : QApplication::topLevelWidgets())
+            window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        startFirstTime();
+    }
+
+    // The program's window on that folder, opened from the "Classeurs" menu.
+    ClasseurWindow &folderWindow(const char *menuItem, int folder)
+    {
+        zeltest::chooseMenuItem(mainWindow(), menuItem);
+        auto *window = dynamic_cast<ClasseurWindow *>(app.fgestion->fclasseurwindow[folder]);
+        if (!window)
+            throw std::runtime_error(std::string("no window for ") + menuItem);
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        return *window;
+    }
+
+    // Each row of a folder window as its read mark, correspondent, attachment count and subject.
+    static QStringList rows(ClasseurWindow &window)
+    {
+        QStringList texts;
+        for (int row = 0; row < window.ListBox1()->topLevelItemCount(); ++row) {
+            const QTreeWidgetItem *item = window.ListBox1()->topLevelItem(row);
+            texts << QStringList{item->text(0), item->text(1), item->text(4), item->text(5)}.join(u'|');
+        }
+        return texts;
     }
 
     Window1 &mainWindow() const { return *Window1::existing(); }
@@ -129,6 +176,8 @@ protected:
     }
 
     SmtpTestServer smtp{QStringLiteral(ZEL_MAIL_SERVERS_ENV)};
+    Pop3TestServer pop3{QStringLiteral(ZEL_MAIL_SERVERS_ENV)};
+    Pop3TestServer::Account account;
     std::unique_ptr<PortRedirect> redirect;
 };
 
@@ -181,6 +230,89 @@ TEST_F(UserPaths, AnAttachmentGoneBeforeTheSendHoldsTheMessageBack)
     ASSERT_EQ(mail.parts.size(), 2);
     EXPECT_EQ(mail.parts[1].filename, QString::fromUtf8("Bilan sanguin.pdf"));
     EXPECT_EQ(mail.parts[1].payload, report);
+}
+
+// Mail as it comes: collected with "Relève", listed and read in the program's windows, one message deleted and
+// the trash emptied; after a restart, and after one that rebuilds a lost index, everything is as the user left it.
+TEST_F(UserPaths, CollectedMailIsReadDeletedAndFoundAsLeftAfterARestart)
+{
+    pop3.deliver(account, "From: Laboratoire Bio <labo@example.org>\r\nSubject: =?iso-8859-1?Q?R=E9sultats_d'analyse?=\r\n"
+                          "Date: Mon, 5 Mar 2012 09:30:00 +0100\r\nMIME-Version: 1.0\r\n"
+                          "Content-Type: text/plain; charset=iso-8859-1\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+                          "Bilan normal. Acc\xe9l\xe9r\xe9.\r\n");
+    pop3.deliver(account, "From: Radiologie <radio@example.org>\r\nSubject: Imagerie\r\n"
+                          "Date: Mon, 5 Mar 2012 10:30:00 +0100\r\nMIME-Version: 1.0\r\n"
+                          "Content-Type: multipart/mixed; boundary=\"XYZ\"\r\n\r\n--XYZ\r\n"
+                          "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+                          "Voir pi=C3=A8ce jointe.\r\n--XYZ\r\nContent-Type: application/pdf\r\n"
+                          "Content-Disposition: attachment;\r\n filename*=UTF-8''R%C3%A9sultat%20n%C2%B02.pdf\r\n"
+                          "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK\r\n--XYZ--\r\n");
+    pop3.deliver(account, "From: H\xc3\xb4pital Nord <hopital@example.org>\r\nSubject: R\xc3\xa9sultat \xc3\xa9preuve\r\n"
+                          "Date: Mon, 5 Mar 2012 11:30:00 +0100\r\n\r\nTexte brut.\r\n");
+    zeltest::click(child<QPushButton>(mainWindow(), "BevelButton1"));
+    ASSERT_TRUE(waitUntil([&] { return !app.fgestion->fpop->fReceiveInProgress && pop3.mailbox(account).isEmpty(); }));
+
+    ClasseurWindow &inbox = folderWindow("ClasseursEntrée", userfolder::kInbox);
+    const QString unread = QString::fromUtf8("•"), read = QString::fromUtf8("√");
+    const QStringList collected = rows(inbox);
+    ASSERT_EQ(collected.size(), 3);
+    for (const QString &row : {unread + "|Laboratoire Bio||" + QString::fromUtf8("Résultats d'analyse"),
+                               unread + "|Radiologie|1|Imagerie",
+                               unread + QString::fromUtf8("|Hôpital Nord||Résultat épreuve")})
+        EXPECT_TRUE(collected.contains(row)) << qPrintable(collected.join('\n'));
+
+    // Read: the text and the attachment as sent.
+    const int imagerie = collected.indexOf(unread + "|Radiologie|1|Imagerie");
+    zeltest::doubleClickRow(*inbox.ListBox1(), imagerie);
+    const QString imagerieId = inbox.ListBox1()->topLevelItem(imagerie)->text(6);
+    const int slot = app.fgestion->GetMessageWindowForID(imagerieId);
+    ASSERT_GE(slot, 1);
+    auto *reader = dynamic_cast<MessageWindow *>(app.fgestion->fmessagewindow[slot]);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_TRUE(reader->HTMLViewer1()->toPlainText().contains(QString::fromUtf8("Voir pièce jointe.")));
+    EXPECT_EQ(reader->StaticTextPJ()->toPlainText().trimmed(), QString::fromUtf8("Résultat n°2.pdf"));
+    const QString attachments = app.fgestion->fclasseurs[userfolder::kInbox] + "/" + imagerieId + "/PJ";
+    zeltest::click(*reader->PJButton());
+    EXPECT_EQ(ui.texts(Kind::OpenUrl).value(0), QUrl::fromLocalFile(attachments).toString());
+    QFile pdf(attachments + QString::fromUtf8("/Résultat n°2.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pdf.readAll(), "%PDF-1.4\n");
+    reader->close();
+
+    // Deleted from the inbox, then from the trash: gone from the store, into the system's Trash.
+    inbox.activateWindow();
+    QApplication::setActiveWindow(&inbox);
+    const int hopital = rows(inbox).indexOf(unread + QString::fromUtf8("|Hôpital Nord||Résultat épreuve"));
+    const QString hopitalId = inbox.ListBox1()->topLevelItem(hopital)->text(6);
+    zeltest::selectRows(*inbox.ListBox1(), {hopital});
+    zeltest::chooseMenuItem(inbox, "EditClear");
+    ClasseurWindow &trash = folderWindow("ClasseursCorbeille", userfolder::kTrash);
+    ASSERT_EQ(trash.ListBox1()->topLevelItemCount(), 1);
+    zeltest::selectRows(*trash.ListBox1(), {0});
+    zeltest::chooseMenuItem(trash, "EditClear");
+    EXPECT_EQ(trash.ListBox1()->topLevelItemCount(), 0);
+    EXPECT_TRUE(QFileInfo(trashFiles() + "/" + hopitalId).isDir());
+
+    const QString left = qtest::sqliteCli(userFolder() + "/toc2.rdb",
+                                          "select classeur, dest, subject, nbpj, statut from messages order by dossier");
+    const QStringList shown = rows(folderWindow("ClasseursEntrée", userfolder::kInbox));
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_TRUE(shown.contains(read + "|Radiologie|1|Imagerie")) << qPrintable(shown.join('\n'));
+    for (const bool rebuilt : {false, true}) {
+        SCOPED_TRACE(rebuilt ? "index rebuilt" : "index kept");
+        if (rebuilt)
+            QFile::remove(userFolder() + "/toc2.rdb");
+        restart();
+        EXPECT_EQ(qtest::sqliteCli(userFolder() + "/toc2.rdb",
+                                   "select classeur, dest, subject, nbpj, statut from messages order by dossier"),
+                  left);
+        QStringList again = rows(folderWindow("ClasseursEntrée", userfolder::kInbox));
+        std::sort(again.begin(), again.end());
+        QStringList expected = shown;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(again, expected);
+        EXPECT_EQ(rows(folderWindow("ClasseursCorbeille", userfolder::kTrash)), QStringList());
+    }
 }
 
 } // namespace
