@@ -17,7 +17,7 @@ namespace {
 // The correspondent of a message whose header names none.
 constexpr char kUnknownCorrespondent[] = "???";
 
-bool isNamed(const QString &name, const char *header)
+bool isNamed(QStringView name, const char *header)
 {
     return name.compare(QLatin1String(header), Qt::CaseInsensitive) == 0;
 }
@@ -89,22 +89,25 @@ bool gestionmail::readBrutheader(const QString &dir, int folder, QString &dest, 
         QString fromName;
         // Folded fields are read whole: a long encoded subject spans several lines.
         for (const QString &line : readHeaderLines(reader, true)) {
-            const qsizetype colon = line.indexOf(u':');
-            const QString name = colon < 0 ? line : line.left(colon);
-            const qsizetype secondColon = colon < 0 ? -1 : line.indexOf(u':', colon + 1);
+            // Looked at in place: most header lines are none of those asked for.
+            const QStringView text(line);
+            const qsizetype colon = text.indexOf(u':');
+            const QStringView name = colon < 0 ? text : text.first(colon);
+            const qsizetype secondColon = colon < 0 ? -1 : text.indexOf(u':', colon + 1);
             // What lies between the first and the second ":" (a time of day ends at the hour).
-            const QString field =
-                colon < 0 ? QString() : line.mid(colon + 1, secondColon < 0 ? -1 : secondColon - colon - 1);
-            const QString value = field.trimmed();
+            const QStringView field = colon < 0 ? QStringView()
+                                      : secondColon < 0 ? text.sliced(colon + 1)
+                                                        : text.sliced(colon + 1, secondColon - colon - 1);
+            const QStringView value = field.trimmed();
             if (isNamed(name, "Cc")) {
                 if (!value.isEmpty())
-                    cc = value;
+                    cc = value.toString();
             } else if (isNamed(name, "Bcc")) {
                 if (!value.isEmpty())
-                    bcc = value;
+                    bcc = value.toString();
             } else if (isNamed(name, "To")) {
                 if (listedByRecipient(folder) && !value.isEmpty())
-                    dest = value;
+                    dest = value.toString();
             } else if (isNamed(name, "Reply-To")) {
                 if (!listedByRecipient(folder)) {
                     replyToSeen = true;
@@ -120,7 +123,7 @@ bool gestionmail::readBrutheader(const QString &dir, int folder, QString &dest, 
                 }
             } else if (isNamed(name, "Date")) {
                 dateSeen = true;
-                if (!Myparsedate(field, d)) {
+                if (!Myparsedate(field.toString(), d)) {
                     d = m_clock.now().date();
                     applyIdDate(QFileInfo(dir).fileName(), d);
                 }

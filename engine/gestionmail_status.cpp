@@ -7,7 +7,6 @@
 #include "platform/files.h"
 
 #include <QDir>
-#include <QRegularExpression>
 
 namespace {
 
@@ -16,13 +15,16 @@ QString statusFile(const QString &dir)
     return QDir(dir).filePath(QString::fromLatin1(messagefiles::kStatus));
 }
 
-// The number a text begins with, as the framework reads numbers ("1", " 1", "1.0"); 0 when there is none
+// The number a text begins with, as the framework reads numbers ("1", "+1", "1.0"); 0 when there is none
 // or when it does not fit.
-int numberOf(const QString &text)
+int numberOf(QStringView text)
 {
-    static const QRegularExpression leadingInteger(QStringLiteral("^[+-]?[0-9]+"));
-    const QRegularExpressionMatch match = leadingInteger.match(text);
-    return match.hasMatch() ? match.captured().toInt() : 0;
+    qsizetype end = text.startsWith(u'+') || text.startsWith(u'-') ? 1 : 0;
+    while (end < text.size() && text.at(end) >= u'0' && text.at(end) <= u'9')
+        ++end;
+    bool fits = false;
+    const int number = text.first(end).toInt(&fits);
+    return fits ? number : 0;
 }
 
 } // namespace
@@ -32,10 +34,14 @@ int gestionmail::readstatus(const QString &dir)
     int status = 0;
     TextLineReader reader(statusFile(dir), TextEncoding::Windows1252);
     while (const std::optional<QString> line = reader.next()) {
-        const QStringList fields = line->split(u':');
-        if (fields.size() < 2 || fields.at(0).trimmed().compare(QLatin1String("S"), Qt::CaseInsensitive) != 0)
+        // "S:" and the status; what follows a second ":" is no part of it.
+        const QStringView text(*line);
+        const qsizetype colon = text.indexOf(u':');
+        if (colon < 0 || text.first(colon).trimmed().compare(u"S", Qt::CaseInsensitive) != 0)
             continue;
-        if (const QString value = fields.at(1).trimmed(); !value.isEmpty())
+        const QStringView rest = text.sliced(colon + 1);
+        const qsizetype end = rest.indexOf(u':');
+        if (const QStringView value = (end < 0 ? rest : rest.first(end)).trimmed(); !value.isEmpty())
             status = numberOf(value);
     }
     return status;

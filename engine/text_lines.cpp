@@ -10,19 +10,19 @@ constexpr qsizetype kBlock = 4096;
 
 TextLineReader::TextLineReader(const QString &path, TextEncoding encoding) : m_file(path), m_encoding(encoding) {}
 
-std::optional<QByteArray> TextLineReader::nextChunk()
+std::optional<QByteArrayView> TextLineReader::nextChunk()
 {
     qsizetype searched = m_start;
     for (;;) {
         if (const qsizetype lf = m_buffer.indexOf('\n', searched); lf >= 0) {
-            QByteArray chunk = m_buffer.mid(m_start, lf - m_start);
+            const QByteArrayView chunk(m_buffer.constData() + m_start, lf - m_start);
             m_start = lf + 1;
             return chunk;
         }
         if (m_atEnd) {
             if (m_start >= m_buffer.size())
                 return std::nullopt;
-            QByteArray chunk = m_buffer.mid(m_start);
+            const QByteArrayView chunk(m_buffer.constData() + m_start, m_buffer.size() - m_start);
             m_start = m_buffer.size();
             return chunk;
         }
@@ -33,23 +33,30 @@ std::optional<QByteArray> TextLineReader::nextChunk()
     }
 }
 
+QString TextLineReader::decoded(QByteArrayView bytes) const
+{
+    return textcodec::decode(QByteArray::fromRawData(bytes.data(), bytes.size()), m_encoding);
+}
+
 std::optional<QString> TextLineReader::next()
 {
-    if (m_pending.isEmpty()) {
-        // A chunk ends at LF; CRs inside it end lines of their own (CR-only files come as one chunk).
-        std::optional<QByteArray> chunk = nextChunk();
-        if (!chunk)
-            return std::nullopt;
-        if (chunk->endsWith('\r'))
-            chunk->chop(1);
-        qsizetype start = 0;
-        for (qsizetype cr; (cr = chunk->indexOf('\r', start)) >= 0; start = cr + 1)
-            m_pending.append(textcodec::decode(QByteArray::fromRawData(chunk->constData() + start, cr - start),
-                                               m_encoding));
-        m_pending.append(textcodec::decode(QByteArray::fromRawData(chunk->constData() + start, chunk->size() - start),
-                                           m_encoding));
-    }
-    return m_pending.takeFirst();
+    if (!m_pending.isEmpty())
+        return m_pending.takeFirst();
+    // A chunk ends at LF; CRs inside it end lines of their own (CR-only files come as one chunk).
+    std::optional<QByteArrayView> chunk = nextChunk();
+    if (!chunk)
+        return std::nullopt;
+    if (chunk->endsWith('\r'))
+        chunk->chop(1);
+    const qsizetype cr = chunk->indexOf('\r');
+    if (cr < 0)
+        return decoded(*chunk);
+    const QString first = decoded(chunk->first(cr));
+    QByteArrayView rest = chunk->sliced(cr + 1);
+    for (qsizetype next; (next = rest.indexOf('\r')) >= 0; rest = rest.sliced(next + 1))
+        m_pending.append(decoded(rest.first(next)));
+    m_pending.append(decoded(rest));
+    return first;
 }
 
 QStringList readHeaderLines(const QString &path, bool unfold)

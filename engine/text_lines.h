@@ -4,6 +4,7 @@
 #include "platform/textcodec.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -22,8 +23,10 @@ public:
     std::optional<QString> next();
 
 private:
-    // The bytes up to the next LF (without it), or up to the end of the file; nothing past the end.
-    std::optional<QByteArray> nextChunk();
+    // The bytes up to the next LF (without it), or up to the end of the file; nothing past the end. Valid until
+    // the next call.
+    std::optional<QByteArrayView> nextChunk();
+    QString decoded(QByteArrayView bytes) const;
 
     files::BlockReader m_file;
     TextEncoding m_encoding;

@@ -110,12 +110,24 @@ std::vector<FolderEntry> entriesWithKindSortedByName(const QString &folder)
 
 std::optional<int> entryCount(const QString &folder)
 {
-    FolderStream stream(folder);
-    if (!stream.dir)
+    // Counted from the system's own records into a buffer on the stack: a folder of attachments per message
+    // then costs neither the look-up nor the large buffer that a listing stream makes on opening.
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
+    alignas(dirent64) char records[8192];
     int count = 0;
-    while (const dirent *entry = ::readdir(stream.dir))
-        count += !isDotOrDotDot(entry->d_name);
+    ssize_t size;
+    while ((size = ::getdents64(fd, records, sizeof records)) > 0) {
+        for (ssize_t at = 0; at < size;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(records + at);
+            count += !isDotOrDotDot(entry->d_name);
+            at += entry->d_reclen;
+        }
+    }
+    ::close(fd);
+    if (size < 0)
+        return std::nullopt;
     return count;
 }
 
