@@ -62,10 +62,11 @@ bool hasArmouredBody(const QDir &messageDir)
 {
     constexpr qsizetype kArmourSearch = 4096;
     files::BlockReader body(messageDir.filePath(QString::fromLatin1(messagefiles::kRawBody)));
-    QByteArray start;
-    while (start.size() < kArmourSearch && body.appendTo(start, kArmourSearch - start.size()) > 0) {
-    }
-    return start.contains("#BINASCII1#");
+    char start[kArmourSearch];
+    qsizetype size = 0;
+    for (qsizetype count; size < kArmourSearch && (count = body.read(start + size, kArmourSearch - size)) > 0;)
+        size += count;
+    return QByteArrayView(start, size).contains("#BINASCII1#");
 }
 
 } // namespace

@@ -1,35 +1,34 @@
 #include "engine/text_lines.h"
 
-namespace {
-
-// Stored headers and status files are small: one block holds most of them, and a header is never read past
-// its end by more than a block.
-constexpr qsizetype kBlock = 4096;
-
-} // namespace
-
 TextLineReader::TextLineReader(const QString &path, TextEncoding encoding) : m_file(path), m_encoding(encoding) {}
 
 std::optional<QByteArrayView> TextLineReader::nextChunk()
 {
     qsizetype searched = m_start;
     for (;;) {
-        if (const qsizetype lf = m_buffer.indexOf('\n', searched); lf >= 0) {
-            const QByteArrayView chunk(m_buffer.constData() + m_start, lf - m_start);
+        const QByteArrayView buffered(m_buffer.constData(), m_buffer.size());
+        if (const qsizetype lf = buffered.indexOf('\n', searched); lf >= 0) {
+            const QByteArrayView chunk = buffered.sliced(m_start, lf - m_start);
             m_start = lf + 1;
             return chunk;
         }
         if (m_atEnd) {
-            if (m_start >= m_buffer.size())
+            if (m_start >= buffered.size())
                 return std::nullopt;
-            const QByteArrayView chunk(m_buffer.constData() + m_start, m_buffer.size() - m_start);
-            m_start = m_buffer.size();
+            const QByteArrayView chunk = buffered.sliced(m_start);
+            m_start = buffered.size();
             return chunk;
         }
         m_buffer.remove(0, m_start);
         m_start = 0;
         searched = m_buffer.size();
-        m_atEnd = m_file.appendTo(m_buffer, kBlock) == 0;
+        // The block's own room first: only a line longer than a block takes memory from the heap.
+        const qsizetype size = m_buffer.size();
+        const qsizetype room = size < kBlock ? kBlock - size : kBlock;
+        m_buffer.resize(size + room);
+        const qsizetype count = m_file.read(m_buffer.data() + size, room);
+        m_buffer.resize(size + count);
+        m_atEnd = count == 0;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <optional>
 
@@ -28,9 +29,13 @@ private:
     std::optional<QByteArrayView> nextChunk();
     QString decoded(QByteArrayView bytes) const;
 
+    // Stored headers and status files are small: one block holds most of them, and a header is never read past
+    // its end by more than a block.
+    static constexpr qsizetype kBlock = 4096;
+
     files::BlockReader m_file;
     TextEncoding m_encoding;
-    QByteArray m_buffer; // bytes read and not yet given out, from m_start
+    QVarLengthArray<char, kBlock> m_buffer; // bytes read and not yet given out, from m_start
     qsizetype m_start = 0;
     bool m_atEnd = false;
     QStringList m_pending; // lines of the last chunk, split at their CRs

@@ -141,17 +141,14 @@ BlockReader::~BlockReader()
         ::close(m_fd);
 }
 
-qsizetype BlockReader::appendTo(QByteArray &buffer, qsizetype max)
+qsizetype BlockReader::read(char *into, qsizetype max)
 {
     if (m_fd < 0 || max <= 0)
         return 0;
-    const qsizetype size = buffer.size();
-    buffer.resize(size + max);
     ssize_t count;
     do
-        count = ::read(m_fd, buffer.data() + size, static_cast<size_t>(max));
+        count = ::read(m_fd, into, static_cast<size_t>(max));
     while (count < 0 && errno == EINTR);
-    buffer.resize(size + std::max<qsizetype>(count, 0));
     return std::max<qsizetype>(count, 0);
 }
 

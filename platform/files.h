@@ -54,9 +54,9 @@ public:
 
     // False when the file is missing or cannot be opened.
     bool isOpen() const { return m_fd >= 0; }
-    // Appends up to max bytes to buffer: the number appended, 0 at the end of the file or after a failure
-    // (a folder opens, but reads nothing).
-    qsizetype appendTo(QByteArray &buffer, qsizetype max);
+    // Reads up to max bytes into into: the number read, 0 at the end of the file or after a failure (a folder
+    // opens, but reads nothing).
+    qsizetype read(char *into, qsizetype max);
 
 private:
     int m_fd = -1;

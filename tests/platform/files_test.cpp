@@ -67,18 +67,18 @@ TEST(Files, BlockReaderReadsAFileInBlocksToItsEnd)
 
     files::BlockReader reader(qpath(dir.path() / "brut.txt"));
     ASSERT_TRUE(reader.isOpen());
-    QByteArray read("kept");
-    EXPECT_EQ(reader.appendTo(read, 4096), 4096);
-    while (reader.appendTo(read, 4096) > 0) {
-    }
-    EXPECT_EQ(read, "kept" + QByteArray::fromStdString(content));
-    EXPECT_EQ(reader.appendTo(read, 4096), 0);
+    std::string read;
+    char block[4096];
+    EXPECT_EQ(reader.read(block, sizeof block), 4096);
+    read.append(block, 4096);
+    for (qsizetype count; (count = reader.read(block, sizeof block)) > 0;)
+        read.append(block, static_cast<std::size_t>(count));
+    EXPECT_EQ(read, content);
+    EXPECT_EQ(reader.read(block, sizeof block), 0);
 
     EXPECT_FALSE(files::BlockReader(qpath(dir.path() / "missing")).isOpen());
     files::BlockReader folder(qpath(dir.path()));
-    QByteArray nothing;
-    EXPECT_EQ(folder.appendTo(nothing, 4096), 0);
-    EXPECT_TRUE(nothing.isEmpty());
+    EXPECT_EQ(folder.read(block, sizeof block), 0);
 }
 
 // Synced at once, or left for a later sync of many files: the same files either way, and no temporary left.
