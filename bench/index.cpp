@@ -1,8 +1,11 @@
 // Rebuild of the message index over 10,000 processed message directories of the inbox (header, body, one
 // attachment, read status), against a plain C walk of the same tree that makes the same reads and the same
 // inserts: for each message directory it checks the body, reads the status file and the header up to its empty
-// line, counts the attachments, and inserts a row with one prepared statement, all in one transaction. Both
-// warm (files in the page cache) and cold (caches dropped before each run, when this process may).
+// line, counts the attachments, and inserts a row with one prepared statement, all in one transaction, with the
+// index opened as the engine opens it (WAL, synchronous NORMAL). It is a floor: it takes the header's texts as
+// they stand where the engine decodes encoded words and dates. Both warm (files in the page cache) and cold:
+// before each cold run the kernel drops its page cache, dentries and inodes (root only); the benchmark then
+// checks, on a sample of the tree's files, that none of their pages stayed in memory, and prints how many did.
 #include "side_by_side.h"
 
 #include "engine/gestionmail.h"
@@ -15,6 +18,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +29,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -176,6 +181,43 @@ bool dropCaches()
     return drop.good();
 }
 
+// Pages of a file that are in the page cache (mapping a file reads none of it).
+long residentPages(const std::string &path)
+{
+    const int fd = open(path.c_str(), O_RDONLY);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || st.st_size == 0) {
+        if (fd >= 0)
+            close(fd);
+        return 0;
+    }
+    const long page = sysconf(_SC_PAGESIZE);
+    const std::size_t pages = (static_cast<std::size_t>(st.st_size) + page - 1) / page;
+    void *map = mmap(nullptr, static_cast<std::size_t>(st.st_size), PROT_READ, MAP_SHARED, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED)
+        return 0;
+    std::vector<unsigned char> resident(pages);
+    long count = 0;
+    if (mincore(map, static_cast<std::size_t>(st.st_size), resident.data()) == 0)
+        for (const unsigned char r : resident)
+            count += r & 1;
+    munmap(map, static_cast<std::size_t>(st.st_size));
+    return count;
+}
+
+// The files that a run reads of ten messages spread over the tree.
+std::vector<std::string> coldSample(const fs::path &inbox)
+{
+    std::vector<std::string> sample;
+    for (int n = 0; n < kMessages; n += kMessages / 10) {
+        const fs::path message = inbox / ("20120305-101112-" + std::to_string(100000 + n));
+        for (const char *file : {"brut.txt", "statut.dat", "corps.txt"})
+            sample.push_back((message / file).string());
+    }
+    return sample;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -196,13 +238,24 @@ int main(int argc, char **argv)
         std::printf("index rebuild, cold: not measured (this process may not drop the page cache)\n");
         return 0;
     }
+    const std::vector<std::string> sample = coldSample(setup.inbox);
+    long sampledPages = 0;
+    long stayedResident = 0;
+    int drops = 0;
     bench::compare({.name = "index rebuild, 10,000 messages, cold",
                     .anchorName = "C walk",
                     .anchor = [&] { rebuildInC(folder, file); },
                     .ours = [&] { rebuildWithEngine(setup, file); },
                     .prepare = [&] {
                         newIndex();
-                        dropCaches();
+                        drops += dropCaches();
+                        for (const std::string &path : sample) {
+                            sampledPages += (static_cast<long>(fs::file_size(path)) + 4095) / 4096;
+                            stayedResident += residentPages(path);
+                        }
                     }},
                    rounds);
+    std::printf("cold runs: caches dropped before each of %d runs (%d drops accepted); of %ld sampled pages of the "
+                "tree, %ld were still in memory after a drop\n",
+                2 * rounds, drops, sampledPages, stayedResident);
 }
