@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <QTcpServer>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -57,16 +58,19 @@ private:
         while (m_written < m_script.size()) {
             const ssize_t sent =
                 ::send(m_peer, m_script.constData() + m_written, size_t(m_script.size() - m_written), MSG_NOSIGNAL);
+            if (sent < 0 && errno == EINTR)
+                continue;
+            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (!m_writable) {
+                    m_writable = std::make_unique<QSocketNotifier>(m_peer, QSocketNotifier::Write);
+                    QObject::connect(m_writable.get(), &QSocketNotifier::activated, [this] { writeMore(); });
+                }
+                return;
+            }
+            // An error: the client has gone, and what is left is for no one.
             if (sent <= 0)
                 break;
             m_written += sent;
-        }
-        if (m_written < m_script.size()) {
-            if (!m_writable) {
-                m_writable = std::make_unique<QSocketNotifier>(m_peer, QSocketNotifier::Write);
-                QObject::connect(m_writable.get(), &QSocketNotifier::activated, [this] { writeMore(); });
-            }
-            return;
         }
         // Not deleted here: this may run in the notifier's own signal.
         if (m_writable)
