@@ -1,11 +1,12 @@
 // A POP3 session against a server whose replies are the input: the client logs in, counts, retrieves and
-// deletes up to three messages and quits, as a collection does, reacting to each reply as it comes.
+// deletes up to three messages and quits, as a collection does.
 #include "fuzz_qt.h"
 #include "platform/pop3socket.h"
 #include "scripted_server.h"
 
 #include <QEventLoop>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -35,24 +36,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     QEventLoop loop;
     int count = 0;
+    int next = 1;
+    // Each retrieval waits for the replies before it, unless the server announced PIPELINING: then all are
+    // asked at once and the deletions follow as the messages come; QUIT once every reply is in.
+    const auto nextCommands = [&] {
+        while (next <= count && (client.pipeliningOffered() || client.pendingReplies() == 0))
+            client.RetrieveMessage(next++);
+        if (next > count && client.pendingReplies() == 0)
+            client.DisconnectFromServer();
+    };
     QObject::connect(&client, &POP3Socket::loginSuccessful, &loop, [&] { client.CountMessages(); });
     QObject::connect(&client, &POP3Socket::messageCount, &loop, [&](int messages) {
         count = std::min(messages, kMostRetrieved);
-        if (count > 0)
-            client.RetrieveMessage(1);
-        else
-            client.DisconnectFromServer();
+        nextCommands();
     });
     QObject::connect(&client, &POP3Socket::messageReceived, &loop, [&](int number, const EmailMessage &message) {
         message.Attachments().size();
         client.DeleteMessage(number);
+        nextCommands();
     });
-    QObject::connect(&client, &POP3Socket::messageDeleted, &loop, [&](int number) {
-        if (number < count)
-            client.RetrieveMessage(number + 1);
-        else
-            client.DisconnectFromServer();
-    });
+    QObject::connect(&client, &POP3Socket::messageDeleted, &loop, nextCommands);
     QObject::connect(&client, &POP3Socket::serverError, &loop, [&] { client.DisconnectFromServer(); });
     QObject::connect(&client, &POP3Socket::disconnected, &loop, &QEventLoop::quit);
     client.Connect();

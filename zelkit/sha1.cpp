@@ -1,5 +1,6 @@
 #include "sha1.h"
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 #include <cstring>
@@ -65,7 +66,13 @@ ZEL_SHA_TARGET void processWithInstructions(uint32_t state[5], const unsigned ch
 
 bool Sha1::hasProcessorInstructions()
 {
-    static const bool has = __builtin_cpu_supports("sha") && __builtin_cpu_supports("sse4.1");
+    // From CPUID itself: not every compiler's __builtin_cpu_supports knows "sha".
+    static const bool has = [] {
+        unsigned a = 0, b = 0, c = 0, d = 0;
+        if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_SSSE3) || !(c & bit_SSE4_1))
+            return false;
+        return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & bit_SHA) != 0;
+    }();
     return has;
 }
 
