@@ -5,10 +5,15 @@
 #include <algorithm>
 #include <cstring>
 
-// A host string: bytes with a NUL after them, so that the plug-in reads them as a C string.
+// A host string: bytes with a NUL after them, so that the plug-in reads them as a C string. A lent string shares
+// the caller's bytes instead (a QByteArray is NUL-terminated too).
 struct PluginStringData
 {
     std::string bytes;
+    QByteArray lent;
+
+    const char *data() const { return lent.isNull() ? bytes.c_str() : lent.constData(); }
+    size_t size() const { return lent.isNull() ? bytes.size() : static_cast<size_t>(lent.size()); }
 };
 
 namespace {
@@ -46,7 +51,7 @@ struct PluginHostServices
         return currentCall->adopt(std::string(static_cast<const char *>(bytes), length));
     }
 
-    static const char *cString(PluginString text) { return text ? text->bytes.c_str() : ""; }
+    static const char *cString(PluginString text) { return text ? text->data() : ""; }
 
     static void *getClassData(PluginObject instance, PluginClassRecord *record)
     {
@@ -159,15 +164,21 @@ PluginString PluginCallStrings::make(const QByteArray &bytes)
     return adopt(bytes.toStdString());
 }
 
+PluginString PluginCallStrings::lend(const QByteArray &bytes)
+{
+    m_strings.push_back(std::make_unique<PluginStringData>(PluginStringData{{}, bytes.isNull() ? QByteArray("") : bytes}));
+    return m_strings.back().get();
+}
+
 PluginString PluginCallStrings::adopt(std::string bytes)
 {
-    m_strings.push_back(std::make_unique<PluginStringData>(PluginStringData{std::move(bytes)}));
+    m_strings.push_back(std::make_unique<PluginStringData>(PluginStringData{std::move(bytes), {}}));
     return m_strings.back().get();
 }
 
 QByteArray PluginCallStrings::bytes(PluginString text)
 {
-    return text ? QByteArray(text->bytes.data(), static_cast<qsizetype>(text->bytes.size())) : QByteArray();
+    return text ? QByteArray(text->data(), static_cast<qsizetype>(text->size())) : QByteArray();
 }
 
 PluginObjectHandle::PluginObjectHandle(const PluginClassRecord &record, PluginObjectProc initializer,

@@ -52,6 +52,9 @@ public:
     PluginCallStrings &operator=(const PluginCallStrings &) = delete;
 
     PluginString make(const QByteArray &bytes);
+    // An argument that the plug-in only reads, shared with the caller rather than copied, and not wiped: for large
+    // texts that hold no secret of the call (a received message, which is on the disk anyway).
+    PluginString lend(const QByteArray &bytes);
     // A copy of a string's bytes ("" for none).
     static QByteArray bytes(PluginString text);
 

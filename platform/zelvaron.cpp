@@ -172,7 +172,7 @@ int32_t ZelvaronClass::RBDEMIMER(const QByteArray &medonnees, const QByteArray &
 {
     PluginCallStrings strings;
     return method<int32_t(PluginObject, PluginString, PluginString, PluginString, PluginString, int32_t)>(
-        ZelvaronPlugin::Demimer)(m_object.get(), strings.make(medonnees), strings.make(mailfolder),
+        ZelvaronPlugin::Demimer)(m_object.get(), strings.lend(medonnees), strings.make(mailfolder),
                                  strings.make(htmlfolder), strings.make(pjfolder), foldersarefiles);
 }
 
@@ -181,7 +181,7 @@ int32_t ZelvaronClass::RBDEMIMER2(const QByteArray &medonnees, const QByteArray 
 {
     PluginCallStrings strings;
     return method<int32_t(PluginObject, PluginString, PluginString, PluginString, PluginString)>(
-        ZelvaronPlugin::Demimer2)(m_object.get(), strings.make(medonnees), strings.make(mailfolder),
+        ZelvaronPlugin::Demimer2)(m_object.get(), strings.lend(medonnees), strings.make(mailfolder),
                                   strings.make(htmlfolder), strings.make(pjfolder));
 }
 

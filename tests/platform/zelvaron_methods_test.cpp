@@ -105,10 +105,12 @@ TEST(ZelvaronMethods, DemimerSplitsAClearMessageIntoTheMessageFolder)
     std::filesystem::create_directory(folder.path() / "PJBrutes");
     const QByteArray mail = QByteArray::fromStdString(folder.folder());
     const QByteArray pj = mail + "PJBrutes/";
-    EXPECT_EQ(ZelvaronClass(zelkitPlugin()).RBDEMIMER("Subject: x\r\nContent-Type: text/plain\r\n\r\nBonjour\r\n", mail,
-                                                      pj, pj, 0),
-              0);
+    const QByteArray message = QByteArray("Subject: x\r\nContent-Type: text/plain\r\n\r\nBonjour\r\n");
+    EXPECT_EQ(ZelvaronClass(zelkitPlugin()).RBDEMIMER(message, mail, pj, pj, 0), 0);
     EXPECT_EQ(zeltest::readFile(folder.path() / "corps.txt"), "Bonjour\r\n");
+    // The message is lent to the plug-in rather than copied: the caller's text is left as it was, not wiped
+    // with the call's own strings.
+    EXPECT_EQ(message, "Subject: x\r\nContent-Type: text/plain\r\n\r\nBonjour\r\n");
 }
 
 TEST(ZelvaronMethods, DeISOChaineDecodesEncodedWords)
