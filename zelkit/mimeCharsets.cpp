@@ -18,14 +18,34 @@ constexpr std::array<char32_t, 32> kHighControls = { 0x20AC, 0x0081, 0x201A, 0x0
 
 constexpr char kReplacement = '?';
 
-char toWindows1252(char32_t cp)
+// Signs of medical texts that Windows-1252 lacks, written as their usual plain forms: "≥ 7 mmol/l" must not be
+// stored as "? 7 mmol/l", nor "μg" as "?g".
+struct Substitute {
+    char32_t cp;
+    const char *text;
+};
+constexpr Substitute kSubstitutes[] = { { 0x2264, "<=" }, { 0x2265, ">=" }, { 0x2260, "<>" }, { 0x2248, "~" },
+    { 0x2212, "-" }, { 0x2010, "-" }, { 0x2011, "-" }, { 0x2012, "-" }, { 0x2192, "->" }, { 0x2190, "<-" },
+    { 0x2194, "<->" }, { 0x21D2, "=>" }, { 0x03BC, "\xB5" }, { 0x2009, " " }, { 0x2002, " " }, { 0x2003, " " },
+    { 0x202F, "\xA0" }, { 0x2032, "'" }, { 0x2033, "\"" }, { 0x2215, "/" }, { 0x2044, "/" } };
+
+void appendWindows1252(std::string &out, char32_t cp)
 {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
-        return static_cast<char>(cp);
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+        out += static_cast<char>(cp);
+        return;
+    }
     for (size_t i = 0; i < kHighControls.size(); ++i)
-        if (kHighControls[i] == cp && cp > 0xFF)
-            return static_cast<char>(0x80 + i);
-    return kReplacement;
+        if (kHighControls[i] == cp && cp > 0xFF) {
+            out += static_cast<char>(0x80 + i);
+            return;
+        }
+    for (const Substitute &substitute : kSubstitutes)
+        if (substitute.cp == cp) {
+            out += substitute.text;
+            return;
+        }
+    out += kReplacement;
 }
 
 bool isContinuation(uint8_t b)
@@ -178,7 +198,10 @@ std::string BrevanneConvertUTF8ToPC(std::string_view utf8)
         }
         const Decoded d = decodeOne(utf8, pos);
         pos += d.length;
-        out += d.valid ? toWindows1252(d.cp) : kReplacement;
+        if (d.valid)
+            appendWindows1252(out, d.cp);
+        else
+            out += kReplacement;
     }
     return out;
 }

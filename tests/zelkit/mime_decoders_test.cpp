@@ -76,6 +76,8 @@ INSTANTIATE_TEST_SUITE_P(Utf8ToWindows1252, Decoders,
         DecodeCase { "AeAndOe", BrevanneConvertUTF8ToPC, "\xC3\xA6 \xC3\x86 \xC5\x93 \xC5\x92", "\xE6 \xC6 \x9C \x8C" },
         DecodeCase {
             "ThreeByteSequences", BrevanneConvertUTF8ToPC, "\xE2\x82\xAC \xE2\x80\x99 \xE2\x80\xA6", "\x80 \x92 \x85" },
+        DecodeCase { "MedicalSignsInPlainForm", BrevanneConvertUTF8ToPC,
+            "\xE2\x89\xA5 7 \xE2\x89\xA4 2 \xCE\xBCg \xE2\x86\x92 \xE2\x88\x92" "1 \xE2\x89\xA0", ">= 7 <= 2 \xB5g -> -1 <>" },
         DecodeCase { "OutsideWindows1252", BrevanneConvertUTF8ToPC, "\xE6\xBC\xA2 \xF0\x9F\x99\x82 \xC2\x81", "? ? ?" },
         DecodeCase { "TruncatedSequence", BrevanneConvertUTF8ToPC, "a\xE2\x82", "a?" },
         DecodeCase { "LoneContinuation", BrevanneConvertUTF8ToPC, "\x80z", "?z" },
