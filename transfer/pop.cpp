@@ -358,6 +358,8 @@ QString pop::account() const
 QString pop::errorText(int code, const QString &serverText) const
 {
     QString ours;
+    if (Address.trimmed().isEmpty())
+        return QString::fromUtf8("Erreur POP : aucun serveur POP n'est indiqué ; indiquez-le dans les Préférences");
     switch (code) {
     case kLoginRefused:
         ours = QString::fromUtf8("le serveur %1 refuse l'identifiant ou le mot de passe").arg(Address);

@@ -13,10 +13,10 @@
 
 namespace {
 
-void runTo(pop &client, quint16 port)
+void runTo(pop &client, quint16 port, const QString &address = QStringLiteral("127.0.0.1"))
 {
     QSignalSpy ended(&client, &POP3Socket::disconnected);
-    client.Address = QStringLiteral("127.0.0.1");
+    client.Address = address;
     client.Port = port;
     client.fReceiveInProgress = true;
     client.Connect();
@@ -38,6 +38,17 @@ TEST(PopConnection, ARefusedConnectionEndsTheRunWithTheErrorInView)
 
     EXPECT_EQ(host.statusTexts, QStringList({"Erreur POP : le serveur 127.0.0.1 est injoignable"}));
     EXPECT_EQ(host.events, QStringList({"wheel off", "status file 0"}));
+}
+
+TEST(PopConnection, NoServerGivenSaysWhereToGiveIt)
+{
+    RecordingReceiveHost host;
+    pop client(host);
+
+    runTo(client, 110, QString());
+
+    EXPECT_EQ(host.statusTexts,
+              QStringList({QString::fromUtf8("Erreur POP : aucun serveur POP n'est indiqué ; indiquez-le dans les Préférences")}));
 }
 
 TEST(PopConnection, AServerThatStopsAnsweringIsGivenUpAndTheNextRunStartsAfresh)
