@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -298,12 +299,14 @@ void POP3Socket::handleLine(const QByteArray &line)
     case Step::Retr: {
         m_replyStarted = true;
         m_message.clear();
-        // "+OK 1234 octets": room for the whole message at once, so that it is never copied while it grows.
+        // "+OK 1234 octets": room for the whole message at once, so that it is never copied while it grows. The
+        // size is the server's word only: what is set aside at once is capped, and a larger message grows as it comes.
+        constexpr qsizetype kMostReservedAtOnce = qsizetype(256) << 20;
         const QList<QByteArray> words = line.split(' ');
         bool ok = false;
         const qsizetype size = words.size() > 1 ? words.at(1).toLongLong(&ok) : 0;
-        if (ok && size > 0 && size < (qsizetype(1) << 31))
-            m_message.reserve(size);
+        if (ok && size > 0)
+            m_message.reserve(std::min(size, kMostReservedAtOnce));
         break;
     }
     case Step::Uidl:
