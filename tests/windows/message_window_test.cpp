@@ -297,7 +297,11 @@ TEST(ReadingWindow, EveryControlActsThroughTheWindow)
         {"BevelButton1",
          [](WindowsWorld &world, MessageWindow &w) {
              ASSERT_TRUE(files::replaceWhole(world.directory(1, kId) + "/corps.txt", "ancien texte"));
-             w.CheckBoxDetail_Action();
+             // "Détail" ticked and unticked: the view is shown again from the files.
+             auto *detail = w.findChild<QCheckBox *>("CheckBoxDetail");
+             ASSERT_NE(detail, nullptr);
+             QTest::mouseClick(detail, Qt::LeftButton);
+             QTest::mouseClick(detail, Qt::LeftButton);
              ASSERT_TRUE(shown(w).contains("ancien texte"));
          },
          clickControl,
