@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -151,6 +152,9 @@ int interleavedRuns(Pop3TestServer &server, int rounds)
     using Run = std::function<bool(Pop3TestServer &, const Pop3TestServer::Account &, const QString &, qint64 &)>;
     const std::vector<std::pair<const char *, Run>> tools{
         {"receive run", engineRun}, {"fetchmail, synced files", fetchmailRun}, {"poplib, files not synced", poplibRun}};
+    // Every run's files stay until the last round: thousands of files removed just before a run would slow the
+    // file creations of that run (a file system without a journal searches past recently freed inodes).
+    std::vector<std::unique_ptr<zeltest::TempDir>> homes;
     std::vector<std::vector<double>> rates(tools.size());
     std::vector<double> toPoplib, toFetchmail;
     printf("%d mails of about %lld bytes, %d rounds, messages/s\n", kMails,
@@ -158,7 +162,7 @@ int interleavedRuns(Pop3TestServer &server, int rounds)
     for (int round = 1; round <= rounds; ++round) {
         printf("round %d:", round);
         for (size_t t = 0; t < tools.size(); ++t) {
-            const zeltest::TempDir home;
+            const zeltest::TempDir &home = *homes.emplace_back(std::make_unique<zeltest::TempDir>());
             const Pop3TestServer::Account account = filledAccount(server, mails);
             qint64 ms = 0;
             if (!tools[t].second(server, account, QString::fromStdString(home.path().string()), ms)) {

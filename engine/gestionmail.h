@@ -2,6 +2,7 @@
 
 #include "engine/mail_settings.h"
 #include "engine/messageinfos.h"
+#include "platform/files.h"
 #include "platform/sqldatabase.h"
 
 #include <QByteArray>
@@ -235,6 +236,7 @@ public:
     QSet<QByteArray> storedReceptionIds(const QString &account, const QSet<QByteArray> &onServer);
     bool fileReceived(const QString &dir, const QString &id, const QString &account, const QByteArray &uniqueId);
     bool makeReceivedDurable();
+    bool syncReceivedInBackground();
 
     // Indexes the message directory dir of folder and shows it in that folder's open window. True once its
     // row is committed: only then may the server copy of a received message go.
@@ -312,4 +314,5 @@ private:
     std::unique_ptr<ReceiveHost> m_receiveHost;
     // Received message directories not yet made durable.
     QStringList m_unsyncedMessages;
+    files::TreeSyncInBackground m_receivedSync;
 };

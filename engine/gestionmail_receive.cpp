@@ -68,6 +68,7 @@ public:
         return m_engine.fileReceived(message.dir, message.id, account, uniqueId);
     }
     bool makeDurable() override { return m_engine.makeReceivedDurable(); }
+    bool syncInBackground() override { return m_engine.syncReceivedInBackground(); }
     void writesemaphore(int n) override { m_engine.writesemaphore(n); }
     void showInbox() override { m_engine.ShowClasseurWindow(userfolder::kInbox); }
     void statusmessage(const QString &text) override { m_app.statusmessage(text); }
@@ -110,6 +111,7 @@ void gestionmail::LancerRX()
 
 void gestionmail::tidyInbox()
 {
+    m_receivedSync.wait();
     m_unsyncedMessages.clear();
     fdb.execute(QString::fromLatin1(kCreateReceptions));
     fdb.commit();
@@ -176,11 +178,23 @@ bool gestionmail::fileReceived(const QString &dir, const QString &id, const QStr
     return true;
 }
 
+bool gestionmail::syncReceivedInBackground()
+{
+    // A batch that could not be synced is tried again by makeReceivedDurable().
+    const QStringList unsynced = m_receivedSync.start(std::exchange(m_unsyncedMessages, {}));
+    m_unsyncedMessages = unsynced;
+    return unsynced.isEmpty();
+}
+
 bool gestionmail::makeReceivedDurable()
 {
     // Files first, then the names that hold them, then the index that lists them: the index never lists a
-    // message that a power cut could take away.
+    // message that a power cut could take away. The last messages are synced beside the batch in the background.
     bool durable = files::syncTrees(m_unsyncedMessages);
+    if (const QStringList unsynced = m_receivedSync.wait(); !unsynced.isEmpty()) {
+        m_unsyncedMessages += unsynced;
+        durable = files::syncTrees(unsynced) && durable;
+    }
     durable = files::syncEntry(fclasseurs[userfolder::kInbox]) && durable && fdb.commitDurably();
     if (durable)
         m_unsyncedMessages.clear();

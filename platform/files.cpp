@@ -214,8 +214,68 @@ bool replaceWhole(const QString &path, const QByteArray &bytes, std::optional<QF
            && file.write(bytes.constData(), bytes.size()) && file.commit();
 }
 
+namespace {
+
+// A copy made straight under the target's name when no file has that name: for a message being stored, whose
+// folder nobody sees until it is complete, a half-made copy is never read. The kernel copies the bytes.
+// Nothing when the name is taken (the copy then replaces it as any other does); false when the copy failed.
+std::optional<bool> copyToNewFile(const QString &source, const QString &target)
+{
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const QByteArray targetPath = QFile::encodeName(target);
+    const int out = ::open(targetPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        return error == EEXIST ? std::nullopt : std::optional<bool>(false);
+    }
+    bool copied = true;
+    bool byKernel = true;
+    std::vector<char> buffer;
+    for (;;) {
+        ssize_t count = byKernel ? ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0) : 0;
+        if (count < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+            // Not between these two files: the bytes go through here.
+            byKernel = false;
+            buffer.resize(1 << 16);
+        }
+        if (!byKernel) {
+            count = ::read(in, buffer.data(), buffer.size());
+            for (ssize_t done = 0; count > 0 && done < count;) {
+                const ssize_t written = ::write(out, buffer.data() + done, static_cast<size_t>(count - done));
+                if (written < 0 && errno == EINTR)
+                    continue;
+                if (written <= 0) {
+                    count = -1;
+                    break;
+                }
+                done += written;
+            }
+        }
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            copied = count == 0;
+            break;
+        }
+    }
+    ::close(in);
+    copied = ::close(out) == 0 && copied;
+    if (!copied)
+        ::unlink(targetPath.constData());
+    return copied;
+}
+
+} // namespace
+
 bool copyWhole(const QString &source, const QString &target, Durability durability)
 {
+    if (durability == Durability::Later) {
+        if (const std::optional<bool> copied = copyToNewFile(source, target))
+            return *copied;
+    }
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
@@ -236,19 +296,28 @@ bool copyWhole(const QString &source, const QString &target, Durability durabili
 
 namespace {
 
-// The paths of every file and folder below a folder, and of the folder itself; links are not followed.
-void collectTree(const QString &folder, std::vector<QByteArray> &paths)
+// The paths of every file and folder below a folder, and of the folder itself; links and other entries are left out. The kinds
+// come with the listing where the file system gives them: a message tree costs no look-up per entry.
+void collectTree(const QByteArray &folder, std::vector<QByteArray> &paths)
 {
-    const QDir dir(folder);
-    for (const QFileInfo &entry : dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (entry.isSymLink())
-            continue;
-        if (entry.isDir())
-            collectTree(entry.filePath(), paths);
-        else
-            paths.push_back(QFile::encodeName(entry.filePath()));
+    if (DIR *dir = ::opendir(folder.constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            if (isDotOrDotDot(entry->d_name))
+                continue;
+            const QByteArray path = folder + '/' + entry->d_name;
+            unsigned char kind = entry->d_type;
+            struct stat st;
+            if (kind == DT_UNKNOWN && ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+                kind = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
+            // Only files and folders: opening a pipe found here would wait for a writer.
+            if (kind == DT_DIR)
+                collectTree(path, paths);
+            else if (kind == DT_REG)
+                paths.push_back(path);
+        }
+        ::closedir(dir);
     }
-    paths.push_back(QFile::encodeName(folder));
+    paths.push_back(folder);
 }
 
 bool syncPath(const QByteArray &path)
@@ -274,7 +343,7 @@ bool syncTrees(const QStringList &folders)
 {
     std::vector<QByteArray> paths;
     for (const QString &folder : folders)
-        collectTree(folder, paths);
+        collectTree(QFile::encodeName(folder), paths);
     std::atomic<std::size_t> next{0};
     std::atomic<bool> synced{true};
     const auto work = [&] {
@@ -290,6 +359,23 @@ bool syncTrees(const QStringList &folders)
         work();
     }
     return synced;
+}
+
+QStringList TreeSyncInBackground::start(QStringList folders)
+{
+    QStringList unsynced = wait();
+    m_folders = std::move(folders);
+    m_job = std::async(std::launch::async, [folders = m_folders] { return syncTrees(folders); });
+    return unsynced;
+}
+
+QStringList TreeSyncInBackground::wait()
+{
+    const bool synced = !m_job.valid() || m_job.get();
+    QStringList unsynced = std::exchange(m_folders, {});
+    if (synced)
+        unsynced.clear();
+    return unsynced;
 }
 
 } // namespace files

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -73,7 +74,8 @@ bool replaceWhole(const QString &path, const QByteArray &bytes,
                   Durability durability = Durability::Now);
 
 // Replaces a file whole with a copy of another, through a temporary file as replaceWhole does. False when
-// the source cannot be read or anything failed on the way.
+// the source cannot be read or anything failed on the way. Later: a target that does not exist yet is made in
+// place, for a folder that nobody reads before it is complete.
 bool copyWhole(const QString &source, const QString &target, Durability durability = Durability::Now);
 
 // Makes a file or a folder durable: its content, and for a folder the names it holds, reach the disk. False when
@@ -82,5 +84,26 @@ bool syncEntry(const QString &path);
 // syncEntry for every file and folder below each folder, and for the folders themselves. The syncs run side by
 // side: the file system then writes them in a few journal commits rather than one after the other.
 bool syncTrees(const QStringList &folders);
+
+// syncTrees out of the caller's way: each batch of folders is synced on a thread of its own while the caller goes
+// on, one batch at a time. The folders of a batch that could not be synced are handed back, to be tried again.
+class TreeSyncInBackground
+{
+public:
+    TreeSyncInBackground() = default;
+    TreeSyncInBackground(const TreeSyncInBackground &) = delete;
+    TreeSyncInBackground &operator=(const TreeSyncInBackground &) = delete;
+    ~TreeSyncInBackground() { wait(); }
+
+    // Starts syncing the folders once the batch still in the background has ended; that batch's folders are handed
+    // back when it could not be synced.
+    QStringList start(QStringList folders);
+    // Waits for the batch in the background, if any: empty when it is on the disk, else its folders.
+    QStringList wait();
+
+private:
+    std::future<bool> m_job;
+    QStringList m_folders;
+};
 
 } // namespace files

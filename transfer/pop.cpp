@@ -126,7 +126,8 @@ void pop::ConnectionEstablished()
     m_ids.clear();
     m_stored.clear();
     m_failures.clear();
-    m_sinceDurable = 0;
+    m_sinceBatch = 0;
+    m_deleting = false;
     m_nextNumber = 0;
     m_retrieving = 0;
     m_messagesStarted = false;
@@ -204,10 +205,12 @@ void pop::MessageReceived(int number, const EmailMessage &message)
 
 void pop::MessageDeleted(int)
 {
-    // In a long run the stored messages reach the disk by batches too, not only before QUIT.
-    if (++m_sinceDurable >= kDurableBatch && !m_finishing) {
-        if (m_host.makeDurable()) {
-            m_sinceDurable = 0;
+    // In a long run the stored messages go to the disk by batches while the next ones come, so that little is
+    // left to sync before QUIT.
+    m_deleting = true;
+    if (++m_sinceBatch >= kDurableBatch && !m_finishing && !m_stopped) {
+        if (m_host.syncInBackground()) {
+            m_sinceBatch = 0;
         } else {
             m_failures.append({0, Failure::DiskFull});
             stopAsking();
@@ -288,7 +291,7 @@ void pop::finishSession()
 {
     m_finishing = true;
     fReceiveInProgress = false;
-    if (m_sinceDurable == 0 || m_host.makeDurable()) {
+    if (!m_deleting || m_host.makeDurable()) {
         DisconnectFromServer();
         return;
     }

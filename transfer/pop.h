@@ -22,8 +22,9 @@ class pop : public POP3Socket
     Q_OBJECT
 
 public:
-    // Stored messages are made durable at least this often in a long run, not only before QUIT.
-    static constexpr int kDurableBatch = 200;
+    // In a long run, stored messages go to the disk in the background by batches of this many, the rest
+    // before QUIT.
+    static constexpr int kDurableBatch = 100;
     // Messages asked for ahead of the one being stored, when the server takes commands in a pipeline.
     static constexpr int kRetrieveWindow = 4;
 
@@ -80,7 +81,8 @@ private:
     QHash<int, QByteArray> m_ids; // unique ids by message number, when the server gives them
     QSet<QByteArray> m_stored;    // ids of messages stored by an earlier session
     QList<QPair<int, Failure>> m_failures;
-    int m_sinceDurable = 0;  // deletions asked since the messages were last made durable
+    int m_sinceBatch = 0;    // deletions asked since the last batch went to the disk
+    bool m_deleting = false; // a deletion was asked: the server may act on it only once everything is durable
     int m_nextNumber = 0;    // the next message to ask for; 0 when all have been
     int m_retrieving = 0;    // messages asked for and not received yet
     bool m_messagesStarted = false;

@@ -28,8 +28,10 @@ OutputFiles::Result writeWholeFile(const std::string &path, const OutputFiles::B
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (fd < 0)
         return result;
+    // A file made just now is not truncated: on some file systems a truncation marks the file to be written out
+    // as soon as it is closed, which would cost every message's new files a disk write of their own.
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::ftruncate(fd, 0) != 0) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (info.st_size > 0 && ::ftruncate(fd, 0) != 0)) {
         ::close(fd);
         return result;
     }

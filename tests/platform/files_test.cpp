@@ -138,6 +138,26 @@ TEST(Files, SyncTreesReportsAFolderThatCannotBeSynced)
     EXPECT_FALSE(files::syncTrees(folders + QStringList{qpath(dir.path() / "missing")}));
 }
 
+TEST(Files, TreesSyncedInTheBackgroundHandBackWhatCouldNotBeSynced)
+{
+    zeltest::TempDir dir;
+    std::filesystem::create_directories(dir.path() / "1" / "PJ");
+    zeltest::writeFile(dir.path() / "1" / "PJ" / "cr.pdf", "x");
+    const QStringList good{qpath(dir.path() / "1")};
+    const QStringList bad{qpath(dir.path() / "1"), qpath(dir.path() / "missing")};
+    files::TreeSyncInBackground sync;
+    EXPECT_TRUE(sync.wait().isEmpty());
+    EXPECT_TRUE(sync.start(good).isEmpty());
+    EXPECT_TRUE(sync.wait().isEmpty());
+    // A batch started while another is in the background follows it; each is told apart.
+    EXPECT_TRUE(sync.start(bad).isEmpty());
+    EXPECT_EQ(sync.start(good), bad);
+    EXPECT_TRUE(sync.wait().isEmpty());
+    sync.start(bad);
+    EXPECT_EQ(sync.wait(), bad);
+    EXPECT_TRUE(sync.wait().isEmpty());
+}
+
 TEST(Files, MoveToTrashTakesAWholeFolderAway)
 {
     zeltest::TempDir dir;

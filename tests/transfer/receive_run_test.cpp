@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -457,6 +458,37 @@ TEST_F(ReceiveRun, ASessionCutShortStoresNothingTwice)
                                         "wheel off", "beep", "inbox window", "status file 1"}));
     EXPECT_EQ(inboxIds().size(), 4);
     EXPECT_TRUE(server.mailbox(account).isEmpty());
+}
+
+// A long run hands its stored messages to the disk by batches while it goes on; the rest, and the index, are made
+// durable before QUIT. A batch that could not be synced ends the asking: what was stored still goes at QUIT once
+// everything is durable, and the others stay on the server.
+TEST_F(ReceiveRun, ALongRunSyncsItsMessagesByBatchesBeforeQuit)
+{
+    // The last batch is handed over with the last deletion: the rest must still be made durable before QUIT.
+    const int total = 2 * pop::kDurableBatch;
+    for (int n = 1; n <= total; ++n)
+        server.deliver(account, clearMail(n));
+    run();
+    EXPECT_EQ(host.events.count("background sync"), 2);
+    EXPECT_EQ(host.events.count("durable"), 1);
+    EXPECT_GT(host.events.indexOf("durable"), host.events.lastIndexOf(QRegularExpression("^index ")));
+    EXPECT_TRUE(server.mailbox(account).isEmpty());
+    EXPECT_EQ(inboxIds().size(), total);
+
+    host.events.clear();
+    host.failBackgroundSync = true;
+    for (int n = 1; n <= total; ++n)
+        server.deliver(account, clearMail(n));
+    run();
+    const qsizetype stored = host.events.filter(QRegularExpression("^index ")).size();
+    EXPECT_EQ(host.events.count("background sync"), 1);
+    EXPECT_EQ(host.events.count("durable"), 1);
+    // The messages asked for ahead of the failure are stored; nothing more is asked for.
+    EXPECT_GE(stored, pop::kDurableBatch);
+    EXPECT_LE(stored, pop::kDurableBatch + pop::kRetrieveWindow);
+    EXPECT_EQ(server.mailbox(account).size(), total - stored);
+    EXPECT_TRUE(host.statusTexts.last().contains(QString::fromUtf8("le disque est plein")));
 }
 
 TEST_F(ReceiveRun, ACollectionAskedForWhileTheSessionEndsRunsAfterIt)

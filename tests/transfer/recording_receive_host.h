@@ -45,6 +45,11 @@ public:
         events << QStringLiteral("durable");
         return !failSync;
     }
+    bool syncInBackground() override
+    {
+        events << QStringLiteral("background sync");
+        return !failBackgroundSync;
+    }
     void writesemaphore(int n) override { events << QStringLiteral("status file %1").arg(n); }
     void showInbox() override { events << QStringLiteral("inbox window"); }
     void statusmessage(const QString &text) override { statusTexts << text; }
@@ -55,6 +60,7 @@ public:
     QSet<QString> failProcessing;
     QSet<QString> failIndexing;
     bool failSync = false;
+    bool failBackgroundSync = false;
     QSet<QByteArray> filedIds;
     QStringList events;
     QStringList statusTexts;
