@@ -21,7 +21,8 @@ HeaderAndBody splitPart(QByteArrayView part)
     if (part.startsWith('\n'))
         return {{}, part.sliced(1)};
     const qsizetype crlf = part.indexOf("\r\n\r\n");
-    const qsizetype lf = part.indexOf("\n\n");
+    // A bare blank line counts only before that one: the search stops there, not at the end of a large body.
+    const qsizetype lf = (crlf < 0 ? part : part.first(crlf + 1)).indexOf("\n\n");
     if (crlf >= 0 && (lf < 0 || crlf < lf))
         return {part.first(crlf + 2), part.sliced(crlf + 4)};
     if (lf >= 0)

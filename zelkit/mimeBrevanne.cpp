@@ -8,6 +8,7 @@
 #include "mimeTransferDecoding.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <optional>
 
@@ -82,18 +83,21 @@ public:
     Delimiters(std::string_view text, std::string_view delimiter)
         : m_text(text)
         , m_delimiter(delimiter)
-        , m_searcher(delimiter.begin(), delimiter.end())
     {
     }
 
     std::optional<Delimiter> next(size_t from) const
     {
         while (from < m_text.size()) {
-            const auto found = std::search(m_text.begin() + static_cast<std::ptrdiff_t>(from), m_text.end(), m_searcher);
-            if (found == m_text.end())
+            // Every delimiter begins with "-", which base64 never holds and text seldom does: the search skips to
+            // each "-" at the speed of memchr.
+            const void *dash = std::memchr(m_text.data() + from, '-', m_text.size() - from);
+            if (!dash)
                 return std::nullopt;
-            const size_t pos = static_cast<size_t>(found - m_text.begin());
+            const size_t pos = static_cast<size_t>(static_cast<const char *>(dash) - m_text.data());
             from = pos + 1;
+            if (m_text.compare(pos, m_delimiter.size(), m_delimiter) != 0)
+                continue;
             if (pos > 0 && m_text[pos - 1] != '\n' && m_text[pos - 1] != '\r')
                 continue;
             size_t after = pos + m_delimiter.size();
@@ -112,7 +116,6 @@ public:
 private:
     std::string_view m_text;
     std::string_view m_delimiter;
-    std::boyer_moore_horspool_searcher<std::string_view::const_iterator> m_searcher;
 };
 
 // The line end that precedes a delimiter belongs to it, and so does the one that ends a text cut short.
