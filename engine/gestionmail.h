@@ -312,7 +312,7 @@ private:
     bool m_userFolderReady = false;
     // What the POP3 client asks of the engine during a collection.
     std::unique_ptr<ReceiveHost> m_receiveHost;
-    // Received message directories not yet made durable.
-    QStringList m_unsyncedMessages;
-    files::TreeSyncInBackground m_receivedSync;
+    // Makes a collection's messages durable: opened when the session starts, so that it reports any failure to
+    // write them to the disk.
+    std::unique_ptr<files::FileSystemSync> m_inboxSync;
 };

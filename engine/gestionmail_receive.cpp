@@ -111,11 +111,10 @@ void gestionmail::LancerRX()
 
 void gestionmail::tidyInbox()
 {
-    m_receivedSync.wait();
-    m_unsyncedMessages.clear();
+    const QString inbox = fclasseurs[userfolder::kInbox];
+    m_inboxSync = std::make_unique<files::FileSystemSync>(inbox);
     fdb.execute(QString::fromLatin1(kCreateReceptions));
     fdb.commit();
-    const QString inbox = fclasseurs[userfolder::kInbox];
     const QString prefix = QString::fromLatin1(kReceivingPrefix);
     const QString folderName = userfolder::folderName(userfolder::kInbox);
     for (const QString &name : QDir(inbox).entryList({prefix + u'*'}, QDir::Dirs | QDir::Hidden)) {
@@ -125,8 +124,8 @@ void gestionmail::tidyInbox()
         const std::optional<SqlRows> rows = fdb.select(QString::fromLatin1(kIndexedInInbox), {folderName, id});
         const bool filed = rows && rows->value(0, 0).toInt() > 0;
         // A filed message lost only its name: it gets it now. Anything else is still on the server.
-        if (filed && !target.isEmpty() && !QFileInfo::exists(target) && QDir().rename(hidden, target))
-            m_unsyncedMessages << target;
+        if (filed && !target.isEmpty() && !QFileInfo::exists(target))
+            QDir().rename(hidden, target);
         else if (!filed)
             QDir(hidden).removeRecursively();
     }
@@ -140,15 +139,11 @@ QSet<QByteArray> gestionmail::storedReceptionIds(const QString &account, const Q
         return stored;
     for (int row = 0; row < rows->size(); ++row) {
         const QByteArray id = rows->value(row, 0).toString().toUtf8();
-        if (onServer.contains(id)) {
+        // Deleted in this session: made durable with the rest before then, whatever happened after it was stored.
+        if (onServer.contains(id))
             stored.insert(id);
-            // Deleted in this session: it must be on the disk before then, whatever happened after it was stored.
-            const QString dir = messageDirectory(userfolder::kInbox, rows->value(row, 1).toString());
-            if (!dir.isEmpty() && QFileInfo(dir).isDir())
-                m_unsyncedMessages << dir;
-        } else {
+        else
             fdb.execute(QString::fromLatin1(kDeleteReception), {account, QString::fromUtf8(id)});
-        }
     }
     fdb.commit();
     return stored;
@@ -174,29 +169,22 @@ bool gestionmail::fileReceived(const QString &dir, const QString &id, const QStr
         forgetMessage(id);
         return false;
     }
-    m_unsyncedMessages << target;
     return true;
 }
 
 bool gestionmail::syncReceivedInBackground()
 {
-    // A batch that could not be synced is tried again by makeReceivedDurable().
-    const QStringList unsynced = m_receivedSync.start(std::exchange(m_unsyncedMessages, {}));
-    m_unsyncedMessages = unsynced;
-    return unsynced.isEmpty();
+    if (!m_inboxSync)
+        return false;
+    // A failure stays: makeReceivedDurable() then refuses too.
+    const bool synced = m_inboxSync->wait();
+    m_inboxSync->startInBackground();
+    return synced;
 }
 
 bool gestionmail::makeReceivedDurable()
 {
-    // Files first, then the names that hold them, then the index that lists them: the index never lists a
-    // message that a power cut could take away. The last messages are synced beside the batch in the background.
-    bool durable = files::syncTrees(m_unsyncedMessages);
-    if (const QStringList unsynced = m_receivedSync.wait(); !unsynced.isEmpty()) {
-        m_unsyncedMessages += unsynced;
-        durable = files::syncTrees(unsynced) && durable;
-    }
-    durable = files::syncEntry(fclasseurs[userfolder::kInbox]) && durable && fdb.commitDurably();
-    if (durable)
-        m_unsyncedMessages.clear();
-    return durable;
+    // Files and the folders that name them first, then the index that lists them: the index never lists a
+    // message that a power cut could take away. The sync in the background covers what was written before it.
+    return m_inboxSync && m_inboxSync->wait() && m_inboxSync->sync() && fdb.commitDurably();
 }

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 #include <dirent.h>
@@ -294,88 +293,36 @@ bool copyWhole(const QString &source, const QString &target, Durability durabili
     return out.commit();
 }
 
-namespace {
-
-// The paths of every file and folder below a folder, and of the folder itself; links and other entries are left out. The kinds
-// come with the listing where the file system gives them: a message tree costs no look-up per entry.
-void collectTree(const QByteArray &folder, std::vector<QByteArray> &paths)
+FileSystemSync::FileSystemSync(const QString &folder)
+    : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
 {
-    if (DIR *dir = ::opendir(folder.constData())) {
-        while (const dirent *entry = ::readdir(dir)) {
-            if (isDotOrDotDot(entry->d_name))
-                continue;
-            const QByteArray path = folder + '/' + entry->d_name;
-            unsigned char kind = entry->d_type;
-            struct stat st;
-            if (kind == DT_UNKNOWN && ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-                kind = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
-            // Only files and folders: opening a pipe found here would wait for a writer.
-            if (kind == DT_DIR)
-                collectTree(path, paths);
-            else if (kind == DT_REG)
-                paths.push_back(path);
-        }
-        ::closedir(dir);
-    }
-    paths.push_back(folder);
 }
 
-bool syncPath(const QByteArray &path)
+FileSystemSync::~FileSystemSync()
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && synced;
+    wait();
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
-// Enough syncs in flight for the file system to gather them into a few commits.
-constexpr std::size_t kSyncWorkers = 32;
-
-} // namespace
-
-bool syncEntry(const QString &path)
+bool FileSystemSync::sync()
 {
-    return syncPath(QFile::encodeName(path));
+    if (m_fd < 0 || ::syncfs(m_fd) != 0)
+        m_failed = true;
+    return !m_failed;
 }
 
-bool syncTrees(const QStringList &folders)
+void FileSystemSync::startInBackground()
 {
-    std::vector<QByteArray> paths;
-    for (const QString &folder : folders)
-        collectTree(QFile::encodeName(folder), paths);
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> synced{true};
-    const auto work = [&] {
-        for (std::size_t at = next++; at < paths.size(); at = next++) {
-            if (!syncPath(paths[at]))
-                synced = false;
-        }
-    };
-    {
-        std::vector<std::jthread> workers;
-        for (std::size_t n = 1; n < std::min(kSyncWorkers, paths.size()); ++n)
-            workers.emplace_back(work);
-        work();
-    }
-    return synced;
+    wait();
+    m_job = std::async(std::launch::async, [this] { return sync(); });
 }
 
-QStringList TreeSyncInBackground::start(QStringList folders)
+bool FileSystemSync::wait()
 {
-    QStringList unsynced = wait();
-    m_folders = std::move(folders);
-    m_job = std::async(std::launch::async, [folders = m_folders] { return syncTrees(folders); });
-    return unsynced;
-}
-
-QStringList TreeSyncInBackground::wait()
-{
-    const bool synced = !m_job.valid() || m_job.get();
-    QStringList unsynced = std::exchange(m_folders, {});
-    if (synced)
-        unsynced.clear();
-    return unsynced;
+    if (m_job.valid())
+        m_job.get();
+    return !m_failed;
 }
 
 } // namespace files

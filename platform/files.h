@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <future>
 #include <optional>
 #include <vector>
@@ -13,7 +14,7 @@
 namespace files {
 
 // Now: a file is on the disk when the call returns. Later: the caller makes it durable with others at once
-// (syncTrees), which costs far less than a sync per file.
+// (FileSystemSync), which costs far less than a sync per file.
 enum class Durability { Now, Later };
 
 // The user's Documents and Desktop folders (absolute paths, no trailing "/").
@@ -78,32 +79,27 @@ bool replaceWhole(const QString &path, const QByteArray &bytes,
 // place, for a folder that nobody reads before it is complete.
 bool copyWhole(const QString &source, const QString &target, Durability durability = Durability::Now);
 
-// Makes a file or a folder durable: its content, and for a folder the names it holds, reach the disk. False when
-// it cannot be opened or the system reports a failure.
-bool syncEntry(const QString &path);
-// syncEntry for every file and folder below each folder, and for the folders themselves. The syncs run side by
-// side: the file system then writes them in a few journal commits rather than one after the other.
-bool syncTrees(const QStringList &folders);
-
-// syncTrees out of the caller's way: each batch of folders is synced on a thread of its own while the caller goes
-// on, one batch at a time. The folders of a batch that could not be synced are handed back, to be tried again.
-class TreeSyncInBackground
+// Makes everything written on the file system that holds a folder durable: files, and the folders that name them,
+// reach the disk at once, with one flush of the disk rather than one per entry (syncfs). A failure to write to the
+// disk since the object was made is reported by sync(), and by every sync() after it.
+class FileSystemSync
 {
 public:
-    TreeSyncInBackground() = default;
-    TreeSyncInBackground(const TreeSyncInBackground &) = delete;
-    TreeSyncInBackground &operator=(const TreeSyncInBackground &) = delete;
-    ~TreeSyncInBackground() { wait(); }
+    explicit FileSystemSync(const QString &folder);
+    ~FileSystemSync();
+    FileSystemSync(const FileSystemSync &) = delete;
+    FileSystemSync &operator=(const FileSystemSync &) = delete;
 
-    // Starts syncing the folders once the batch still in the background has ended; that batch's folders are handed
-    // back when it could not be synced.
-    QStringList start(QStringList folders);
-    // Waits for the batch in the background, if any: empty when it is on the disk, else its folders.
-    QStringList wait();
+    bool sync();
+    // sync() on a thread of its own, once the one in the background has ended.
+    void startInBackground();
+    // Waits for the sync in the background, if any; false once any sync has failed.
+    bool wait();
 
 private:
+    int m_fd;
+    std::atomic<bool> m_failed{false};
     std::future<bool> m_job;
-    QStringList m_folders;
 };
 
 } // namespace files

@@ -122,40 +122,25 @@ INSTANTIATE_TEST_SUITE_P(Durability, FilesReplaced, testing::Values(files::Durab
                              return info.param == files::Durability::Now ? "SyncedNow" : "SyncedLater";
                          });
 
-// A sync that could not be done must be told: the caller would otherwise let the server delete the messages.
-TEST(Files, SyncTreesReportsAFolderThatCannotBeSynced)
-{
-    zeltest::TempDir dir;
-    for (int n = 0; n < 40; ++n) {
-        std::filesystem::create_directories(dir.path() / std::to_string(n) / "PJ");
-        zeltest::writeFile(dir.path() / std::to_string(n) / "PJ" / "cr.pdf", "x");
-    }
-    std::filesystem::create_symlink(dir.path() / "nowhere", dir.path() / "0" / "link");
-    QStringList folders;
-    for (int n = 0; n < 40; ++n)
-        folders << qpath(dir.path() / std::to_string(n));
-    EXPECT_TRUE(files::syncTrees(folders));
-    EXPECT_FALSE(files::syncTrees(folders + QStringList{qpath(dir.path() / "missing")}));
-}
-
-TEST(Files, TreesSyncedInTheBackgroundHandBackWhatCouldNotBeSynced)
+// A sync that could not be done must be told, then and afterwards: the caller would otherwise let the server delete
+// the messages.
+TEST(Files, FileSystemSyncReportsAFolderThatCannotBeSynced)
 {
     zeltest::TempDir dir;
     std::filesystem::create_directories(dir.path() / "1" / "PJ");
     zeltest::writeFile(dir.path() / "1" / "PJ" / "cr.pdf", "x");
-    const QStringList good{qpath(dir.path() / "1")};
-    const QStringList bad{qpath(dir.path() / "1"), qpath(dir.path() / "missing")};
-    files::TreeSyncInBackground sync;
-    EXPECT_TRUE(sync.wait().isEmpty());
-    EXPECT_TRUE(sync.start(good).isEmpty());
-    EXPECT_TRUE(sync.wait().isEmpty());
-    // A batch started while another is in the background follows it; each is told apart.
-    EXPECT_TRUE(sync.start(bad).isEmpty());
-    EXPECT_EQ(sync.start(good), bad);
-    EXPECT_TRUE(sync.wait().isEmpty());
-    sync.start(bad);
-    EXPECT_EQ(sync.wait(), bad);
-    EXPECT_TRUE(sync.wait().isEmpty());
+    files::FileSystemSync sync(qpath(dir.path()));
+    EXPECT_TRUE(sync.wait());
+    EXPECT_TRUE(sync.sync());
+    sync.startInBackground();
+    sync.startInBackground();
+    EXPECT_TRUE(sync.wait());
+
+    files::FileSystemSync missing(qpath(dir.path() / "missing"));
+    missing.startInBackground();
+    EXPECT_FALSE(missing.wait());
+    std::filesystem::create_directory(dir.path() / "missing");
+    EXPECT_FALSE(missing.sync());
 }
 
 TEST(Files, MoveToTrashTakesAWholeFolderAway)
