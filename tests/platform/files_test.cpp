@@ -110,6 +110,10 @@ TEST_P(FilesReplaced, CopyWholeReplacesTheTargetAndLeavesItWhenTheSourceFails)
 
     ASSERT_TRUE(files::copyWhole(qpath(dir.path() / "source.pdf"), target, GetParam()));
     EXPECT_EQ(zeltest::readFile(dir.path() / "copy.pdf"), content);
+    // A name not taken yet (the copies of a message being stored) gets the same bytes.
+    ASSERT_TRUE(files::copyWhole(qpath(dir.path() / "source.pdf"), qpath(dir.path() / "new.pdf"), GetParam()));
+    EXPECT_EQ(zeltest::readFile(dir.path() / "new.pdf"), content);
+    std::filesystem::remove(dir.path() / "new.pdf");
 
     EXPECT_FALSE(files::copyWhole(qpath(dir.path() / "missing"), target, GetParam()));
     EXPECT_FALSE(files::copyWhole(qpath(dir.path() / "source.pdf"), qpath(dir.path() / "no" / "copy.pdf"), GetParam()));
