@@ -234,6 +234,8 @@ public:
     // Completes the hidden directories of messages that were filed, removes the others.
     void tidyInbox();
     QSet<QByteArray> storedReceptionIds(const QString &account, const QSet<QByteArray> &onServer);
+    // Whether the received message id still has its source, in the inbox or the trash.
+    bool sourceKept(const QString &id) const;
     bool fileReceived(const QString &dir, const QString &id, const QString &account, const QByteArray &uniqueId);
     bool makeReceivedDurable();
     bool syncReceivedInBackground();

@@ -131,6 +131,22 @@ void gestionmail::tidyInbox()
     }
 }
 
+bool gestionmail::sourceKept(const QString &id) const
+{
+    // In the inbox, or in the trash where the user may have put it since.
+    for (const int folder : {userfolder::kInbox, userfolder::kTrash}) {
+        const QString dir = messageDirectory(folder, id);
+        if (dir.isEmpty())
+            continue;
+        files::BlockReader source(QDir(dir).filePath(QString::fromLatin1(messagefiles::kSource)));
+        char first = 0;
+        // A file whose bytes never reached the disk reads as empty or as zeros.
+        if (source.read(&first, 1) == 1 && first != 0)
+            return true;
+    }
+    return false;
+}
+
 QSet<QByteArray> gestionmail::storedReceptionIds(const QString &account, const QSet<QByteArray> &onServer)
 {
     QSet<QByteArray> stored;
@@ -140,7 +156,9 @@ QSet<QByteArray> gestionmail::storedReceptionIds(const QString &account, const Q
     for (int row = 0; row < rows->size(); ++row) {
         const QByteArray id = rows->value(row, 0).toString().toUtf8();
         // Deleted in this session: made durable with the rest before then, whatever happened after it was stored.
-        if (onServer.contains(id))
+        // A power cut can take away the files of the last messages stored while their row, written out earlier,
+        // survives: such a message is fetched again rather than deleted from the server.
+        if (onServer.contains(id) && sourceKept(rows->value(row, 1).toString()))
             stored.insert(id);
         else
             fdb.execute(QString::fromLatin1(kDeleteReception), {account, QString::fromUtf8(id)});

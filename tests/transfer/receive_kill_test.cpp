@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QSet>
+#include <QThread>
 
 #include <csignal>
 #include <random>
@@ -138,6 +139,45 @@ TEST_F(ReceiveFaults, RunsKilledAtRandomMomentsStoreEveryMessageExactlyOnce)
     RecordProperty("messages", delivered);
     EXPECT_TRUE(server.mailbox(account).isEmpty());
     expectEachStoredOnce(sent);
+}
+
+// A power cut during a run can keep the index rows of the last messages stored while their files are lost. The next
+// run deletes from the server only what it still finds whole; the rest it fetches again.
+TEST_F(ReceiveFaults, AfterACutAMessageWhoseFilesWereLostIsFetchedAgain)
+{
+    deliver(200);
+    QProcess child;
+    startChild(child);
+    // Killed once a few messages are stored: none of them has left the server.
+    while (storedIds().size() < 5 && child.state() != QProcess::NotRunning)
+        QThread::msleep(2);
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(10000));
+    ASSERT_EQ(server.mailbox(account).size(), 200) << "the run ended before it could be cut";
+    const QStringList cut = storedIds();
+    ASSERT_GE(cut.size(), 3);
+    // What the disk gave back: one source empty, one zeros, one directory gone.
+    const QString empty = inbox + "/" + cut[0] + "/brut.txt";
+    const QByteArray lostSource = *files::readAll(empty);
+    QFile(empty).resize(0);
+    QFile zeros(inbox + "/" + cut[1] + "/brut.txt");
+    const QByteArray zeroedSource = *files::readAll(zeros.fileName());
+    ASSERT_TRUE(zeros.open(QIODevice::WriteOnly));
+    zeros.write(QByteArray(zeroedSource.size(), '\0'));
+    zeros.close();
+    const QByteArray goneSource = *files::readAll(inbox + "/" + cut[2] + "/brut.txt");
+    QDir(inbox + "/" + cut[2]).removeRecursively();
+
+    runToTheEnd();
+
+    EXPECT_TRUE(server.mailbox(account).isEmpty());
+    QMultiHash<QByteArray, QString> sources;
+    for (const QString &id : storedIds())
+        sources.insert(files::readAll(inbox + "/" + id + "/brut.txt").value_or(""), id);
+    for (const QByteArray &source : {lostSource, zeroedSource, goneSource})
+        EXPECT_EQ(sources.count(source), 1);
+    for (const QByteArray &source : sent)
+        EXPECT_TRUE(sources.contains(source));
 }
 
 TEST_F(ReceiveFaults, AFullDiskEndsTheRunAndOnlyStoredMessagesLeaveTheServer)
