@@ -110,16 +110,16 @@ QByteArray smimeBody(const QByteArray &text)
 }
 
 // A clear message is split by the plug-in: its text becomes "corps.txt", its HTML part and attachments go
-// to "PJBrutes". The splitter's result is not a failure of ours: without a text part the message simply
-// stays unprocessed.
-bool splitClearMessage(const PluginAccess &plugin, const QDir &dir, const QByteArray &raw)
+// to "PJBrutes". A message without any text (a document alone, a header alone) has an empty text: it is
+// processed all the same, so that it is listed like any other, an index rebuild included.
+bool splitClearMessage(const PluginAccess &plugin, const QDir &dir, const QByteArray &raw, files::Durability durability)
 {
     const std::optional<QString> rawAttachments = subfolder(dir, messagefiles::kRawAttachments);
     if (!rawAttachments)
         return false;
     ZelvaronClass(plugin.plugin)
         .RBDEMIMER(raw, pluginFolder(dir.path()), pluginFolder(*rawAttachments), pluginFolder(*rawAttachments), 0);
-    return true;
+    return dir.exists(QString::fromLatin1(messagefiles::kBody)) || writeBody(dir, {}, durability);
 }
 
 // "PJ" gets what "PJBrutes" holds: containers are decrypted into it every time (their documents never
@@ -209,7 +209,7 @@ bool gestionmail::processStored(const QString &path, int folder, const QString &
         } else if (type == kSmimeMessage) {
             sound = writeBody(dir, smimeBody(message->text), durability);
         } else if (type == kClearMessage) {
-            sound = splitClearMessage(plugin, dir, message->raw);
+            sound = splitClearMessage(plugin, dir, message->raw, durability);
         }
     }
     return prepareAttachments(plugin, dir, force, durability) && sound;

@@ -410,8 +410,9 @@ void POP3Socket::fail(int code, const QString &text)
 void POP3Socket::onSocketError()
 {
     const QAbstractSocket::SocketError error = m_socket->error();
-    // A connection the server closes ends the session through disconnected(), not as an error.
-    if (error == QAbstractSocket::RemoteHostClosedError)
+    // A server closing the connection after QUIT ends the session as agreed; at any other point the session is
+    // cut short, which the user must be told (what was not collected stays on the server).
+    if (error == QAbstractSocket::RemoteHostClosedError && (m_step == Step::Quit || m_step == Step::Closed))
         return;
     if (m_step == Step::Handshake && !m_certificateErrors.isEmpty())
         fail(kCertificateRefused, m_certificateErrors);

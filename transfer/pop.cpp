@@ -374,6 +374,10 @@ QString pop::errorText(int code, const QString &serverText) const
     case QAbstractSocket::NetworkError:
         ours = QString::fromUtf8("le serveur %1 est injoignable").arg(Address);
         break;
+    case QAbstractSocket::RemoteHostClosedError:
+        ours = QString::fromUtf8("le serveur %1 a coupé la connexion, les messages non relevés restent sur le serveur")
+                   .arg(Address);
+        break;
     case QAbstractSocket::SocketTimeoutError:
         ours = QString::fromUtf8("le serveur %1 ne répond pas (délai dépassé)").arg(Address);
         break;

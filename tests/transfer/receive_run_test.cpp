@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
@@ -457,6 +458,34 @@ TEST_F(ReceiveRun, ASessionCutShortStoresNothingTwice)
                                         "deleted 3", "deleted 2", "deleted 1", "durable", "deleted 4",
                                         "wheel off", "beep", "inbox window", "status file 1"}));
     EXPECT_EQ(inboxIds().size(), 4);
+    EXPECT_TRUE(server.mailbox(account).isEmpty());
+}
+
+// A line that drops in the middle of a run (the server stopped, the network gone) is said as such, not taken for
+// the end of the messages; what was stored stays, and the next run takes the rest, each message once.
+TEST_F(ReceiveRun, ALineCutDuringTheRunIsSaidAndTheNextRunTakesTheRestOnce)
+{
+    // Large enough for the line to drop while messages are still coming.
+    for (int n = 1; n <= 6; ++n)
+        server.deliver(account, clearMail(n) + QByteArray(300000, 'x') + "\r\n");
+    auto relay = std::make_unique<WatchingRelay>(server.plainPort(), false);
+    client.Port = relay->port();
+    QObject::connect(&client, &POP3Socket::messageDeleted, [&relay](int) {
+        if (relay)
+            QTimer::singleShot(0, [&relay] { relay.reset(); });
+    });
+    run();
+    const QStringList stored = inboxIds();
+    EXPECT_GE(stored.size(), 1);
+    EXPECT_LT(stored.size(), 6);
+    EXPECT_EQ(host.statusTexts.value(host.statusTexts.size() - 1),
+              QString::fromUtf8("Erreur POP : le serveur 127.0.0.1 a coupé la connexion, les messages non relevés "
+                                "restent sur le serveur"));
+    EXPECT_EQ(server.mailbox(account).size(), 6);
+
+    client.Port = server.plainPort();
+    run();
+    EXPECT_EQ(inboxIds().size(), 6);
     EXPECT_TRUE(server.mailbox(account).isEmpty());
 }
 

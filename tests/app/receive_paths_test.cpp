@@ -1,0 +1,287 @@
+// Collections as a practice meets them, through the program's own windows against the private POP3 server: runs
+// that the check timer starts while the user works in the inbox, the program quit in the middle of one, a server
+// that goes away, and mail without any text; what the windows, the index (SQLite's own CLI) and the server show.
+#include "app_fixture.h"
+#include "widget_driving.h"
+
+#include "app/window1.h"
+#include "engine/gestionmail.h"
+#include "engine/userfolder.h"
+#include "platform/testing/pop3testserver.h"
+#include "platform/testing/portredirect.h"
+#include "platform/testing/smtptestserver.h"
+#include "platform/testing/testsupport.h"
+#include "transfer/check_timer.h"
+#include "transfer/pop.h"
+#include "windows/classeur_window.h"
+#include "windows/message_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+
+// Readable texts in test failures.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+constexpr int kIdColumn = 6;
+constexpr int kAttachmentsColumn = 4;
+constexpr int kSubjectColumn = 5;
+
+bool waitUntil(const std::function<bool()> &condition)
+{
+    return QTest::qWaitFor(condition, 60000);
+}
+
+QByteArray mail(const QByteArray &subject, const QByteArray &afterHeader)
+{
+    return "From: Laboratoire <labo@example.org>\r\nSubject: " + subject
+           + "\r\nDate: Mon, 5 Mar 2012 09:30:00 +0100\r\n" + afterHeader;
+}
+
+// A plain report of some size, so that a run lasts long enough for the user to act during it.
+QByteArray report(const QByteArray &subject)
+{
+    return mail(subject, "\r\n" + QByteArray(200000, 'x') + "\r\n");
+}
+
+class ReceivePaths : public AppTest
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(pop3.isValid()) << "the mail test servers are not running";
+        app.setWindowFactory(nullptr);
+        start();
+        redirect = std::make_unique<PortRedirect>(QMap<quint16, quint16>{{110, pop3.plainPort()}});
+        account = pop3.createAccount();
+        gestionmail &engine = *app.fgestion;
+        engine.fPrefPOPserveur = QString::fromLatin1(SmtpTestServer::kHostName);
+        engine.fPrefPOPuser = account.user;
+        engine.fPrefPOPpassword = account.password;
+    }
+
+    Window1 &mainWindow() const { return *Window1::existing(); }
+    QString status() const { return mainWindow().findChild<QLabel *>("status")->text(); }
+    pop &client() const { return *app.fgestion->fpop; }
+    bool collecting() const { return client().sessionOpen() || client().fReceiveInProgress; }
+
+    void releve() { zeltest::click(*mainWindow().findChild<QPushButton *>("BevelButton1")); }
+    void waitForTheRunsToEnd() { ASSERT_TRUE(waitUntil([&] { return !collecting(); })); }
+
+    // The program's window on that folder, opened from the "Classeurs" menu and brought to the front.
+    ClasseurWindow &folderWindow(const char *menuItem, int folder)
+    {
+        zeltest::chooseMenuItem(mainWindow(), menuItem);
+        return front(folder);
+    }
+    ClasseurWindow &front(int folder)
+    {
+        auto *window = dynamic_cast<ClasseurWindow *>(app.fgestion->fclasseurwindow[folder]);
+        if (!window)
+            throw std::runtime_error("no folder window");
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        return *window;
+    }
+
+    static QStringList column(ClasseurWindow &window, int column)
+    {
+        QStringList texts;
+        for (int row = 0; row < window.ListBox1()->topLevelItemCount(); ++row)
+            texts << window.ListBox1()->topLevelItem(row)->text(column);
+        texts.sort();
+        return texts;
+    }
+
+    QString sql(const QString &query) const { return qtest::sqliteCli(userFolder() + "/toc2.rdb", query); }
+
+    // The ids that the index lists in a folder, and the message directories the folder holds.
+    QStringList indexed(int folder) const
+    {
+        QStringList ids = sql("select dossier from messages where classeur='" + userfolder::folderName(folder) + "'")
+                              .split(u'\n', Qt::SkipEmptyParts);
+        ids.sort();
+        return ids;
+    }
+    QStringList directories(int folder) const
+    {
+        QStringList names = QDir(app.fgestion->fclasseurs[folder]).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+        names.sort();
+        return names;
+    }
+
+    // The subjects of the messages still on the server.
+    QStringList onServer() const
+    {
+        static const QRegularExpression subject(QStringLiteral("\r\nSubject: ([^\r]*)"));
+        QStringList subjects;
+        for (const QByteArray &message : pop3.mailbox(account))
+            subjects << subject.match(QString::fromLatin1(message)).captured(1);
+        subjects.sort();
+        return subjects;
+    }
+
+    Pop3TestServer pop3{QStringLiteral(ZEL_MAIL_SERVERS_ENV)};
+    Pop3TestServer::Account account;
+    std::unique_ptr<PortRedirect> redirect;
+};
+
+// The check timer collects by itself while the user works in the open inbox: a "Relève" click during its run, rows
+// deleted and destroyed as new ones come in, a message opened, more mail arriving. Every message ends up once, in
+// the window, the index and a folder of its own, and the server is emptied.
+TEST_F(ReceivePaths, RunsStartedByTheTimerWhileTheUserWorksInTheInboxLoseAndRepeatNothing)
+{
+    QStringList sent;
+    for (int n = 0; n < 30; ++n) {
+        sent << QStringLiteral("a%1").arg(n);
+        pop3.deliver(account, report(sent.last().toLatin1()));
+    }
+    folderWindow("ClasseursEntrée", userfolder::kInbox);
+    app.fgestion->fchecktimer->start(300); // as a one-minute interval does, faster
+    ASSERT_TRUE(waitUntil([&] { return client().ftotalreceived >= 3; }));
+    releve();
+
+    zeltest::selectRows(*front(userfolder::kInbox).ListBox1(), {0});
+    zeltest::chooseMenuItem(front(userfolder::kInbox), "EditClear");
+    zeltest::doubleClickRow(*front(userfolder::kInbox).ListBox1(), 0);
+    for (int n = 0; n < 10; ++n) {
+        sent << QStringLiteral("b%1").arg(n);
+        pop3.deliver(account, report(sent.last().toLatin1()));
+    }
+    zeltest::selectRows(*front(userfolder::kInbox).ListBox1(), {1, 2});
+    zeltest::chooseMenuItem(front(userfolder::kInbox), "messagedetruire");
+    ASSERT_TRUE(waitUntil([&] { return pop3.mailbox(account).isEmpty() && !collecting(); }));
+    app.fgestion->fchecktimer->stop();
+
+    EXPECT_EQ(status(), QString());
+    ClasseurWindow &inbox = front(userfolder::kInbox);
+    EXPECT_EQ(indexed(userfolder::kInbox), directories(userfolder::kInbox));
+    EXPECT_EQ(indexed(userfolder::kTrash), directories(userfolder::kTrash));
+    EXPECT_EQ(column(inbox, kIdColumn), indexed(userfolder::kInbox));
+    EXPECT_EQ(indexed(userfolder::kTrash).size(), 3);
+    QStringList subjects = sql("select subject from messages").split(u'\n');
+    subjects.sort();
+    sent.sort();
+    EXPECT_EQ(subjects, sent);
+}
+
+// "Quitter" during a run ends it cleanly: the program stops once the messages in hand are stored, and the server
+// keeps exactly those that are not in the inbox, for the next run.
+TEST_F(ReceivePaths, QuittingDuringARunLeavesOnTheServerExactlyWhatWasNotStored)
+{
+    QStringList sent;
+    for (int n = 0; n < 30; ++n) {
+        sent << QStringLiteral("c%1").arg(n);
+        pop3.deliver(account, report(sent.last().toLatin1()));
+    }
+    app.fgestion->fchecktimer->start(300);
+    ASSERT_TRUE(waitUntil([&] { return client().ftotalreceived >= 3; }));
+    QTimer::singleShot(0, [&] { zeltest::chooseMenuItem(mainWindow(), "FileQuit"); });
+    EXPECT_EQ(App::exec(), 0);
+    EXPECT_FALSE(client().sessionOpen());
+
+    const QStringList stored = sql("select subject from messages").split(u'\n', Qt::SkipEmptyParts);
+    const QStringList left = onServer();
+    EXPECT_GE(stored.size(), 3);
+    EXPECT_LT(stored.size(), sent.size());
+    QStringList all = stored + left;
+    all.sort();
+    sent.sort();
+    EXPECT_EQ(all, sent);
+    EXPECT_EQ(indexed(userfolder::kInbox), directories(userfolder::kInbox));
+}
+
+// A server that goes away in the middle of a run is said, in French; what was stored stays, and the next run takes
+// the rest, each message once.
+TEST_F(ReceivePaths, AServerGoneInTheMiddleOfARunIsSaidAndTheNextRunTakesTheRestOnce)
+{
+    QStringList sent;
+    for (int n = 0; n < 40; ++n) {
+        sent << QStringLiteral("d%1").arg(n);
+        pop3.deliver(account, report(sent.last().toLatin1()));
+    }
+    releve();
+    ASSERT_TRUE(waitUntil([&] { return client().ftotalreceived >= 3; }));
+    redirect.reset(); // the line to the server drops
+    waitForTheRunsToEnd();
+    // The test reaches the server through a SOCKS proxy, whose sockets report the drop otherwise than a direct
+    // line does: what matters here is that it is said.
+    EXPECT_TRUE(status().startsWith("Erreur POP : ") && status().contains("smtp.zelmora.test")) << qPrintable(status());
+    const QStringList firstRun = indexed(userfolder::kInbox);
+    EXPECT_GE(firstRun.size(), 3);
+    EXPECT_EQ(onServer().size(), sent.size()); // deletions are carried out only at QUIT
+
+    redirect = std::make_unique<PortRedirect>(QMap<quint16, quint16>{{110, pop3.plainPort()}});
+    releve();
+    waitForTheRunsToEnd();
+    EXPECT_EQ(status(), QString());
+    EXPECT_EQ(onServer(), QStringList());
+    EXPECT_EQ(indexed(userfolder::kInbox), directories(userfolder::kInbox));
+    QStringList subjects = sql("select subject from messages").split(u'\n');
+    subjects.sort();
+    sent.sort();
+    EXPECT_EQ(subjects, sent);
+}
+
+// Mail that has no text at all (a document alone, as scanners send it; a header alone) is listed and read like any
+// other, and still after the index is rebuilt: its server copy is gone, so dropping it from the lists would lose it.
+TEST_F(ReceivePaths, MailWithoutAnyTextIsListedAgainAfterTheIndexIsRebuilt)
+{
+    pop3.deliver(account, mail("Compte rendu", "\r\nTexte du compte rendu.\r\n"));
+    pop3.deliver(account, mail("Document seul", "MIME-Version: 1.0\r\nContent-Type: application/pdf; name=\"scan.pdf\"\r\n"
+                                                "Content-Disposition: attachment; filename=\"scan.pdf\"\r\n"
+                                                "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK\r\n"));
+    pop3.deliver(account, "From: labo@example.org\r\nSubject: Sans texte\r\n");
+    releve();
+    waitForTheRunsToEnd();
+    ASSERT_EQ(onServer(), QStringList());
+    const QStringList expected{"Compte rendu", "Document seul", "Sans texte"};
+    ASSERT_EQ(column(folderWindow("ClasseursEntrée", userfolder::kInbox), kSubjectColumn), expected);
+
+    for (const bool rebuilt : {false, true}) {
+        SCOPED_TRACE(rebuilt ? "index rebuilt" : "as stored");
+        if (rebuilt) {
+            app.Event_Close();
+            for (QWidget *window : QApplication::topLevelWidgets())
+                window->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ASSERT_TRUE(QFile::remove(userFolder() + "/toc2.rdb"));
+            startFirstTime();
+        }
+        ClasseurWindow &inbox = folderWindow("ClasseursEntrée", userfolder::kInbox);
+        ASSERT_EQ(column(inbox, kSubjectColumn), expected);
+        EXPECT_EQ(indexed(userfolder::kInbox), directories(userfolder::kInbox));
+        int document = -1;
+        for (int row = 0; row < inbox.ListBox1()->topLevelItemCount(); ++row)
+            if (inbox.ListBox1()->topLevelItem(row)->text(kSubjectColumn) == "Document seul")
+                document = row;
+        EXPECT_EQ(inbox.ListBox1()->topLevelItem(document)->text(kAttachmentsColumn), "1");
+        zeltest::doubleClickRow(*inbox.ListBox1(), document);
+        const int slot = app.fgestion->GetMessageWindowForID(inbox.ListBox1()->topLevelItem(document)->text(kIdColumn));
+        ASSERT_GE(slot, 1);
+        auto *reader = dynamic_cast<MessageWindow *>(app.fgestion->fmessagewindow[slot]);
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->StaticTextPJ()->toPlainText().trimmed(), "scan.pdf");
+        EXPECT_TRUE(reader->PJButton()->isVisible());
+        reader->close();
+    }
+}
+
+} // namespace
