@@ -308,6 +308,8 @@ private:
     };
     SendingEntry m_sending;
     QString finishSentEntry();
+    // The row of a message whose directory is in the sent folder follows it there.
+    void listAsSent(const QString &id);
     MessageInfos m_infos;
     // What the SMTP clients report to.
     std::unique_ptr<SendHost> m_sendHost;

@@ -27,6 +27,12 @@ bool gestionmail::MessageSent()
         return false;
     // A sent message keeps no record of its forms: moved back to the outbox, it would go whole again.
     QFile::remove(QDir(target).filePath(QLatin1String(sentforms::kFile)));
+    listAsSent(id);
+    return true;
+}
+
+void gestionmail::listAsSent(const QString &id)
+{
     // Its row keeps what it lists, read from the entry when it was queued; it changes folder and takes the day
     // it was sent, without the entry's database being opened again.
     const QString sentFolder = userfolder::folderName(userfolder::kSent);
@@ -41,7 +47,6 @@ bool gestionmail::MessageSent()
             window->AddARow(id, row->value(0, 0).toString(), row->value(0, 1).toString(), row->value(0, 2).toString(),
                             row->value(0, 3).toInt(), row->value(0, 4).toInt(), row->value(0, 5).toInt());
     }
-    return true;
 }
 
 void gestionmail::cleanoutbasket()

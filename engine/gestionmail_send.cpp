@@ -79,6 +79,12 @@ std::optional<OutboxEntryForms> gestionmail::nextOutboxEntry()
         OutboxEntryForms entry;
         entry.id = m_sendQueue.takeFirst();
         const QString directory = messageDirectory(userfolder::kOutbox, entry.id);
+        // Moved to the sent folder by a run that stopped before its row followed: it went, and is listed there.
+        if (!directory.isEmpty() && !QFileInfo::exists(directory)
+            && QFileInfo(messageDirectory(userfolder::kSent, entry.id)).isDir()) {
+            listAsSent(entry.id);
+            continue;
+        }
         // Read as it is, never created: a missing database is an entry that cannot go.
         SqlDatabase infos(QDir(directory).filePath(QLatin1String(messagefiles::kInfos)));
         std::optional<SqlRows> rows;

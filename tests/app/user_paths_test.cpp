@@ -232,6 +232,35 @@ TEST_F(UserPaths, AnAttachmentGoneBeforeTheSendHoldsTheMessageBack)
     EXPECT_EQ(mail.parts[1].payload, report);
 }
 
+// A send run killed once the server had the message and its directory had moved to "Envoye", before its index row
+// followed: after a restart, "Envoi" lists it as sent, without sending it again or asking the user to rewrite it.
+TEST_F(UserPaths, AMessageMovedBeforeItsRowFollowedIsListedAsSent)
+{
+    gestionmail &engine = *app.fgestion;
+    engine.fPrefexpeimmediate = false;
+    const QString recipient = SmtpTestServer::uniqueName("cardio");
+    QWidget &composer = newComposer();
+    address(composer, "Cardio", recipient + "@example.org");
+    type(&child(composer, "SubjectField"), QStringLiteral("ECG de M. Roux"));
+    type(&child(composer, "messagefield"), QStringLiteral("Tracé normal."));
+    ui.questionAnswers = {true}; // in clear: confirmed
+    const QString id = dynamic_cast<MessageWindowWR &>(composer).messageId();
+    zeltest::click(child<QPushButton>(composer, "SendButton"));
+    ASSERT_EQ(folderOf(id), "Sortie");
+
+    // What the killed run left.
+    ASSERT_TRUE(QDir().rename(userFolder() + "/Sortie/" + id, userFolder() + "/Envoye/" + id));
+    restart();
+    const int boxes = ui.count(Kind::MessageBox);
+    send();
+
+    EXPECT_EQ(ui.texts(Kind::MessageBox).mid(boxes), QStringList());
+    EXPECT_EQ(smtp.delivered(recipient).size(), 0);
+    EXPECT_EQ(folderOf(id), "Envoye");
+    EXPECT_EQ(rows(folderWindow("ClasseursEnvoyés", userfolder::kSent)),
+              QStringList{QStringLiteral("|%1@example.org||ECG de M. Roux").arg(recipient)});
+}
+
 // Mail as it comes: collected with "Relève", listed and read in the program's windows, one message deleted and
 // the trash emptied; after a restart, and after one that rebuilds a lost index, everything is as the user left it.
 TEST_F(UserPaths, CollectedMailIsReadDeletedAndFoundAsLeftAfterARestart)
