@@ -50,6 +50,38 @@ QString storedSubject(const QString &typed)
     return oneLine(subject);
 }
 
+// What a failed save means for the user, by the status that the save or the plug-in gave.
+QString saveFailureReason(int status)
+{
+    switch (status) {
+    case -43:
+        return QString::fromUtf8("Une clef de cryptage de l'année (la clef du réseau « Master » ou la vôtre) est "
+                                 "introuvable dans le dossier 'Clefs' : vérifiez le dossier des clefs dans les "
+                                 "Préférences, ou installez les clefs avec l'installeur de clefs de votre CD "
+                                 "Zelvaron. Ou bien une pièce jointe a été déplacée ou supprimée : retirez-la et "
+                                 "joignez-la à nouveau.");
+    case -23:
+        return QString::fromUtf8("Une pièce jointe n'a pas pu être lue : retirez-la et joignez-la à nouveau.");
+    case -7:
+        return QString::fromUtf8("La mémoire de l'ordinateur ne suffit pas, ou une clef de cryptage de l'année est "
+                                 "endommagée.");
+    case -3:
+    case -4:
+    case -5:
+    case -6:
+    case -8:
+    case -2000:
+    case -2009:
+    case -3000:
+        return QString::fromUtf8("Une clef de cryptage de l'année est endommagée : installez à nouveau vos clefs "
+                                 "avec l'installeur de clefs de votre CD Zelvaron.");
+    default:
+        return QString::fromUtf8("Le message n'a pas pu être enregistré, ou une clef de cryptage de l'année n'a pas "
+                                 "pu être lue ou mise à jour : le disque est peut-être plein, ou une clef protégée "
+                                 "en écriture ou endommagée.");
+    }
+}
+
 } // namespace
 
 void MessageWindowWR::SendButton_Action()
@@ -69,7 +101,10 @@ void MessageWindowWR::SendButton_Action()
     const int status = savedata();
     if (status != 0) {
         m_services.ui.beep();
-        m_services.ui.messageBox(QStringLiteral("erreur de création du message ! err=") + QString::number(status));
+        m_services.ui.messageBox(QStringLiteral("erreur de création du message ! err=") + QString::number(status)
+                                 + QStringLiteral("\n\n") + saveFailureReason(status)
+                                 + QString::fromUtf8("\n\nLe message n'a pas été mis en attente et reste ouvert : "
+                                                     "corrigez la cause, puis cliquez à nouveau sur OK."));
         Show();
         return;
     }

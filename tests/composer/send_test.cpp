@@ -13,6 +13,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <sys/resource.h>
+
 using Kind = RecordingUiServices::Kind;
 
 namespace {
@@ -180,7 +186,7 @@ TEST(ComposerSend, AFailedSaveIsReportedAndTheComposerComesBack)
     w.messagefield()->setText("texte");
     QTest::mouseClick(w.SendButton(), Qt::LeftButton);
     EXPECT_EQ(world.world.ui.calls().mid(world.world.ui.calls().size() - 2).first().kind, Kind::Beep);
-    EXPECT_EQ(world.world.ui.texts(Kind::MessageBox).last(), "erreur de création du message ! err=-43");
+    EXPECT_EQ(world.world.ui.texts(Kind::MessageBox).last().section('\n', 0, 0), "erreur de création du message ! err=-43");
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(w.messagefield()->text(), "texte");
     EXPECT_TRUE(w.fdb->isConnected());
@@ -210,7 +216,7 @@ TEST(ComposerSend, AFailedSaveThenClosedLeavesNothingToSend)
     world.world.ui.chosenPaths = {world.home() + "/absent.pdf"};
     QTest::mouseClick(w.findChild<QAbstractButton *>("BevelButton1"), Qt::LeftButton);
     QTest::mouseClick(w.findChild<QAbstractButton *>("SendButton"), Qt::LeftButton);
-    ASSERT_EQ(world.world.ui.texts(Kind::MessageBox).last(), "erreur de création du message ! err=-43");
+    ASSERT_EQ(world.world.ui.texts(Kind::MessageBox).last().section('\n', 0, 0), "erreur de création du message ! err=-43");
     w.close();
     ComposerWorld::deleteClosed();
     ASSERT_TRUE(composer.isNull());
@@ -222,6 +228,114 @@ TEST(ComposerSend, AFailedSaveThenClosedLeavesNothingToSend)
     EXPECT_FALSE(QFileInfo::exists(dir));
 }
 
+// What the user reads when OK cannot queue a network message: the status, then in French what happened and what
+// to do; the composer comes back with the message, and once the cause is gone OK queues it.
+struct SaveFailure
+{
+    const char *name;
+    std::function<void(ComposerWorld &)> cause;
+    std::function<void(ComposerWorld &)> remedy;
+    const char *status;
+    const char *why;
+};
+
+void PrintTo(const SaveFailure &failure, std::ostream *os)
+{
+    *os << failure.name;
+}
+
+class ComposerSaveFailure : public ::testing::TestWithParam<SaveFailure>
+{
+};
+
+TEST_P(ComposerSaveFailure, IsSaidInFrenchAndOkQueuesTheMessageOnceMended)
+{
+    const SaveFailure &failure = GetParam();
+    ComposerWorld world;
+    world.engine->fPrefexpeimmediate = false;
+    MessageWindowWR &w = world.open();
+    w.show();
+    w.adddest("À:", "Dr Martin", "martin@reseau.fr", 1);
+    QTest::keyClicks(w.SubjectField(), "Bilan");
+    w.messagefield()->setText("texte");
+    failure.cause(world);
+    const int before = world.world.ui.count(Kind::MessageBox);
+    QTest::mouseClick(w.findChild<QAbstractButton *>("SendButton"), Qt::LeftButton);
+    const QString told = world.world.ui.texts(Kind::MessageBox).mid(before).join("\n--\n");
+    EXPECT_TRUE(told.startsWith(QString("erreur de création du message ! err=") + failure.status + "\n\n"))
+        << qPrintable(told);
+    EXPECT_TRUE(told.contains(QString::fromUtf8(failure.why))) << qPrintable(told);
+    EXPECT_TRUE(told.contains(QString::fromUtf8("cliquez à nouveau sur OK"))) << qPrintable(told);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.messagefield()->text(), "texte");
+    EXPECT_EQ(world.indexed("select count(*) from messages"), "0");
+
+    failure.remedy(world);
+    QTest::mouseClick(w.findChild<QAbstractButton *>("SendButton"), Qt::LeftButton);
+    EXPECT_EQ(world.indexed("select subject from messages where classeur='Sortie'"), "Bilan");
+}
+
+std::filesystem::path thisYearsKey(const ComposerWorld &world, const char *name)
+{
+    return world.keys.keyPath(name, QDate::currentDate().year());
+}
+
+// Puts the key file aside (cause) and back (remedy).
+SaveFailure keyAside(const char *name, const char *label)
+{
+    return {label,
+            [name](ComposerWorld &world) {
+                std::filesystem::rename(thisYearsKey(world, name), thisYearsKey(world, name).string() + ".bak");
+            },
+            [name](ComposerWorld &world) {
+                std::filesystem::rename(thisYearsKey(world, name).string() + ".bak", thisYearsKey(world, name));
+            },
+            "-43", "introuvable"};
+}
+
+// Replaces the user's key file with one cut short, then puts the good one back.
+SaveFailure keyCutShort()
+{
+    return {"OwnKeyCutShort",
+            [](ComposerWorld &world) {
+                const auto path = thisYearsKey(world, "cabinet");
+                std::filesystem::rename(path, path.string() + ".bak");
+                world.keys.add({.name = "cabinet", .year = QDate::currentDate().year(), .lenkey = 1 << 18, .seed = 2},
+                               zeltest::KeyDefect::ShortHeader);
+            },
+            [](ComposerWorld &world) {
+                const auto path = thisYearsKey(world, "cabinet");
+                std::filesystem::rename(path.string() + ".bak", path);
+            },
+            "-1", "une clef protégée en écriture ou endommagée"};
+}
+
+// Every file write of the process refused, as on a full disk, then room again.
+SaveFailure diskFull()
+{
+    return {"DiskFull",
+            [](ComposerWorld &) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit limit{};
+                getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = 0;
+                setrlimit(RLIMIT_FSIZE, &limit);
+            },
+            [](ComposerWorld &) {
+                rlimit limit{};
+                getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = limit.rlim_max;
+                setrlimit(RLIMIT_FSIZE, &limit);
+            },
+            "-1", "le disque est peut-être plein"};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, ComposerSaveFailure,
+    ::testing::Values(keyAside("Master", "NetworkKeyMissing"), keyAside("cabinet", "OwnKeyMissing"), keyCutShort(),
+                      diskFull()),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(ComposerSend, RowsTheDatabaseRefusesMakeAFailedSaveNotAQueuedMessage)
 {
     ComposerWorld world;
@@ -229,7 +343,7 @@ TEST(ComposerSend, RowsTheDatabaseRefusesMakeAFailedSaveNotAQueuedMessage)
     w.adddest("À:", "Dr Martin", "martin@reseau.fr", 1);
     w.fdb->close();
     QTest::mouseClick(w.SendButton(), Qt::LeftButton);
-    EXPECT_EQ(world.world.ui.texts(Kind::MessageBox).last(), "erreur de création du message ! err=-1");
+    EXPECT_EQ(world.world.ui.texts(Kind::MessageBox).last().section('\n', 0, 0), "erreur de création du message ! err=-1");
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(world.indexed("select count(*) from messages"), "0");
 }
