@@ -90,6 +90,15 @@ std::optional<OutboxEntryForms> gestionmail::nextOutboxEntry()
         std::optional<SqlRows> rows;
         if (!directory.isEmpty() && QFileInfo(infos.databaseFile()).isFile() && infos.connect())
             rows = infos.select(QStringLiteral("select * from infos"));
+        if (!rows && QFileInfo(infos.databaseFile()).isFile() && infos.lastErrorIsTheDisks()) {
+            // A full or failing disk, not a damaged entry: the entries behind it cannot be read either.
+            m_sendQueue.clear();
+            entry.problem = QString::fromUtf8("L'envoi s'est arrêté : les messages en attente n'ont pas pu être lus "
+                                              "sur le disque (disque plein, ou dossier protégé en écriture). Ils "
+                                              "restent dans le classeur « Sortie » ; libérez de la place sur le "
+                                              "disque, puis relancez l'envoi (bouton « Envoi »).");
+            return entry;
+        }
         if (!rows) {
             entry.problem = QString::fromUtf8("Le message %1 n'a pas pu être envoyé : ses informations (destinataires, "
                                               "sujet) sont illisibles. Il reste dans le classeur « Sortie » ; "

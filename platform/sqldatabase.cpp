@@ -107,6 +107,23 @@ bool SqlDatabase::connect()
     return open(SQLITE_OPEN_READWRITE);
 }
 
+bool SqlDatabase::lastErrorIsTheDisks() const
+{
+    switch (m_errorCode & 0xff) {
+    case SQLITE_IOERR:
+    case SQLITE_FULL:
+    case SQLITE_CANTOPEN:
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_NOMEM:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool SqlDatabase::createDatabaseFile()
 {
     return open(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);

@@ -68,6 +68,9 @@ public:
     // The last failure: SQLite's result code (0 when the last call succeeded) and its text.
     int lastErrorCode() const { return m_errorCode; }
     const QString &lastErrorMessage() const { return m_errorMessage; }
+    // The last failure came from the disk or the system (full, read-only, unreadable, locked, out of memory)
+    // rather than from what the file holds.
+    bool lastErrorIsTheDisks() const;
 
 private:
     bool open(int flags);

@@ -32,10 +32,13 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
+
+#include <sys/resource.h>
 
 // Readable texts in test failures.
 inline void PrintTo(const QString &text, std::ostream *os)
@@ -259,6 +262,50 @@ TEST_F(UserPaths, AMessageMovedBeforeItsRowFollowedIsListedAsSent)
     EXPECT_EQ(folderOf(id), "Envoye");
     EXPECT_EQ(rows(folderWindow("ClasseursEnvoyés", userfolder::kSent)),
               QStringList{QStringLiteral("|%1@example.org||ECG de M. Roux").arg(recipient)});
+}
+
+// Every file write refused, as on a full disk, from the click on "Envoi": the run stops, said in French, without
+// blaming the messages; with room again the next "Envoi" sends each once.
+TEST_F(UserPaths, AFullDiskStopsTheSendAndTheNextOneSendsEachMessageOnce)
+{
+    gestionmail &engine = *app.fgestion;
+    engine.fPrefexpeimmediate = false;
+    const QString recipient = SmtpTestServer::uniqueName("dermato");
+    QStringList ids;
+    for (const char *subject : {"Biopsie de Mme Petit", "Biopsie de M. Blanc"}) {
+        QWidget &composer = newComposer();
+        address(composer, "Dermato", recipient + "@example.org");
+        type(&child(composer, "SubjectField"), QString::fromUtf8(subject));
+        type(&child(composer, "messagefield"), QStringLiteral("Compte rendu joint."));
+        ui.questionAnswers = {true}; // in clear: confirmed
+        ids << dynamic_cast<MessageWindowWR &>(composer).messageId();
+        zeltest::click(child<QPushButton>(composer, "SendButton"));
+    }
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlim_t room = limit.rlim_cur;
+    limit.rlim_cur = 0;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const int boxes = ui.count(Kind::MessageBox);
+    send();
+    limit.rlim_cur = room;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+
+    const QStringList told = ui.texts(Kind::MessageBox).mid(boxes);
+    ASSERT_EQ(told.size(), 1) << qPrintable(told.join("\n--\n"));
+    EXPECT_TRUE(told[0].contains(QString::fromUtf8("disque plein")) && !told[0].contains("supprimez"))
+        << qPrintable(told[0]);
+    EXPECT_EQ(smtp.delivered(recipient).size(), 0);
+    for (const QString &id : ids)
+        EXPECT_EQ(folderOf(id), "Sortie");
+
+    send();
+    EXPECT_EQ(ui.texts(Kind::MessageBox).mid(boxes + 1), QStringList());
+    EXPECT_EQ(smtp.delivered(recipient).size(), 2);
+    for (const QString &id : ids)
+        EXPECT_EQ(folderOf(id), "Envoye");
 }
 
 // Mail as it comes: collected with "Relève", listed and read in the program's windows, one message deleted and
