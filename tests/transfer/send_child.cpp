@@ -1,6 +1,6 @@
 // One send run through the engine, as the program runs it, in a process of its own so that a test can kill it at
-// any moment: send_child USERFOLDER PORT [MAX_FILE_BYTES]. The optional limit caps the size of every file the
-// process writes, as a full disk would. Prints the run's message boxes, one per line; exit status 0 once it is over.
+// any moment: send_child USERFOLDER PORT. Prints the run's message boxes, one per line; exit status 0 once it is
+// over.
 #include "engine/gestionmail.h"
 #include "engine/testing/engine_doubles.h"
 #include "transfer/smtp.h"
@@ -9,9 +9,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
-#include <csignal>
 #include <cstdio>
-#include <sys/resource.h>
 
 int main(int argc, char **argv)
 {
@@ -19,14 +17,6 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     if (args.size() < 3)
         return 2;
-    if (args.size() > 3) {
-        // A write past the limit then fails with EFBIG instead of ending the process.
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlim_t limit = args.at(3).toULongLong();
-        const rlimit cap{limit, limit};
-        if (setrlimit(RLIMIT_FSIZE, &cap) != 0)
-            return 2;
-    }
     EngineWorld world;
     gestionmail engine(world.services());
     world.windows.engine = &engine;

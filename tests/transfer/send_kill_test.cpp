@@ -65,23 +65,23 @@ protected:
     }
 
     // A run to its end; its message boxes.
-    QString runToTheEnd(const QStringList &extra = {})
+    QString runToTheEnd()
     {
         QProcess child;
-        start(child, extra);
+        start(child);
         EXPECT_TRUE(child.waitForFinished(60000));
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
         return QString::fromUtf8(child.readAllStandardOutput()).trimmed();
     }
 
-    void start(QProcess &child, const QStringList &extra = {})
+    void start(QProcess &child)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", qtest::qpath(home.path()));
         child.setProcessEnvironment(environment);
         child.start(QStringLiteral(ZEL_SEND_CHILD),
-                    QStringList{userFolder, QString::number(servers.port(SmtpTestServer::Kind::NoAuth))} + extra);
+                    QStringList{userFolder, QString::number(servers.port(SmtpTestServer::Kind::NoAuth))});
         ASSERT_TRUE(child.waitForStarted());
     }
 
