@@ -129,7 +129,7 @@ void pop::ConnectionEstablished()
     m_sinceBatch = 0;
     m_deleting = false;
     m_nextNumber = 0;
-    m_retrieving = 0;
+    m_retrieving.clear();
     m_messagesStarted = false;
     m_stopped = false;
     m_finishing = false;
@@ -175,14 +175,16 @@ void pop::UniqueIds(const QHash<int, QByteArray> &ids)
 
 void pop::MessageReceived(int number, const EmailMessage &message)
 {
-    --m_retrieving;
+    m_retrieving.remove(number);
     // Asked for before the run had to end: it stays on the server for the next one.
     if (m_stopped) {
         nextMessages();
         return;
     }
     fcurrentmessagenumber = number;
-    m_host.statusmessage(QStringLiteral("Reception message ") + QString::number(number));
+    // An error of this run stays in view.
+    if (m_error.isEmpty())
+        m_host.statusmessage(QStringLiteral("Reception message ") + QString::number(number));
     if (!accepts(message.Source())) {
         // Left on the server, untouched.
         nextMessages();
@@ -219,8 +221,18 @@ void pop::MessageDeleted(int)
     nextMessages();
 }
 
-void pop::ServerError(int code, const QString &text, int)
+void pop::ServerError(int code, const QString &text, int number)
 {
+    if (code == kNegativeReply && m_retrieving.remove(number)) {
+        // One message the server will not give (another program collecting the same mailbox took it meanwhile)
+        // stops nothing: the others still come.
+        showError(QString::fromUtf8("Erreur POP : le serveur %1 n'a pas donné le message %2 (%3)")
+                      .arg(Address)
+                      .arg(number)
+                      .arg(text));
+        nextMessages();
+        return;
+    }
     showError(errorText(code, text));
     // What was stored is kept: its deletion is carried out only if it is durable.
     if (m_messagesStarted) {
@@ -268,7 +280,7 @@ void pop::nextMessages()
         return;
     // Without a pipeline each command waits for the reply to the one before.
     const auto mayAsk = [this] {
-        return pipeliningOffered() ? m_retrieving < kRetrieveWindow : pendingReplies() == 0;
+        return pipeliningOffered() ? m_retrieving.size() < kRetrieveWindow : pendingReplies() == 0;
     };
     const bool asking = !m_stopped && !m_stopRequested;
     while (asking && m_nextNumber > 0 && mayAsk()) {
@@ -279,7 +291,7 @@ void pop::nextMessages()
             DeleteMessage(number);
         } else {
             RetrieveMessage(number);
-            ++m_retrieving;
+            m_retrieving.insert(number);
         }
     }
     // Every reply in: nothing more can be stored in this session.

@@ -84,7 +84,7 @@ private:
     int m_sinceBatch = 0;    // deletions asked since the last batch went to the disk
     bool m_deleting = false; // a deletion was asked: the server may act on it only once everything is durable
     int m_nextNumber = 0;    // the next message to ask for; 0 when all have been
-    int m_retrieving = 0;    // messages asked for and not received yet
+    QSet<int> m_retrieving;  // messages asked for and not received yet
     bool m_messagesStarted = false;
     bool m_stopRequested = false;
     bool m_stopped = false;  // no more messages are stored in this session

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -238,6 +239,30 @@ TEST_F(ReceivePaths, AServerGoneInTheMiddleOfARunIsSaidAndTheNextRunTakesTheRest
     subjects.sort();
     sent.sort();
     EXPECT_EQ(subjects, sent);
+}
+
+// A second computer of the practice collecting the same mailbox takes a message while a run is under way: the
+// server no longer gives it, which is said in French, and the run still brings in all the others.
+TEST_F(ReceivePaths, AMessageTakenByAnotherComputerDuringARunStopsNotTheOthers)
+{
+    for (const char *subject : {"e1", "e2", "e3"})
+        pop3.deliver(account, mail(subject, "\r\nTexte.\r\n"));
+    // The other computer deletes message 3 (the first to be fetched) once this run has counted it.
+    const QString otherComputer =
+        QStringLiteral("import poplib\np = poplib.POP3('127.0.0.1', %1)\np.user('%2')\np.pass_('%3')\np.dele(3)\n"
+                       "p.quit()\n")
+            .arg(pop3.plainPort())
+            .arg(account.user, account.password);
+    QObject::connect(&client(), &POP3Socket::messageCount, &client(), [&] {
+        EXPECT_EQ(QProcess::execute("/usr/bin/python3", {"-c", otherComputer}), 0);
+    }, Qt::SingleShotConnection);
+    releve();
+    waitForTheRunsToEnd();
+    EXPECT_EQ(status(), QString::fromUtf8("Erreur POP : le serveur smtp.zelmora.test n'a pas donné le message 3 "
+                                          "(-ERR Message 3 expunged.)"));
+    EXPECT_EQ(column(folderWindow("ClasseursEntrée", userfolder::kInbox), kSubjectColumn), QStringList({"e1", "e2"}));
+    EXPECT_EQ(indexed(userfolder::kInbox), directories(userfolder::kInbox));
+    EXPECT_EQ(onServer(), QStringList());
 }
 
 // Mail that has no text at all (a document alone, as scanners send it; a header alone) is listed and read like any
