@@ -192,15 +192,22 @@ TEST_F(ReceivePaths, QuittingDuringARunLeavesOnTheServerExactlyWhatWasNotStored)
         sent << QStringLiteral("c%1").arg(n);
         pop3.deliver(account, report(sent.last().toLatin1()));
     }
+    // "Quitter" is chosen as the first stored message is deleted, while the others are still to come.
+    QObject::connect(&client(), &POP3Socket::messageDeleted, &client(), [&] {
+        QTimer::singleShot(0, [&] { zeltest::chooseMenuItem(mainWindow(), "FileQuit"); });
+    }, Qt::SingleShotConnection);
+    QTimer fallback;
+    fallback.setSingleShot(true);
+    QObject::connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    fallback.start(60000);
     app.fgestion->fchecktimer->start(300);
-    ASSERT_TRUE(waitUntil([&] { return client().ftotalreceived >= 3; }));
-    QTimer::singleShot(0, [&] { zeltest::chooseMenuItem(mainWindow(), "FileQuit"); });
     EXPECT_EQ(App::exec(), 0);
+    app.fgestion->fchecktimer->stop();
     EXPECT_FALSE(client().sessionOpen());
 
     const QStringList stored = sql("select subject from messages").split(u'\n', Qt::SkipEmptyParts);
     const QStringList left = onServer();
-    EXPECT_GE(stored.size(), 3);
+    EXPECT_GE(stored.size(), 1);
     EXPECT_LT(stored.size(), sent.size());
     QStringList all = stored + left;
     all.sort();
@@ -218,15 +225,17 @@ TEST_F(ReceivePaths, AServerGoneInTheMiddleOfARunIsSaidAndTheNextRunTakesTheRest
         sent << QStringLiteral("d%1").arg(n);
         pop3.deliver(account, report(sent.last().toLatin1()));
     }
+    // The line to the server drops as the first stored message is deleted, while the others are still to come.
+    QObject::connect(&client(), &POP3Socket::messageDeleted, &client(), [&] { redirect.reset(); },
+                     Qt::SingleShotConnection);
     releve();
-    ASSERT_TRUE(waitUntil([&] { return client().ftotalreceived >= 3; }));
-    redirect.reset(); // the line to the server drops
     waitForTheRunsToEnd();
     // The test reaches the server through a SOCKS proxy, whose sockets report the drop otherwise than a direct
     // line does: what matters here is that it is said.
     EXPECT_TRUE(status().startsWith("Erreur POP : ") && status().contains("smtp.zelmora.test")) << qPrintable(status());
     const QStringList firstRun = indexed(userfolder::kInbox);
-    EXPECT_GE(firstRun.size(), 3);
+    EXPECT_GE(firstRun.size(), 1);
+    EXPECT_LT(firstRun.size(), sent.size());
     EXPECT_EQ(onServer().size(), sent.size()); // deletions are carried out only at QUIT
 
     redirect = std::make_unique<PortRedirect>(QMap<quint16, quint16>{{110, pop3.plainPort()}});

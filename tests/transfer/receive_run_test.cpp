@@ -465,15 +465,27 @@ TEST_F(ReceiveRun, ASessionCutShortStoresNothingTwice)
 // the end of the messages; what was stored stays, and the next run takes the rest, each message once.
 TEST_F(ReceiveRun, ALineCutDuringTheRunIsSaidAndTheNextRunTakesTheRestOnce)
 {
-    // Large enough for the line to drop while messages are still coming.
     for (int n = 1; n <= 6; ++n)
         server.deliver(account, clearMail(n) + QByteArray(300000, 'x') + "\r\n");
-    auto relay = std::make_unique<WatchingRelay>(server.plainPort(), false);
-    client.Port = relay->port();
-    QObject::connect(&client, &POP3Socket::messageDeleted, [&relay](int) {
-        if (relay)
-            QTimer::singleShot(0, [&relay] { relay.reset(); });
+    // The line drops as the first deletion is asked: at most the messages asked for by then can come in.
+    QTcpServer line;
+    ASSERT_TRUE(line.listen(QHostAddress::LocalHost));
+    QObject::connect(&line, &QTcpServer::newConnection, [&] {
+        QTcpSocket *toClient = line.nextPendingConnection();
+        auto *toServer = new QTcpSocket(toClient);
+        QObject::connect(toClient, &QTcpSocket::readyRead, toServer, [toClient, toServer] {
+            const QByteArray bytes = toClient->readAll();
+            if (bytes.contains("DELE")) {
+                toServer->abort();
+                toClient->abort();
+                return;
+            }
+            toServer->write(bytes);
+        });
+        QObject::connect(toServer, &QTcpSocket::readyRead, toClient, [toClient, toServer] { toClient->write(toServer->readAll()); });
+        toServer->connectToHost(QHostAddress::LocalHost, server.plainPort());
     });
+    client.Port = line.serverPort();
     run();
     const QStringList stored = inboxIds();
     EXPECT_GE(stored.size(), 1);
