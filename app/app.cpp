@@ -240,15 +240,17 @@ bool App::event(QEvent *event)
     return QApplication::event(event);
 }
 
+// Once the user has quit, no run starts any more (a click, the check timer): the program ends as soon as the
+// collection under way has, and a run begun meanwhile would be cut off.
 void App::lancerreleve()
 {
-    if (fgestion)
+    if (fgestion && !m_quitting)
         fgestion->LancerRX();
 }
 
 void App::lanceremission()
 {
-    if (fgestion)
+    if (fgestion && !m_quitting)
         fgestion->LancerTX();
 }
 

@@ -183,8 +183,8 @@ TEST_F(ReceivePaths, RunsStartedByTheTimerWhileTheUserWorksInTheInboxLoseAndRepe
     EXPECT_EQ(subjects, sent);
 }
 
-// "Quitter" during a run ends it cleanly: the program stops once the messages in hand are stored, and the server
-// keeps exactly those that are not in the inbox, for the next run.
+// "Quitter" during a run ends it cleanly: the program stops once the messages in hand are stored, with no new run
+// begun meanwhile, and the server keeps exactly those that are not in the inbox, for the next run.
 TEST_F(ReceivePaths, QuittingDuringARunLeavesOnTheServerExactlyWhatWasNotStored)
 {
     QStringList sent;
@@ -192,9 +192,13 @@ TEST_F(ReceivePaths, QuittingDuringARunLeavesOnTheServerExactlyWhatWasNotStored)
         sent << QStringLiteral("c%1").arg(n);
         pop3.deliver(account, report(sent.last().toLatin1()));
     }
-    // "Quitter" is chosen as the first stored message is deleted, while the others are still to come.
+    // "Quitter" is chosen as the first stored message is deleted, while the others are still to come; the check
+    // timer keeps ticking (faster than any interval) while the run ends.
     QObject::connect(&client(), &POP3Socket::messageDeleted, &client(), [&] {
-        QTimer::singleShot(0, [&] { zeltest::chooseMenuItem(mainWindow(), "FileQuit"); });
+        QTimer::singleShot(0, [&] {
+            zeltest::chooseMenuItem(mainWindow(), "FileQuit");
+            app.fgestion->fchecktimer->start(1);
+        });
     }, Qt::SingleShotConnection);
     QTimer fallback;
     fallback.setSingleShot(true);
