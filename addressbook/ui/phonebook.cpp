@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTreeWidget>
 
 namespace {
@@ -124,10 +125,27 @@ void phonebook::BCCbutton_Action()
     addselectedrow(kBcc);
 }
 
+namespace {
+
+// An address as typed, blanks around it dropped (pasted addresses often carry them, and no server takes them);
+// empty when it cannot be one mailbox: one "@" between a name and a domain, no blank inside, a "." somewhere.
+QString typedAddress(const QString &typed)
+{
+    const QString address = typed.trimmed();
+    const qsizetype at = address.indexOf(u'@');
+    static const QRegularExpression blank(QStringLiteral("\\s"));
+    if (at <= 0 || at != address.lastIndexOf(u'@') || at == address.size() - 1 || !address.contains(u'.')
+        || address.contains(blank))
+        return {};
+    return address;
+}
+
+} // namespace
+
 void phonebook::addcorresp_Action()
 {
-    const QString email = m_FieldEmail->text();
-    if (!email.contains(u'@') || !email.contains(u'.')) {
+    const QString email = typedAddress(m_FieldEmail->text());
+    if (email.isEmpty()) {
         m_ui.beep();
         return;
     }

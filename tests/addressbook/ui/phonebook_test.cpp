@@ -178,7 +178,12 @@ TEST_F(PhonebookTest, CreatingAContactStoresItInLowerCaseWithItsMode)
         {"sans point", "personne@localhost", false},
         {"sans arobase", "personne.example.org", false},
         {"vide", "", false},
+        {"deux arobases", "martin@@example.org", false},
+        {"blanc dedans", "martin @example.org", false},
+        {"sans nom", "@example.org", false},
+        {"sans domaine", "martin.paul@", false},
         {"Dr Jean LEROY", "J.Leroy@Zelvaron.FR", true}, // the same address again is a second entry
+        {"Collée", "  Martin@example.org \t", true},       // pasted with blanks around it: stored without
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.email);
@@ -204,12 +209,15 @@ TEST_F(PhonebookTest, CreatingAContactStoresItInLowerCaseWithItsMode)
                       "6|j.leroy@zelvaron.fr|dr jean leroy|1\n"
                       "7|contact@example.org||0\n"
                       "8|o'brien@example.org|o'brien|0\n"
-                      "9|j.leroy@zelvaron.fr|dr jean leroy|1");
+                      "9|j.leroy@zelvaron.fr|dr jean leroy|1\n"
+                      "10|martin@example.org|collée|0");
     // The list shows the whole book again, the new entries included.
     EXPECT_EQ(column(w.ListBox1(), 0).mid(5),
               QStringList({"dr jean leroy <j.leroy@zelvaron.fr>", "<contact@example.org>",
-                           "o'brien <o'brien@example.org>", "dr jean leroy <j.leroy@zelvaron.fr>"}));
-    EXPECT_EQ(column(w.ListBox1(), 1).mid(5), QStringList({"ZELVARON", "En Clair", "En Clair", "ZELVARON"}));
+                           "o'brien <o'brien@example.org>", "dr jean leroy <j.leroy@zelvaron.fr>",
+                           "collée <martin@example.org>"}));
+    EXPECT_EQ(column(w.ListBox1(), 1).mid(5),
+              QStringList({"ZELVARON", "En Clair", "En Clair", "ZELVARON", "En Clair"}));
 }
 
 TEST_F(PhonebookTest, DeletingRemovesExactlyTheSelectedContactsWithoutAsking)
