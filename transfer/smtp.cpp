@@ -102,6 +102,15 @@ void smtp::startRun()
         endRun({});
         return;
     }
+    // No host to reach: said at once rather than after the idle time-out, naming an empty server.
+    if (Address.trimmed().isEmpty()) {
+        Messages.clear();
+        m_pending.clear();
+        endRun(QString::fromUtf8("Envoi impossible : aucun serveur d'envoi (SMTP) n'est indiqué ; indiquez-le dans "
+                                 "les Préférences.")
+               + QStringLiteral("\n\n") + kAllStayInOutbox);
+        return;
+    }
     SendMail();
 }
 

@@ -23,7 +23,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -85,10 +87,16 @@ protected:
         ASSERT_TRUE(smtp.isValid() && pop3.isValid()) << "the mail test servers are not running";
         app.setWindowFactory(nullptr);
         start();
-        gestionmail &engine = *app.fgestion;
         redirect = std::make_unique<PortRedirect>(
             QMap<quint16, quint16>{{25, smtp.port(SmtpTestServer::Kind::Plain)}, {110, pop3.plainPort()}});
         account = pop3.createAccount();
+        setUpAccount();
+    }
+
+    // The account's settings, as the Preferences window would store them.
+    void setUpAccount()
+    {
+        gestionmail &engine = *app.fgestion;
         engine.fPrefSMTPserveur = engine.fPrefPOPserveur = QString::fromLatin1(SmtpTestServer::kHostName);
         engine.fPrefPOPuser = account.user;
         engine.fPrefPOPpassword = account.password;
@@ -143,6 +151,22 @@ protected:
         }));
         if (!composer)
             throw std::runtime_error("no composer opened");
+        return *composer;
+    }
+
+    // A second composer, opened with "Nouveau" while the first stays open.
+    QWidget &newComposerBeside(QWidget &open)
+    {
+        zeltest::click(child<QPushButton>(mainWindow(), "BevelNouveau"));
+        QWidget *composer = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            for (QWidget *window : QApplication::topLevelWidgets())
+                if (window != &open && window->isVisible() && window->objectName() == QLatin1String("MessageWindowWR"))
+                    composer = window;
+            return composer != nullptr;
+        }));
+        if (!composer)
+            throw std::runtime_error("no second composer opened");
         return *composer;
     }
 
@@ -254,6 +278,7 @@ TEST_F(UserPaths, AMessageMovedBeforeItsRowFollowedIsListedAsSent)
     // What the killed run left.
     ASSERT_TRUE(QDir().rename(userFolder() + "/Sortie/" + id, userFolder() + "/Envoye/" + id));
     restart();
+    setUpAccount();
     const int boxes = ui.count(Kind::MessageBox);
     send();
 
@@ -306,6 +331,96 @@ TEST_F(UserPaths, AFullDiskStopsTheSendAndTheNextOneSendsEachMessageOnce)
     EXPECT_EQ(smtp.delivered(recipient).size(), 2);
     for (const QString &id : ids)
         EXPECT_EQ(folderOf(id), "Envoye");
+}
+
+// A new user who has not given the sending server yet: "Envoi" says so at once, and the message goes once it is given.
+TEST_F(UserPaths, WithoutASendingServerEnvoiSaysWhereToGiveIt)
+{
+    gestionmail &engine = *app.fgestion;
+    engine.fPrefexpeimmediate = false;
+    engine.fPrefSMTPserveur.clear();
+    const QString recipient = SmtpTestServer::uniqueName("kine");
+    QWidget &composer = newComposer();
+    address(composer, "Kiné", recipient + "@example.org");
+    type(&child(composer, "SubjectField"), QStringLiteral("Ordonnance"));
+    ui.questionAnswers = {true}; // in clear: confirmed
+    const QString id = dynamic_cast<MessageWindowWR &>(composer).messageId();
+    zeltest::click(child<QPushButton>(composer, "SendButton"));
+
+    const int boxes = ui.count(Kind::MessageBox);
+    QElapsedTimer clock;
+    clock.start();
+    send();
+    EXPECT_LT(clock.elapsed(), 5000);
+    const QStringList told = ui.texts(Kind::MessageBox).mid(boxes);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(QString::fromUtf8("Envoi impossible : aucun serveur d'envoi (SMTP) n'est indiqué ; "
+                                                     "indiquez-le dans les Préférences.")))
+        << qPrintable(told[0]);
+    EXPECT_EQ(folderOf(id), "Sortie");
+
+    setUpAccount();
+    send();
+    EXPECT_EQ(ui.texts(Kind::MessageBox).mid(boxes + 1), QStringList());
+    EXPECT_EQ(smtp.delivered(recipient).size(), 1);
+    EXPECT_EQ(folderOf(id), "Envoye");
+}
+
+// Two composers open side by side, the first with a 20 MB scan attached; each OK queues its own message, and after
+// the program is quit and started again one "Envoi" delivers both, once each, with the scan byte for byte.
+TEST_F(UserPaths, TwoComposersAtOnceAndALargeAttachment)
+{
+    gestionmail &engine = *app.fgestion;
+    engine.fPrefexpeimmediate = false;
+    const QString recipient = SmtpTestServer::uniqueName("radio");
+    QByteArray scan(20 * 1024 * 1024, '\0');
+    for (qsizetype i = 0; i < scan.size(); ++i)
+        scan[i] = char((i * 7919) >> 3);
+    const QString scanPath = home() + "/scanner IRM.pdf";
+    {
+        QFile file(scanPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(scan) == scan.size());
+    }
+
+    QWidget &first = newComposer();
+    address(first, "Radio", recipient + "@example.org");
+    type(&child(first, "SubjectField"), QStringLiteral("IRM de Mme Faure"));
+    ui.chosenPaths = {scanPath};
+    zeltest::click(child<QPushButton>(first, "BevelButton1"));
+    QWidget &second = newComposerBeside(first);
+    address(second, "Radio", recipient + "@example.org");
+    type(&child(second, "SubjectField"), QStringLiteral("Rendez-vous de M. Roux"));
+    type(&child(second, "messagefield"), QStringLiteral("Mardi 9 h."));
+    type(&child(first, "messagefield"), QStringLiteral("IRM ci-jointe."));
+    const QString firstId = dynamic_cast<MessageWindowWR &>(first).messageId();
+    const QString secondId = dynamic_cast<MessageWindowWR &>(second).messageId();
+    ASSERT_NE(firstId, secondId);
+    ui.questionAnswers = {true, true}; // in clear: confirmed
+    zeltest::click(child<QPushButton>(second, "SendButton"));
+    zeltest::click(child<QPushButton>(first, "SendButton"));
+    restart();
+    setUpAccount();
+    const int boxes = ui.count(Kind::MessageBox);
+    send();
+
+    EXPECT_EQ(ui.texts(Kind::MessageBox).mid(boxes), QStringList());
+    EXPECT_EQ(folderOf(firstId), "Envoye");
+    EXPECT_EQ(folderOf(secondId), "Envoye");
+    const auto delivered = smtp.delivered(recipient);
+    ASSERT_EQ(delivered.size(), 2);
+    QMap<QString, ParsedMail> bySubject;
+    for (const auto &delivery : delivered) {
+        const ParsedMail mail = parseMail(delivery.message);
+        bySubject.insert(mail.subject, mail);
+    }
+    ASSERT_EQ(bySubject.keys(), QStringList({"IRM de Mme Faure", "Rendez-vous de M. Roux"}));
+    const ParsedMail &irm = bySubject["IRM de Mme Faure"];
+    ASSERT_EQ(irm.parts.size(), 2);
+    // Each text after its patient header.
+    EXPECT_TRUE(irm.parts[0].payload.contains("IRM ci-jointe.")) << irm.parts[0].payload.toStdString();
+    EXPECT_EQ(irm.parts[1].filename, "scanner IRM.pdf");
+    EXPECT_TRUE(irm.parts[1].payload == scan);
+    EXPECT_TRUE(bySubject["Rendez-vous de M. Roux"].parts.value(0).payload.contains("Mardi 9 h."));
 }
 
 // Mail as it comes: collected with "Relève", listed and read in the program's windows, one message deleted and
