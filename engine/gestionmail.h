@@ -273,6 +273,9 @@ private:
     void reportMissingFolders(const QString &folder);
     int openIndex(const QString &folder);
     bool hasIndexTable();
+    // The outbox rows made to follow its directories after a stop between the two (a kill, a power cut): a
+    // queued entry without its row is listed, a row whose entry went to the sent folder follows it.
+    void reconcileOutbox();
     // The index row of a message directory, added but not committed, and pushed to its folder's window; listed
     // under dossier, or the directory's name.
     bool indexMessage(int folder, const QString &dir, const QString &dossier = {});
@@ -310,6 +313,8 @@ private:
     QString finishSentEntry();
     // The row of a message whose directory is in the sent folder follows it there.
     void listAsSent(const QString &id);
+    // The entry's directory left the outbox for the sent folder.
+    bool movedToSentFolder(const QString &id) const;
     MessageInfos m_infos;
     // What the SMTP clients report to.
     std::unique_ptr<SendHost> m_sendHost;

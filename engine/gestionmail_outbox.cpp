@@ -1,4 +1,5 @@
-// The end of an outbox entry's life: sent, it moves to the sent folder; abandoned, it goes to the Trash.
+// The end of an outbox entry's life: sent, it moves to the sent folder; abandoned, it goes to the Trash. After a stop
+// between a directory's move and its row's, the rows are made to follow the directories.
 #include "engine/gestionmail.h"
 
 #include "engine/sent_forms.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 bool gestionmail::MessageSent()
 {
@@ -29,6 +31,12 @@ bool gestionmail::MessageSent()
     QFile::remove(QDir(target).filePath(QLatin1String(sentforms::kFile)));
     listAsSent(id);
     return true;
+}
+
+bool gestionmail::movedToSentFolder(const QString &id) const
+{
+    const QString source = messageDirectory(userfolder::kOutbox, id);
+    return !source.isEmpty() && !QFileInfo::exists(source) && QFileInfo(messageDirectory(userfolder::kSent, id)).isDir();
 }
 
 void gestionmail::listAsSent(const QString &id)
@@ -61,4 +69,31 @@ void gestionmail::cleanoutbasket()
         if (QFileInfo(entry).isDir() && !QFileInfo::exists(entry + QLatin1String("/corps.txt")))
             files::moveToTrash(entry);
     }
+}
+
+void gestionmail::reconcileOutbox()
+{
+    const QString outbox = fclasseurs[userfolder::kOutbox];
+    if (outbox.isEmpty())
+        return;
+    const std::optional<SqlRows> rows = fdb.select(QStringLiteral("select dossier, classeur from messages"));
+    if (!rows)
+        return;
+    QSet<QString> listed;
+    const QString outboxName = userfolder::folderName(userfolder::kOutbox);
+    for (int row = 0; row < rows->size(); ++row) {
+        const QString id = rows->value(row, 0).toString();
+        listed.insert(id);
+        if (rows->value(row, 1).toString() == outboxName && movedToSentFolder(id))
+            listAsSent(id);
+    }
+    bool added = false;
+    for (const QString &id : files::entriesSortedByName(outbox)) {
+        const QString dir = QDir(outbox).filePath(id);
+        // Only queued entries: a directory without its text is a draft.
+        if (!listed.contains(id) && QFileInfo::exists(QDir(dir).filePath(QLatin1String(messagefiles::kBody))))
+            added = indexMessage(userfolder::kOutbox, dir, id) || added;
+    }
+    if (added)
+        fdb.commit();
 }

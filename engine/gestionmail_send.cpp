@@ -80,8 +80,7 @@ std::optional<OutboxEntryForms> gestionmail::nextOutboxEntry()
         entry.id = m_sendQueue.takeFirst();
         const QString directory = messageDirectory(userfolder::kOutbox, entry.id);
         // Moved to the sent folder by a run that stopped before its row followed: it went, and is listed there.
-        if (!directory.isEmpty() && !QFileInfo::exists(directory)
-            && QFileInfo(messageDirectory(userfolder::kSent, entry.id)).isDir()) {
+        if (movedToSentFolder(entry.id)) {
             listAsSent(entry.id);
             continue;
         }

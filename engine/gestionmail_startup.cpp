@@ -205,8 +205,10 @@ int gestionmail::openIndex(const QString &folder)
 {
     fdb.close();
     fdb.setDatabaseFile(QDir(folder).absoluteFilePath(QString::fromLatin1(userfolder::kIndexFile)));
-    if (fdb.connect() && hasIndexTable())
+    if (fdb.connect() && hasIndexTable()) {
+        reconcileOutbox();
         return 0;
+    }
     // The table and its rebuild are one transaction: a start that dies during the rebuild leaves a file
     // without the table, which the next start fills again, never an index that silently lacks messages.
     if ((fdb.isConnected() || fdb.createDatabaseFile()) && fdb.execute(QString::fromLatin1(kCreateIndex))) {

@@ -289,6 +289,35 @@ TEST_F(UserPaths, AMessageMovedBeforeItsRowFollowedIsListedAsSent)
               QStringList{QStringLiteral("|%1@example.org||ECG de M. Roux").arg(recipient)});
 }
 
+// A message queued with OK whose index row a power cut lost (the files were on the disk, the row was not yet): the
+// next start lists it in "Sortie" again, and "Envoi" sends it once.
+TEST_F(UserPaths, AQueuedMessageWhoseRowWasLostIsListedAndSentAfterARestart)
+{
+    gestionmail &engine = *app.fgestion;
+    engine.fPrefexpeimmediate = false;
+    const QString recipient = SmtpTestServer::uniqueName("ortho");
+    QWidget &composer = newComposer();
+    address(composer, "Ortho", recipient + "@example.org");
+    type(&child(composer, "SubjectField"), QStringLiteral("Bilan orthophonique"));
+    ui.questionAnswers = {true}; // in clear: confirmed
+    const QString id = dynamic_cast<MessageWindowWR &>(composer).messageId();
+    zeltest::click(child<QPushButton>(composer, "SendButton"));
+    ASSERT_EQ(folderOf(id), "Sortie");
+
+    app.Event_Close();
+    qtest::sqliteCli(userFolder() + "/toc2.rdb", "delete from messages where dossier='" + id + "'");
+    restart();
+    setUpAccount();
+
+    EXPECT_EQ(rows(folderWindow("ClasseursSortie", userfolder::kOutbox)),
+              QStringList{QStringLiteral("|%1@example.org||Bilan orthophonique").arg(recipient)});
+    const int boxes = ui.count(Kind::MessageBox);
+    send();
+    EXPECT_EQ(ui.texts(Kind::MessageBox).mid(boxes), QStringList());
+    EXPECT_EQ(smtp.delivered(recipient).size(), 1);
+    EXPECT_EQ(folderOf(id), "Envoye");
+}
+
 // Every file write refused, as on a full disk, from the click on "Envoi": the run stops, said in French, without
 // blaming the messages; with room again the next "Envoi" sends each once.
 TEST_F(UserPaths, AFullDiskStopsTheSendAndTheNextOneSendsEachMessageOnce)
