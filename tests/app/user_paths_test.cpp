@@ -189,6 +189,20 @@ protected:
         ASSERT_TRUE(chosen);
     }
 
+    // A message in clear written in a new composer to one new contact and queued with OK; its id.
+    QString queueInClear(const QString &contact, const QString &email, const QString &subject, const QString &body = {})
+    {
+        QWidget &composer = newComposer();
+        address(composer, contact, email);
+        type(&child(composer, "SubjectField"), subject);
+        type(&child(composer, "messagefield"), body);
+        ui.questionAnswers = {true}; // in clear: confirmed
+        const QString id = dynamic_cast<MessageWindowWR &>(composer).messageId();
+        zeltest::click(child<QPushButton>(composer, "SendButton"));
+        EXPECT_EQ(folderOf(id), "Sortie");
+        return id;
+    }
+
     QString folderOf(const QString &id) const
     {
         return qtest::sqliteCli(userFolder() + "/toc2.rdb", "select group_concat(classeur) from messages where dossier='"
@@ -266,14 +280,8 @@ TEST_F(UserPaths, AMessageMovedBeforeItsRowFollowedIsListedAsSent)
     gestionmail &engine = *app.fgestion;
     engine.fPrefexpeimmediate = false;
     const QString recipient = SmtpTestServer::uniqueName("cardio");
-    QWidget &composer = newComposer();
-    address(composer, "Cardio", recipient + "@example.org");
-    type(&child(composer, "SubjectField"), QStringLiteral("ECG de M. Roux"));
-    type(&child(composer, "messagefield"), QStringLiteral("Tracé normal."));
-    ui.questionAnswers = {true}; // in clear: confirmed
-    const QString id = dynamic_cast<MessageWindowWR &>(composer).messageId();
-    zeltest::click(child<QPushButton>(composer, "SendButton"));
-    ASSERT_EQ(folderOf(id), "Sortie");
+    const QString id =
+        queueInClear("Cardio", recipient + "@example.org", "ECG de M. Roux", QString::fromUtf8("Tracé normal."));
 
     // What the killed run left.
     ASSERT_TRUE(QDir().rename(userFolder() + "/Sortie/" + id, userFolder() + "/Envoye/" + id));
@@ -296,13 +304,7 @@ TEST_F(UserPaths, AQueuedMessageWhoseRowWasLostIsListedAndSentAfterARestart)
     gestionmail &engine = *app.fgestion;
     engine.fPrefexpeimmediate = false;
     const QString recipient = SmtpTestServer::uniqueName("ortho");
-    QWidget &composer = newComposer();
-    address(composer, "Ortho", recipient + "@example.org");
-    type(&child(composer, "SubjectField"), QStringLiteral("Bilan orthophonique"));
-    ui.questionAnswers = {true}; // in clear: confirmed
-    const QString id = dynamic_cast<MessageWindowWR &>(composer).messageId();
-    zeltest::click(child<QPushButton>(composer, "SendButton"));
-    ASSERT_EQ(folderOf(id), "Sortie");
+    const QString id = queueInClear("Ortho", recipient + "@example.org", "Bilan orthophonique");
 
     app.Event_Close();
     qtest::sqliteCli(userFolder() + "/toc2.rdb", "delete from messages where dossier='" + id + "'");
@@ -325,16 +327,8 @@ TEST_F(UserPaths, AFullDiskStopsTheSendAndTheNextOneSendsEachMessageOnce)
     gestionmail &engine = *app.fgestion;
     engine.fPrefexpeimmediate = false;
     const QString recipient = SmtpTestServer::uniqueName("dermato");
-    QStringList ids;
-    for (const char *subject : {"Biopsie de Mme Petit", "Biopsie de M. Blanc"}) {
-        QWidget &composer = newComposer();
-        address(composer, "Dermato", recipient + "@example.org");
-        type(&child(composer, "SubjectField"), QString::fromUtf8(subject));
-        type(&child(composer, "messagefield"), QStringLiteral("Compte rendu joint."));
-        ui.questionAnswers = {true}; // in clear: confirmed
-        ids << dynamic_cast<MessageWindowWR &>(composer).messageId();
-        zeltest::click(child<QPushButton>(composer, "SendButton"));
-    }
+    const QStringList ids = {queueInClear("Dermato", recipient + "@example.org", "Biopsie de Mme Petit"),
+                             queueInClear("Dermato", recipient + "@example.org", "Biopsie de M. Blanc")};
 
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{};
@@ -369,12 +363,7 @@ TEST_F(UserPaths, WithoutASendingServerEnvoiSaysWhereToGiveIt)
     engine.fPrefexpeimmediate = false;
     engine.fPrefSMTPserveur.clear();
     const QString recipient = SmtpTestServer::uniqueName("kine");
-    QWidget &composer = newComposer();
-    address(composer, "Kiné", recipient + "@example.org");
-    type(&child(composer, "SubjectField"), QStringLiteral("Ordonnance"));
-    ui.questionAnswers = {true}; // in clear: confirmed
-    const QString id = dynamic_cast<MessageWindowWR &>(composer).messageId();
-    zeltest::click(child<QPushButton>(composer, "SendButton"));
+    const QString id = queueInClear(QString::fromUtf8("Kiné"), recipient + "@example.org", "Ordonnance");
 
     const int boxes = ui.count(Kind::MessageBox);
     QElapsedTimer clock;
