@@ -177,8 +177,8 @@ public:
     // delimiter line that opens a part.
     std::optional<int> brevanneTraiterBlock(std::string_view body, std::string_view delimiter, int depth);
 
-    // A message without a text body is given one: the first other text meant to be read, else the readable text
-    // of its HTML body.
+    // A message without a text body, or with a blank one, is given one: the first other text meant to be read,
+    // else the readable text of its HTML body.
     void finish();
 
 private:
@@ -194,11 +194,12 @@ private:
     size_t m_parts = 0;
     std::optional<std::string> m_textStandIn;
     std::optional<std::string> m_htmlStandIn; // as UTF-8
+    bool m_blankText = false;                  // the text body holds nothing but blanks
 };
 
 bool SplitRun::mayStandIn(const Content &content, PartKind wanted, PartKind settled) const
 {
-    if (m_outputs.textTaken() || content.disposition == "attachment")
+    if ((m_outputs.textTaken() && !m_blankText) || content.disposition == "attachment")
         return false;
     if (content.type == "text/html" || wanted == PartKind::Html)
         return !m_htmlStandIn;
@@ -236,6 +237,8 @@ OutputFiles::Result SplitRun::processdata(
         noteStandIn(content, wanted, data);
     if (kind == PartKind::Text && !forced)
         data = storage = textToWindows1252(data, content.charset);
+    if (kind == PartKind::Text)
+        m_blankText = data.find_first_not_of(" \t\r\n") == std::string_view::npos;
     return m_outputs.write(kind, name, data);
 }
 
@@ -287,7 +290,8 @@ std::optional<int> SplitRun::brevanneTraiterBlock(std::string_view body, std::st
 
 void SplitRun::finish()
 {
-    if (m_outputs.textTaken())
+    // Some mailers write a blank text part beside the HTML version: the reader must not get an empty message.
+    if (m_outputs.textTaken() && !m_blankText)
         return;
     if (m_textStandIn) {
         m_outputs.settle(PartKind::Text);

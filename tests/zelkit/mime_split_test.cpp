@@ -184,6 +184,19 @@ TEST_F(Splitter, OnlyTheFirstPlainTextIsTheBody)
             { "msg/PJBrutes/6.txt", "no blank line, body all the same" } }));
 }
 
+// Some mailers send a blank text part beside the HTML version: the reader gets the HTML's text, not an empty page.
+TEST_F(Splitter, ABlankTextBesideHtmlGivesWayToTheHtmlText)
+{
+    const std::string message = multipart({
+        part("Content-Type: text/plain; charset=utf-8\n", " \r\n"),
+        part("Content-Type: text/html; charset=utf-8\n", "<p>Glyc\xC3\xA9mie normale</p>"),
+    });
+    EXPECT_EQ(split(message), zelkit::kDemimeOk);
+    EXPECT_EQ(written(),
+        (Files { { "msg/corps.txt", "Glyc\xE9mie normale\r\n" },
+            { "msg/PJBrutes/corps.html", "<p>Glyc\xC3\xA9mie normale</p>" } }));
+}
+
 TEST_F(Splitter, HeadersAreReadAsMailWritesThem)
 {
     struct Case {
