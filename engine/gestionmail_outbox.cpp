@@ -76,22 +76,27 @@ void gestionmail::reconcileOutbox()
     const QString outbox = fclasseurs[userfolder::kOutbox];
     if (outbox.isEmpty())
         return;
-    const std::optional<SqlRows> rows = fdb.select(QStringLiteral("select dossier, classeur from messages"));
+    // Only the outbox's rows are read: the index may list the whole correspondence of years.
+    const std::optional<SqlRows> rows = fdb.select(QStringLiteral("select dossier from messages where classeur=?"),
+                                                   {userfolder::folderName(userfolder::kOutbox)});
     if (!rows)
         return;
     QSet<QString> listed;
-    const QString outboxName = userfolder::folderName(userfolder::kOutbox);
     for (int row = 0; row < rows->size(); ++row) {
         const QString id = rows->value(row, 0).toString();
         listed.insert(id);
-        if (rows->value(row, 1).toString() == outboxName && movedToSentFolder(id))
+        if (movedToSentFolder(id))
             listAsSent(id);
     }
     bool added = false;
     for (const QString &id : files::entriesSortedByName(outbox)) {
         const QString dir = QDir(outbox).filePath(id);
-        // Only queued entries: a directory without its text is a draft.
-        if (!listed.contains(id) && QFileInfo::exists(QDir(dir).filePath(QLatin1String(messagefiles::kBody))))
+        // Only queued entries (a directory without its text is a draft), and never a second row for an id.
+        if (listed.contains(id) || !QFileInfo::exists(QDir(dir).filePath(QLatin1String(messagefiles::kBody))))
+            continue;
+        const std::optional<SqlRows> elsewhere =
+            fdb.select(QStringLiteral("select 1 from messages where dossier=?"), {id});
+        if (elsewhere && elsewhere->isEmpty())
             added = indexMessage(userfolder::kOutbox, dir, id) || added;
     }
     if (added)
