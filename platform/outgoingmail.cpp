@@ -109,14 +109,14 @@ QByteArray crlfLines(const QByteArray &text)
     return out;
 }
 
-QByteArray base64Lines(const QByteArray &data)
+// Appended in place, line by line from one encoding: a large attachment is copied once into the message.
+void appendBase64Lines(QByteArray &out, const QByteArray &data)
 {
     const QByteArray encoded = data.toBase64();
-    QByteArray out;
-    out.reserve(encoded.size() + encoded.size() / kBase64LineLength * 2 + 2);
-    for (qsizetype i = 0; i < encoded.size(); i += kBase64LineLength)
-        out.append(encoded.mid(i, kBase64LineLength)).append("\r\n");
-    return out;
+    out.reserve(out.size() + encoded.size() + encoded.size() / kBase64LineLength * 2 + 2);
+    const QByteArrayView lines(encoded);
+    for (qsizetype i = 0; i < lines.size(); i += kBase64LineLength)
+        out.append(lines.sliced(i, std::min<qsizetype>(kBase64LineLength, lines.size() - i))).append("\r\n");
 }
 
 bool hasLongLine(const QByteArray &crlfText)
@@ -144,16 +144,14 @@ QByteArray newBoundary(const QByteArray &body)
     return boundary;
 }
 
-QByteArray attachmentPart(const OutgoingAttachment &attachment)
+void appendAttachmentPart(QByteArray &out, const OutgoingAttachment &attachment)
 {
-    QByteArray out;
     out += field(kContentType, QStringLiteral("application/octet-stream; name=") + quotedParameter(attachment.Name));
     out += field(kTransferEncoding, QStringLiteral("base64"));
     out += field(QStringLiteral("Content-Disposition"),
                  QStringLiteral("attachment; filename=") + quotedParameter(attachment.Name));
     out += "\r\n";
-    out += base64Lines(attachment.data);
-    return out;
+    appendBase64Lines(out, attachment.data);
 }
 
 } // namespace
@@ -255,7 +253,7 @@ QByteArray OutgoingMail::compose(const QDateTime &date) const
     out += body + "\r\n";
     for (const OutgoingAttachment &attachment : Attachments) {
         out += "--" + boundary + "\r\n";
-        out += attachmentPart(attachment);
+        appendAttachmentPart(out, attachment);
     }
     out += "--" + boundary + "--\r\n";
     return out;

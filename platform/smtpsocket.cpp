@@ -314,7 +314,9 @@ void SMTPSocket::sendData()
     m_step = Step::DataEnd;
     m_replyLines.clear();
     m_idleTimer->start(idleTimeoutMs);
-    m_socket->write(dotStuffed(Messages.first().compose(m_clock.now())) + ".\r\n");
+    QByteArray data = dotStuffed(Messages.first().compose(m_clock.now()));
+    data.append(".\r\n");
+    m_socket->write(data);
 }
 
 void SMTPSocket::refuse(int code, const QString &text)
