@@ -8,17 +8,13 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
+#include <cerrno>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 
 namespace files {
 
@@ -217,7 +213,8 @@ namespace {
 
 // A copy made straight under the target's name when no file has that name: for a message being stored, whose
 // folder nobody sees until it is complete, a half-made copy is never read. The kernel copies the bytes.
-// Nothing when the name is taken (the copy then replaces it as any other does); false when the copy failed.
+// Nothing when the name is taken or the kernel cannot copy between the two (the copy is then made as any other
+// is); false when the copy failed.
 std::optional<bool> copyToNewFile(const QString &source, const QString &target)
 {
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
@@ -230,40 +227,19 @@ std::optional<bool> copyToNewFile(const QString &source, const QString &target)
         ::close(in);
         return error == EEXIST ? std::nullopt : std::optional<bool>(false);
     }
-    bool copied = true;
-    bool byKernel = true;
-    std::vector<char> buffer;
-    for (;;) {
-        ssize_t count = byKernel ? ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0) : 0;
-        if (count < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
-            // Not between these two files: the bytes go through here.
-            byKernel = false;
-            buffer.resize(1 << 16);
-        }
-        if (!byKernel) {
-            count = ::read(in, buffer.data(), buffer.size());
-            for (ssize_t done = 0; count > 0 && done < count;) {
-                const ssize_t written = ::write(out, buffer.data() + done, static_cast<size_t>(count - done));
-                if (written < 0 && errno == EINTR)
-                    continue;
-                if (written <= 0) {
-                    count = -1;
-                    break;
-                }
-                done += written;
-            }
-        }
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0) {
-            copied = count == 0;
-            break;
-        }
-    }
+    ssize_t count;
+    do
+        count = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    while (count > 0 || (count < 0 && errno == EINTR));
+    const bool unsupported = count < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP);
+    bool copied = count == 0;
     ::close(in);
     copied = ::close(out) == 0 && copied;
     if (!copied)
         ::unlink(targetPath.constData());
+    // Not between these two files: copied as any other.
+    if (unsupported)
+        return std::nullopt;
     return copied;
 }
 
@@ -315,7 +291,7 @@ bool FileSystemSync::sync()
 void FileSystemSync::startInBackground()
 {
     wait();
-    m_job = std::async(std::launch::async, [this] { return sync(); });
+    m_job = std::async(std::launch::async, [this] { sync(); });
 }
 
 bool FileSystemSync::wait()

@@ -99,7 +99,7 @@ public:
 private:
     int m_fd;
     std::atomic<bool> m_failed{false};
-    std::future<bool> m_job;
+    std::future<void> m_job;
 };
 
 } // namespace files

@@ -37,9 +37,8 @@ public:
     // Puts on the disk every message filed since the last call, the directories that name them and the index,
     // together with the messages found stored already; only then may the server act on their deletion.
     virtual bool makeDurable() = 0;
-    // Starts putting on the disk, out of the run's way, every message filed since the last call; makeDurable()
-    // then has only the rest to do. False when the batch started before could not be synced (makeDurable()
-    // tries it again).
+    // Starts putting on the disk, out of the run's way, every message filed so far; makeDurable() then has only
+    // the rest to do. False once a sync of this session has failed: makeDurable() then fails too.
     virtual bool syncInBackground() = 0;
     // The status file: -1 while collecting, then the number of messages received.
     virtual void writesemaphore(int n) = 0;
