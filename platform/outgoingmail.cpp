@@ -203,6 +203,26 @@ QString OutgoingMail::envelopeSender() const
     return bareAddress(cleanAddress(FromAddress));
 }
 
+QString OutgoingMail::randomIdPart()
+{
+    QRandomGenerator *random = QRandomGenerator::global();
+    return QString::number(random->generate64(), 36) + u'.' + QString::number(random->generate64(), 36);
+}
+
+QString OutgoingMail::messageId() const
+{
+    const QString sender = envelopeSender();
+    QString domain;
+    for (const QChar c : sender.mid(sender.lastIndexOf(u'@') + 1)) {
+        if ((c.isLetterOrNumber() && c.unicode() < 0x80) || c == u'.' || c == u'-')
+            domain.append(c);
+    }
+    // Without a domain of the sender's, one that belongs to nobody.
+    if (!sender.contains(u'@') || domain.isEmpty())
+        domain = QStringLiteral("zelmora.invalid");
+    return u'<' + m_idPart + u'@' + domain + u'>';
+}
+
 QByteArray OutgoingMail::compose(const QDateTime &date) const
 {
     const bool multipart = !Attachments.isEmpty();
@@ -222,6 +242,7 @@ QByteArray OutgoingMail::compose(const QDateTime &date) const
         out += field(QStringLiteral("To"), m_to.join(QStringLiteral(", ")));
     if (!m_cc.isEmpty())
         out += field(QStringLiteral("CC"), m_cc.join(QStringLiteral(", ")));
+    out += field(QStringLiteral("Message-ID"), messageId());
     for (const auto &[name, value] : m_headers) {
         const bool bodyField = name.compare(kContentType, Qt::CaseInsensitive) == 0
                                || name.compare(kTransferEncoding, Qt::CaseInsensitive) == 0;

@@ -45,8 +45,12 @@ public:
     // has them, else trimmed.
     QStringList envelopeRecipients() const;
     QString envelopeSender() const;
+    // "<" a random part "@" the sender's domain ">": chosen once per message, so that every form sent has its
+    // own and a message composed again keeps it.
+    QString messageId() const;
 
-    // The message text with CR LF line ends, dated `date` (RFC 5322, MIME of RFC 2045 and 2046): a message
+    // The message text with CR LF line ends, dated `date` and identified by messageId() (RFC 5322, MIME of
+    // RFC 2045 and 2046): a message
     // with attachments is multipart/mixed, the body as its first part and then one base64 part per
     // attachment. Header fields are folded; a body with a line longer than SMTP carries goes out
     // quoted-printable (unless it was declared base64).
@@ -60,4 +64,7 @@ private:
     QStringList m_cc;
     QStringList m_bcc;
     QList<QPair<QString, QString>> m_headers;
+    QString m_idPart = randomIdPart();
+
+    static QString randomIdPart();
 };

@@ -1,12 +1,13 @@
 #include "platform/quotedprintable.h"
 
+#include <algorithm>
+
 namespace quotedprintable {
 
 namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
-// "=?UTF-8?Q?" and "?=" around at most this many encoded characters make a word of 75.
-constexpr qsizetype kWordPayload = 75 - 12;
+constexpr qsizetype kWordLength = 75;
 constexpr qsizetype kBodyLine = 76;
 
 void appendEscaped(QByteArray &out, unsigned char c)
@@ -22,15 +23,14 @@ bool literalInWord(unsigned char c)
            || c == '+' || c == '-' || c == '/';
 }
 
-// One character of a word in the Q encoding.
-QByteArray wordCharacter(const QByteArray &utf8)
+// One character of a word in the Q encoding. A blank is written "=20", not "_": some members' programs read
+// the data as a body's quoted-printable, where "_" stays an underscore.
+QByteArray wordCharacter(const QByteArray &bytes)
 {
     QByteArray out;
-    for (const char byte : utf8) {
+    for (const char byte : bytes) {
         const auto c = static_cast<unsigned char>(byte);
-        if (c == ' ')
-            out.append('_');
-        else if (literalInWord(c))
+        if (literalInWord(c))
             out.append(static_cast<char>(c));
         else
             appendEscaped(out, c);
@@ -38,25 +38,36 @@ QByteArray wordCharacter(const QByteArray &utf8)
     return out;
 }
 
+bool fitsLatin1(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+}
+
 } // namespace
 
 QString encodedWords(const QString &text)
 {
+    // ISO-8859-1 whenever the text allows it, as the network's programs write and expect it.
+    const bool latin1 = fitsLatin1(text);
+    const QString open = latin1 ? QStringLiteral("=?iso-8859-1?Q?") : QStringLiteral("=?UTF-8?Q?");
+    const QString close = QStringLiteral("?=");
+    const qsizetype payloadRoom = kWordLength - open.size() - close.size();
     QStringList words;
     QByteArray payload;
     for (qsizetype i = 0; i < text.size();) {
         // A surrogate pair is one character.
         const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QByteArray encoded = wordCharacter(text.mid(i, length).toUtf8());
+        const QString character = text.mid(i, length);
+        const QByteArray encoded = wordCharacter(latin1 ? character.toLatin1() : character.toUtf8());
         i += length;
-        if (payload.size() + encoded.size() > kWordPayload) {
-            words.append(QStringLiteral("=?UTF-8?Q?") + QString::fromLatin1(payload) + QStringLiteral("?="));
+        if (payload.size() + encoded.size() > payloadRoom) {
+            words.append(open + QString::fromLatin1(payload) + close);
             payload.clear();
         }
         payload += encoded;
     }
     if (!payload.isEmpty())
-        words.append(QStringLiteral("=?UTF-8?Q?") + QString::fromLatin1(payload) + QStringLiteral("?="));
+        words.append(open + QString::fromLatin1(payload) + close);
     return words.join(u' ');
 }
 

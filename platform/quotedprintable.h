@@ -6,10 +6,12 @@
 
 namespace quotedprintable {
 
-// The text as RFC 2047 encoded words in UTF-8 with the "Q" encoding, each at most 75 characters, separated by
-// blanks (readers join adjacent words and drop the blanks between them); a character is never split between
-// two words. Only letters, digits and "!*+-/" stay as they are: blanks, "?", "=", "_", quotes and line breaks
-// are encoded, so that nothing in the text ends the word, the quoted parameter or the header line it is in.
+// The text as RFC 2047 encoded words with the "Q" encoding, in ISO-8859-1 when every character fits it, else in
+// UTF-8; each word at most 75 characters, separated by blanks (readers join adjacent words and drop the blanks
+// between them); a character is never split between two words, and every character of the text, blanks
+// included, is inside a word. Only letters, digits and "!*+-/" stay as they are: blanks ("=20"), "?", "=",
+// "_", quotes and line breaks are encoded, so that nothing in the text ends the word, the quoted parameter or
+// the header line it is in, and readers that take "_" as a blank and readers that keep it read the same text.
 // The empty text gives the empty text.
 QString encodedWords(const QString &text);
 

@@ -19,10 +19,12 @@ struct ParsedMail
         QString filename;    // decoded from its encoded words
         QString name;        // the Content-Type name parameter, decoded
         QByteArray payload;  // transfer-decoded
+        QString modernFilename; // the file name as the modern policy (policy.default) reads it
     };
 
     QList<QPair<QString, QString>> headers; // in order, values as written (unfolded)
     QString subject;                        // decoded from its encoded words
+    QString modernSubject;                  // as the modern policy (policy.default) reads it
     QStringList defects;                    // what the parser found wrong
     QList<Part> parts;                      // the leaf parts in order
 
@@ -33,3 +35,9 @@ struct ParsedMail
 
 // Parses a message; a message the oracle cannot read at all fails the calling test.
 ParsedMail parseMail(const QByteArray &message);
+
+// A header value read as some members' programs read subjects: each encoded word's "Q" data decoded as a body's
+// quoted-printable ("=" and two hexadecimal digits stand for a byte, an underscore stays an underscore), the one
+// blank that precedes an encoded word dropped, the text outside the words kept as it is. What the client sends
+// must read the same this way as by the standard readers.
+QString decodeWordsKeepingUnderscores(const QString &value);

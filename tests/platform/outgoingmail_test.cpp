@@ -5,11 +5,13 @@
 #include "platform/testing/mailoracle.h"
 #include "platform/testing/qtprinters.h"
 #include "platform/textcodec.h"
+#include "platform/texthelpers.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTimeZone>
 
 #include <tuple>
@@ -36,14 +38,76 @@ TEST_P(EncodedWords, Encodes)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EncodedWords,
-    ::testing::Values(WordCase{"Plain", "abc", "=?UTF-8?Q?abc?="}, WordCase{"Empty", "", ""},
-                      WordCase{"BlanksAndSpecials", "a b?c=d_e\"f", "=?UTF-8?Q?a_b=3Fc=3Dd=5Fe=22f?="},
-                      WordCase{"OutsideLatin1", QString::fromUtf8("œ €"), "=?UTF-8?Q?=C5=93_=E2=82=AC?="},
-                      WordCase{"LineBreaks", "a\r\nBcc: x", "=?UTF-8?Q?a=0D=0ABcc=3A_x?="},
-                      // 63 characters fill a word; a character never straddles two.
-                      WordCase{"Split", QString(62, u'x') + QString::fromUtf8("é"),
-                               "=?UTF-8?Q?" + QString(62, u'x') + "?= =?UTF-8?Q?=C3=A9?="}),
+    ::testing::Values(WordCase{"Plain", "abc", "=?iso-8859-1?Q?abc?="}, WordCase{"Empty", "", ""},
+                      WordCase{"BlanksAndSpecials", "a b?c=d_e\"f", "=?iso-8859-1?Q?a=20b=3Fc=3Dd=5Fe=22f?="},
+                      WordCase{"Latin1", QString::fromUtf8("résultat"), "=?iso-8859-1?Q?r=E9sultat?="},
+                      WordCase{"OutsideLatin1", QString::fromUtf8("é œ €"), "=?UTF-8?Q?=C3=A9=20=C5=93=20=E2=82=AC?="},
+                      WordCase{"LineBreaks", "a\r\nBcc: x", "=?iso-8859-1?Q?a=0D=0ABcc=3A=20x?="},
+                      // 58 characters fill an ISO-8859-1 word, 63 a UTF-8 one; a character never straddles two.
+                      WordCase{"SplitLatin1", QString(57, u'x') + QString::fromUtf8("é"),
+                               "=?iso-8859-1?Q?" + QString(57, u'x') + "?= =?iso-8859-1?Q?=E9?="},
+                      WordCase{"SplitUtf8", QString(62, u'x') + QString::fromUtf8("€"),
+                               "=?UTF-8?Q?" + QString(62, u'x') + "?= =?UTF-8?Q?=E2=82=AC?="}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The header fields of a composed message with their folding undone.
+QString unfoldedHead(const QByteArray &message)
+{
+    QByteArray head = message.left(message.indexOf("\r\n\r\n"));
+    head.replace("\r\n ", " ").replace("\r\n\t", "\t");
+    return QString::fromLatin1(head);
+}
+
+QString headerValue(const QString &head, const QString &name)
+{
+    const QRegularExpression field("^" + QRegularExpression::escape(name) + ": (.*)$",
+                                   QRegularExpression::MultilineOption);
+    return field.match(head).captured(1).remove(u'\r');
+}
+
+// A subject or an attachment name goes out so that the client's own reader, Python's email package and the
+// members' programs that keep "_" as it is and drop the blank before every encoded word all read the text typed.
+TEST(OutgoingMail, SubjectsAndNamesReadTheSameByEveryReader)
+{
+    const QStringList typed{
+        "Bilan du jour",
+        QString::fromUtf8("Bilan du jour — résultats"),
+        QString::fromUtf8("Résultats d'examen: Hélène Müller"),
+        QString::fromUtf8("€ œ —"),
+        QString::fromUtf8("Compte rendu de consultation du patient, suite à l'hospitalisation en cardiologie, "
+                          "avec œdème et résultats"),
+        QString::fromUtf8("Compte rendu de consultation du patient, suite à l'hospitalisation en cardiologie, "
+                          "avec les résultats complets"),
+        "  deux blancs devant et derrière  ",
+        "a_b = c ? d",
+        "=?iso-8859-1?Q?pas_un_mot?=",
+    };
+    for (const QString &text : typed) {
+        OutgoingMail mail;
+        mail.FromAddress = "cabinet@example.org";
+        mail.AddRecipient("a@example.org");
+        mail.Subject = quotedprintable::encodedWords(text);
+        OutgoingAttachment attachment;
+        attachment.Name = quotedprintable::encodedWords(text);
+        attachment.data = "x";
+        mail.Attachments = {attachment};
+        const QByteArray message = mail.compose(kDate);
+        const QString head = unfoldedHead(message);
+        const QString subject = headerValue(head, "Subject");
+        const qsizetype partStart = message.indexOf("name=\"");
+        const QString name = unfoldedHead(message.mid(partStart)).section(u'"', 1, 1);
+
+        const ParsedMail parsed = parseMail(message);
+        for (const QString &sent : {subject, name}) {
+            EXPECT_EQ(TextHelpers::Decodesubject(sent), text) << sent.toStdString();
+            EXPECT_EQ(decodeWordsKeepingUnderscores(sent), text) << sent.toStdString();
+        }
+        EXPECT_EQ(parsed.modernSubject, text);
+        ASSERT_EQ(parsed.parts.size(), 2);
+        // Python's get_filename() trims the blanks around a name, whatever was sent.
+        EXPECT_EQ(parsed.parts[1].modernFilename, text.trimmed());
+    }
+}
 
 // Every line of a composed message, without its line end.
 QList<QByteArray> linesOf(const QByteArray &text)
@@ -138,7 +202,8 @@ TEST(OutgoingMail, SinglePartMessage)
     const ParsedMail parsed = parseMail(text);
 
     EXPECT_EQ(parsed.defects, QStringList());
-    EXPECT_EQ(parsed.names().mid(0, 6), QStringList({"Date", "Subject", "From", "To", "CC", "X-Priority"}));
+    EXPECT_EQ(parsed.names().mid(0, 7),
+              QStringList({"Date", "Subject", "From", "To", "CC", "Message-ID", "X-Priority"}));
     EXPECT_EQ(parsed.values("Date"), QStringList({"05 Mar 2012 10:04:05 +0100"}));
     EXPECT_EQ(parsed.subject, QString::fromUtf8("Résultats"));
     EXPECT_EQ(parsed.values("To"), QStringList({"a@example.org, b@example.org"}));
@@ -240,12 +305,35 @@ TEST(OutgoingMail, NothingFromTheMessageAddsAHeaderLine)
     EXPECT_EQ(parsed.defects, QStringList());
     EXPECT_EQ(parsed.values("X-Injected"), QStringList());
     EXPECT_EQ(parsed.values("Bcc"), QStringList());
-    EXPECT_EQ(parsed.names(), QStringList({"Date", "Subject", "From", "To", "CC", "References", "MIME-Version",
-                                           "Content-Type"}));
+    EXPECT_EQ(parsed.names(), QStringList({"Date", "Subject", "From", "To", "CC", "Message-ID", "References",
+                                           "MIME-Version", "Content-Type"}));
     ASSERT_EQ(parsed.parts.size(), 2);
     EXPECT_EQ(parsed.parts[1].filename, "x  X-Injected: name");
     for (const QString &address : mail.envelopeRecipients() + QStringList{mail.envelopeSender()})
         EXPECT_FALSE(address.contains(u'\r') || address.contains(u'\n')) << qPrintable(address);
+}
+
+// One identifier per message, kept when it is composed again, in the sender's domain.
+TEST(OutgoingMail, EveryMessageHasAnIdentifierOfItsOwn)
+{
+    const QRegularExpression form("^<[0-9a-z]+\\.[0-9a-z]+@([^<>@]+)>$");
+    QStringList ids;
+    for (const auto &[sender, domain] : {std::pair<QString, QString>{"Cabinet <cabinet@example.org>", "example.org"},
+                                         {"cabinet@example.org", "example.org"},
+                                         {"cabinet@example.org", "example.org"},
+                                         {"sans-domaine", "zelmora.invalid"},
+                                         {"x@exa mple\r\n.org", "example.org"}}) {
+        OutgoingMail mail;
+        mail.FromAddress = sender;
+        mail.AddRecipient("a@example.org");
+        const ParsedMail first = parseMail(mail.compose(kDate));
+        ASSERT_EQ(first.values("Message-ID"), QStringList{mail.messageId()});
+        EXPECT_EQ(form.match(mail.messageId()).captured(1), domain) << qPrintable(mail.messageId());
+        EXPECT_EQ(parseMail(mail.compose(kDate.addSecs(60))).values("Message-ID"), QStringList{mail.messageId()});
+        ids.append(mail.messageId());
+    }
+    ids.removeDuplicates();
+    EXPECT_EQ(ids.size(), 5);
 }
 
 TEST(OutgoingMail, EnvelopeAddresses)

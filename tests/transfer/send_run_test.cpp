@@ -12,6 +12,7 @@
 #include "platform/testing/testsupport.h"
 #include "platform/testing/trustedauthority.h"
 #include "platform/textcodec.h"
+#include "platform/texthelpers.h"
 #include "platform/zelvaron.h"
 #include "temp_dir.h"
 #include "transfer/pop.h"
@@ -171,7 +172,8 @@ TEST_F(SendRun, AnEntryGoesOutInItsThreeFormsOverOneConnection)
     const QString clear = SmtpTestServer::uniqueName("clair"), clearCc = SmtpTestServer::uniqueName("clair-cc"),
                   clearBcc = SmtpTestServer::uniqueName("clair-cci"), smime = SmtpTestServer::uniqueName("smime"),
                   network = SmtpTestServer::uniqueName("reseau"), networkCc = SmtpTestServer::uniqueName("reseau-cc");
-    const QString id = queue({{"Subject", QString::fromUtf8("Résultats"), ""},
+    const QString subject = QString::fromUtf8("Bilan du jour — résultats");
+    const QString id = queue({{"Subject", subject, ""},
                               {"To", at(clear), "En Clair"},
                               {"Cc", at(clearCc), "En Clair"},
                               {"Bcc", at(clearBcc), "En Clair"},
@@ -202,7 +204,6 @@ TEST_F(SendRun, AnEntryGoesOutInItsThreeFormsOverOneConnection)
     EXPECT_EQ(clearBox[0].session.value("from"), "<" + kFrom + ">");
     const ParsedMail clearMail = parseMail(clearBox[0].message);
     EXPECT_EQ(clearMail.defects, QStringList());
-    EXPECT_EQ(clearMail.values("Subject"), QStringList{"=?UTF-8?Q?R=C3=A9sultats?="});
     EXPECT_EQ(clearMail.values("From"), QStringList{kFrom});
     EXPECT_EQ(clearMail.values("To"), QStringList{at(clear)});
     EXPECT_EQ(clearMail.values("CC"), QStringList{at(clearCc)});
@@ -218,9 +219,9 @@ TEST_F(SendRun, AnEntryGoesOutInItsThreeFormsOverOneConnection)
     ASSERT_EQ(smimeBox.size(), 1);
     const ParsedMail smimeMail = parseMail(smimeBox[0].message);
     EXPECT_EQ(smimeMail.defects, QStringList());
-    EXPECT_EQ(smimeMail.names(), QStringList({"Date", "Subject", "From", "To", "MIME-Version", "X-Mailer", "References",
-                                              "In-Reply-To", "X-Priority", "Content-type", "Content-Transfer-Encoding",
-                                              "Content-Disposition"}));
+    EXPECT_EQ(smimeMail.names(), QStringList({"Date", "Subject", "From", "To", "Message-ID", "MIME-Version", "X-Mailer",
+                                              "References", "In-Reply-To", "X-Priority", "Content-type",
+                                              "Content-Transfer-Encoding", "Content-Disposition"}));
     EXPECT_EQ(smimeMail.values("X-Mailer"), QStringList{"ZELMORA"});
     EXPECT_EQ(smimeMail.values("References"), QStringList{id});
     EXPECT_EQ(smimeMail.values("In-Reply-To"), QStringList{kFrom});
@@ -259,6 +260,23 @@ TEST_F(SendRun, AnEntryGoesOutInItsThreeFormsOverOneConnection)
     ASSERT_TRUE(extractedFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(extractedFile.readAll(), attachmentData);
 
+    // Each form dated, with an identifier of its own, and a subject that the client's reader, the modern
+    // reader of Python's email package and the members' programs (which keep "_" and drop the blank before
+    // an encoded word) all read as typed.
+    QStringList ids;
+    for (const ParsedMail *mail : {&clearMail, &smimeMail, &networkMail}) {
+        EXPECT_EQ(mail->values("Date").size(), 1);
+        ASSERT_EQ(mail->values("Message-ID").size(), 1);
+        EXPECT_TRUE(mail->values("Message-ID")[0].endsWith("@example.org>")) << qPrintable(mail->values("Message-ID")[0]);
+        ids.append(mail->values("Message-ID")[0]);
+        const QString sent = mail->values("Subject").value(0).remove("\r\n");
+        EXPECT_EQ(TextHelpers::Decodesubject(sent), subject);
+        EXPECT_EQ(decodeWordsKeepingUnderscores(sent), subject);
+        EXPECT_EQ(mail->modernSubject, subject);
+    }
+    ids.removeDuplicates();
+    EXPECT_EQ(ids.size(), 3);
+
     // In the order clear, S/MIME, network, then the entry is in the sent folder.
     EXPECT_LT(clearBox[0].session.value("seq").toInt(), smimeBox[0].session.value("seq").toInt());
     EXPECT_LT(smimeBox[0].session.value("seq").toInt(), networkBox[0].session.value("seq").toInt());
@@ -287,7 +305,7 @@ TEST_F(SendRun, TheSubmissionPortAndThePop3Account)
     const auto box = servers().delivered(to);
     ASSERT_EQ(box.size(), 1);
     EXPECT_EQ(box[0].session.value("auth"), user);
-    EXPECT_EQ(parseMail(box[0].message).values("Subject"), QStringList{"=?UTF-8?Q?abc?="});
+    EXPECT_EQ(parseMail(box[0].message).values("Subject"), QStringList{"=?iso-8859-1?Q?abc?="});
     EXPECT_EQ(folderOf(id), "Envoye");
 }
 
@@ -313,7 +331,7 @@ TEST_F(SendRun, NothingInTheEntryAddsAHeaderLineOrARecipient)
     ASSERT_EQ(box.size(), 1);
     const ParsedMail mail = parseMail(box[0].message);
     EXPECT_EQ(mail.defects, QStringList());
-    EXPECT_EQ(mail.names(), QStringList({"Date", "Subject", "From", "To", "MIME-Version", "Content-Type"}));
+    EXPECT_EQ(mail.names(), QStringList({"Date", "Subject", "From", "To", "Message-ID", "MIME-Version", "Content-Type"}));
     EXPECT_EQ(mail.subject, subject);
     ASSERT_EQ(mail.parts.size(), 2);
     EXPECT_EQ(mail.parts[1].filename, name);
