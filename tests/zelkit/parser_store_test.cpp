@@ -115,6 +115,36 @@ TEST(ParserStore, AFailedWriteKeepsTheStoredCopy)
     EXPECT_EQ(after.substr(email.getPosDebut() + 256), message(5000, "Second"));
 }
 
+// An old entry that cannot be retired takes the new one back with it: the error means nothing was stored, and
+// trying again never leaves two copies.
+TEST(ParserStore, AnOldEntryThatCannotBeRetiredLeavesTheFileAsItWas)
+{
+    zeltest::TempDir dir;
+    Email email = stored(dir, "Subject: s\r\n\r\nbonjour!");
+    ASSERT_EQ(email.save(), 0);
+    const std::filesystem::path path = dir.path() / "Entree0.abx";
+    const std::string before = zeltest::readFile(path);
+    ASSERT_EQ(before.size(), 292u);
+    const std::string identifier = email.getIDUnique();
+
+    email.setIDUnique("renamed meanwhile");
+    ASSERT_EQ(email.setMailContent(message(100, "Change")), 0);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_EQ(email.save(), kEmailOtherEntry);
+        EXPECT_EQ(zeltest::readFile(path), before);
+        EXPECT_EQ(email.getPosDebut(), 14);
+        EXPECT_EQ(email.getPosFin(), 292);
+        EXPECT_TRUE(email.isSaveNeeded());
+    }
+
+    email.setIDUnique(identifier);
+    ASSERT_EQ(email.save(), 0);
+    const std::string after = zeltest::readFile(path);
+    EXPECT_EQ(after.size(), 292u + 14 + 256 + 100);
+    EXPECT_EQ(after.substr(14, 278), std::string(278, '\0'));
+    EXPECT_EQ(after.substr(292 + 270), message(100, "Change"));
+}
+
 TEST(ParserStore, LoadsItsOwnEntryOnly)
 {
     zeltest::TempDir dir;

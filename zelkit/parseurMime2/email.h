@@ -270,7 +270,8 @@ public:
     int getIDUnique(char *destination) { return copyToCaller(getIDUnique(), destination, kEmailNoBuffer); }
     int setIDUnique(std::string_view identifier) { return setPatientField(m_idUnique, identifier, 255); }
 
-    // Appends the raw message to the content file when it changed (its old entry erased first).
+    // Appends the raw message to the content file when it changed, then erases its old entry; when that entry
+    // cannot be erased, the new one is taken back and the error returned, the message still to be saved.
     int save();
     // Reads the raw message back from its entry and parses it.
     int loadContent();
@@ -308,8 +309,12 @@ private:
     void setField(std::string &field, std::string_view value);
     int ensureLoaded();
     int ensureParsed();
-    // Appends the raw message as a new entry of the content file; the positions then name it.
-    int appendEntry();
+    // Appends the raw message as a new entry of the content file at path (the caller holds the mutex); the
+    // positions then name it, and sizeBefore is the file's length before it.
+    int appendEntry(const std::string &path, const std::string &identifier, long &sizeBefore);
+    // Zeroes the entry between start and end of the content file at path when it carries the message's
+    // identifier (the caller holds the mutex).
+    int zeroEntry(const std::string &path, int32_t start, int32_t end);
     int applyHeaders(const std::vector<HeaderField> &fields, std::string &boundary);
     int cutParts(std::string_view body, const std::string &boundary);
 

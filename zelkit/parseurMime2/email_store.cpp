@@ -134,24 +134,33 @@ int Email::save()
         m_changed = false;
         return 0;
     }
+    const std::string &identifier = getIDUnique();
+    // One hold for the whole store: no other message of the mailbox appends between our entry and its removal.
+    const ZelMutexHold hold(m_mutex);
+    const std::string path = getContentFileCompletePath();
     // The new entry is written first and the old one retired only then, so that a write that fails (a full disk)
-    // leaves the stored copy as it was.
+    // leaves the stored copy as it was. When the old one cannot be retired, the new one is taken back: an error
+    // always means that nothing changed, and a caller that tries again stores one copy, not two.
     const int32_t oldStart = m_posDebut;
     const int32_t oldEnd = m_posFin;
-    if (const int status = appendEntry())
+    long sizeBefore = 0;
+    if (const int status = appendEntry(path, identifier, sizeBefore))
         return m_lastError = status;
-    m_changed = false;
-    if (oldEnd != 0)
-        if (const int status = cleanOldContent(oldStart, oldEnd))
+    if (oldEnd != 0) {
+        if (const int status = zeroEntry(path, oldStart, oldEnd)) {
+            [[maybe_unused]] const int cut = truncate(path.c_str(), sizeBefore);
+            m_posDebut = oldStart;
+            m_posFin = oldEnd;
             return m_lastError = status;
+        }
+    }
+    m_changed = false;
     return 0;
 }
 
-int Email::appendEntry()
+int Email::appendEntry(const std::string &path, const std::string &identifier, long &sizeBefore)
 {
-    const std::string &identifier = getIDUnique();
-    const ZelMutexHold hold(m_mutex);
-    const File file(m_contentFileName.empty() ? nullptr : std::fopen(getContentFileCompletePath().c_str(), "ab"));
+    const File file(m_contentFileName.empty() ? nullptr : std::fopen(path.c_str(), "ab"));
     if (!file)
         return kEmailNoContentFile;
     // Unbuffered, so that nothing of a failed entry is left to be written when the file is closed.
@@ -172,6 +181,7 @@ int Email::appendEntry()
         }
         return kEmailWriteFailed;
     }
+    sizeBefore = before;
     m_posDebut = static_cast<int32_t>(start);
     m_posFin = static_cast<int32_t>(end);
     return 0;
@@ -209,7 +219,12 @@ int Email::loadContent()
 int Email::cleanOldContent(int32_t start, int32_t end)
 {
     const ZelMutexHold hold(m_mutex);
-    const File file(m_contentFileName.empty() ? nullptr : std::fopen(getContentFileCompletePath().c_str(), "r+b"));
+    return zeroEntry(getContentFileCompletePath(), start, end);
+}
+
+int Email::zeroEntry(const std::string &path, int32_t start, int32_t end)
+{
+    const File file(m_contentFileName.empty() ? nullptr : std::fopen(path.c_str(), "r+b"));
     if (!file)
         return kEmailNoContentFile;
     if (end - start < static_cast<int32_t>(kIdentifierField) || fileSize(file.get()) < end
