@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <sys/resource.h>
@@ -169,6 +170,58 @@ TEST(ParserStore, LoadsItsOwnEntryOnly)
     back.setIDUnique(email.getIDUnique());
     back.setPosFin(1 << 30);
     EXPECT_EQ(back.loadContent(), kEmailOtherEntry);
+}
+
+// A message read back from its record that cannot be loaded or parsed says so: its accessors return the error
+// instead of reading it as an empty message, and its counts are 0 with the error kept as the last one.
+TEST(ParserStore, AMessageThatCannotBeReadBackReportsWhy)
+{
+    const struct {
+        const char *name;
+        std::string text;
+        std::function<void(const std::filesystem::path &, Email &)> spoil;
+        int error;
+    } cases[] = {
+        {"content file gone", message(300), [](const auto &file, Email &) { std::filesystem::remove(file); },
+         kEmailNoContentFile},
+        {"entry not its own", message(300), [](const auto &, Email &back) { back.setIDUnique("someone else"); },
+         kEmailOtherEntry},
+        {"text that does not parse", "Content-Type: multipart/mixed; boundary=\r\n\r\n--\r\nx",
+         [](const auto &, Email &) {}, kEmailNoBoundary},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        zeltest::TempDir dir;
+        Email email;
+        email.setWorkFolder(dir.folder());
+        email.setNomBal("Entree");
+        ASSERT_EQ(email.setMailContent(c.text), 0);
+        ASSERT_EQ(email.save(), 0);
+        std::string record;
+        ASSERT_EQ(email.getTocContent(record, 2), 0);
+        Email back;
+        ASSERT_EQ(back.initFromToc(record, "Entree", "", 2), 0);
+        back.setWorkFolder(dir.folder());
+        c.spoil(dir.path() / "Entree0.abx", back);
+
+        EXPECT_EQ(back.getNumberOfPart(), 0u);
+        EXPECT_EQ(back.getLastError(), c.error);
+        EXPECT_EQ(back.getNumberOfHeader(), 0u);
+        EXPECT_EQ(back.getNumberOfPj(), 0u);
+        std::string_view line;
+        EXPECT_EQ(back.getHeaderAt(0, line), c.error);
+        EXPECT_EQ(back.getFirstHeader(line), c.error);
+        char buffer[400] = "untouched";
+        EXPECT_EQ(back.getReplyTo(buffer), c.error);
+        EXPECT_EQ(back.removeMailPart(std::size_t{0}), c.error);
+        MailPart *part = nullptr;
+        EXPECT_EQ(back.getFirstPart(part), kEmailNoSuchEntry);
+        EXPECT_EQ(part, nullptr);
+        if (c.error != kEmailNoBoundary) {
+            EXPECT_EQ(back.getMailContent(buffer), c.error);
+            EXPECT_STREQ(buffer, "untouched");
+        }
+    }
 }
 
 TEST(ParserStore, RecordsOfTheThreeTypes)

@@ -371,23 +371,28 @@ void Email::setField(std::string &field, std::string_view value)
     m_changed = true;
 }
 
+// A message with no entry in a content file has nothing to read back: it is empty, not unreadable.
 int Email::ensureLoaded()
 {
-    return m_loaded ? 0 : loadContent();
+    if (m_loaded || m_posFin <= m_posDebut)
+        return 0;
+    const int status = loadContent();
+    return status == 0 ? 0 : m_lastError = status;
 }
 
 int Email::ensureParsed()
 {
     if (const int status = ensureLoaded())
         return status;
-    return m_needsParse ? parseEmail(m_raw) : 0;
+    return m_needsParse && !m_raw.empty() ? parseEmail(m_raw) : 0;
 }
 
 int Email::getMailContent(char *destination)
 {
     if (!destination)
         return kEmailNoBuffer;
-    ensureLoaded();
+    if (const int status = ensureLoaded())
+        return status;
     return copyToCaller(m_raw, destination, kEmailNoBuffer);
 }
 
@@ -398,8 +403,15 @@ std::size_t Email::getMailContentLenght()
 
 const std::string &Email::getReplyTo()
 {
-    ensureParsed();
-    return m_replyTo;
+    static const std::string none;
+    return ensureParsed() == 0 ? m_replyTo : none;
+}
+
+int Email::getReplyTo(char *destination)
+{
+    if (const int status = ensureParsed())
+        return status;
+    return copyToCaller(m_replyTo, destination, kEmailNoBuffer);
 }
 
 int Email::setDateEmail(std::string_view value)
@@ -429,13 +441,13 @@ int Email::addHeader(std::string_view line)
 
 std::size_t Email::getNumberOfHeader()
 {
-    ensureParsed();
-    return m_headers.size();
+    return ensureParsed() == 0 ? m_headers.size() : 0;
 }
 
 int Email::getHeaderAt(std::size_t index, std::string_view &line)
 {
-    ensureParsed();
+    if (const int status = ensureParsed())
+        return status;
     if (index >= m_headers.size())
         return kEmailNoSuchEntry;
     line = m_headers[index];
@@ -459,8 +471,7 @@ int Email::getLastHeader(std::string_view &line)
 
 std::size_t Email::getNumberOfPart()
 {
-    ensureParsed();
-    return m_parts.size();
+    return ensureParsed() == 0 ? m_parts.size() : 0;
 }
 
 int Email::getMailPartAt(std::size_t index, MailPart *&part)
@@ -474,7 +485,11 @@ int Email::getMailPartAt(std::size_t index, MailPart *&part)
 
 int Email::getFirstPart(MailPart *&part)
 {
-    ensureParsed(); // before the cursor is set: a parse puts it before the first part
+    // Parsed before the cursor is set: a parse puts it before the first part.
+    if (ensureParsed() != 0) {
+        part = nullptr;
+        return kEmailNoSuchEntry;
+    }
     return getMailPartAt(m_partCursor.first(), part);
 }
 
@@ -527,23 +542,26 @@ void Email::addMailPart(const MailPart &part)
     m_parts.push_back(part);
 }
 
-void Email::removeMailPart(std::size_t index)
+int Email::removeMailPart(std::size_t index)
 {
-    ensureParsed();
+    if (const int status = ensureParsed())
+        return status;
     if (index < m_parts.size())
         m_parts.erase(m_parts.begin() + static_cast<std::ptrdiff_t>(index));
+    return 0;
 }
 
-void Email::removeMailPart(const MailPart *part)
+int Email::removeMailPart(const MailPart *part)
 {
-    ensureParsed();
+    if (const int status = ensureParsed())
+        return status;
     std::erase_if(m_parts, [part](const MailPart &entry) { return &entry == part; });
+    return 0;
 }
 
 std::size_t Email::getNumberOfPj()
 {
-    ensureParsed();
-    return m_numberOfPj;
+    return ensureParsed() == 0 ? m_numberOfPj : 0;
 }
 
 void Email::setZelMutex(ZelMutex *mutex)

@@ -120,7 +120,7 @@ public:
     const std::string &getEmailCC() const { return m_cc; }
     const std::string &getEmailBCC() const { return m_bcc; }
     const std::string &getSubject() const { return m_subject; }
-    // Parses first when the message needs it.
+    // Parses first when the message needs it; empty when it cannot be loaded or parsed.
     const std::string &getReplyTo();
 
     // The fields copied into a caller's buffer of their length plus one byte; -111 without a buffer.
@@ -129,7 +129,8 @@ public:
     int getEmailCC(char *destination) const { return copyToCaller(m_cc, destination, kEmailNoBuffer); }
     int getEmailBCC(char *destination) const { return copyToCaller(m_bcc, destination, kEmailNoBuffer); }
     int getSubject(char *destination) const { return copyToCaller(m_subject, destination, kEmailNoBuffer); }
-    int getReplyTo(char *destination) { return copyToCaller(getReplyTo(), destination, kEmailNoBuffer); }
+    // The load or parse error when the message cannot be read.
+    int getReplyTo(char *destination);
     std::size_t getEmailFromLenght() const { return m_from.size(); }
     std::size_t getEmailToLenght() const { return m_to.size(); }
     std::size_t getEmailCCSize() const { return m_cc.size(); }
@@ -143,6 +144,9 @@ public:
     // The date as local time with its offset, as a Date header writes it.
     std::string getDateEmailText() const;
 
+    // Loading and parsing on demand: a message that cannot be read counts no header line, part or attachment
+    // (getLastError() tells why), and the accessors below return that error rather than read it as empty. Of
+    // the parts, the failure is -112, as for a part that does not exist.
     int addHeader(std::string_view line);
     std::size_t getNumberOfHeader();
     int getHeaderAt(std::size_t index, std::string_view &line);
@@ -166,13 +170,13 @@ public:
     std::unique_ptr<MailPart> getCopyNextPart();
     std::unique_ptr<MailPart> getCopyLastPart();
     void addMailPart(const MailPart &part);
-    void removeMailPart(std::size_t index);
-    void removeMailPart(const MailPart *part);
+    int removeMailPart(std::size_t index);
+    int removeMailPart(const MailPart *part);
     std::size_t getNumberOfPj();
 
     const std::string &getMailContent() const { return m_raw; }
-    // The raw message, read back from the content file when it is not in memory; its length is 0 when it cannot
-    // be read.
+    // The raw message, read back from the content file when it is not in memory, or the load error; its length
+    // is 0 when it cannot be read.
     int getMailContent(char *destination);
     std::size_t getMailContentLenght();
     void setEncodedContent(std::string_view bytes) { m_encoded = bytes; }

@@ -194,10 +194,13 @@ int Email::loadContent()
     if (!file)
         return kEmailNoContentFile;
     m_raw.clear();
-    m_loaded = true;
+    // Loaded only once read: a failed load is tried again by the next accessor, never taken for an empty message.
+    m_loaded = false;
     m_needsParse = true;
-    if (m_posFin <= m_posDebut)
+    if (m_posFin <= m_posDebut) {
+        m_loaded = true;
         return 0;
+    }
     // The places come from a record: the entry must lie inside the file.
     if (m_posFin - m_posDebut < static_cast<int32_t>(kIdentifierField) || fileSize(file.get()) < m_posFin
         || !entryCarries(file.get(), m_posDebut, m_idUnique))
@@ -209,6 +212,8 @@ int Email::loadContent()
                 m_raw.clear();
                 return kEmailOtherEntry;
             }
+            m_loaded = true;
+            // A text that does not parse is still the message: the accessors parse it again and report why.
             parseEmail(m_raw);
             m_changed = false;
             return 0;
