@@ -329,8 +329,61 @@ int decodeSignatureLines(std::string_view lines, std::string &signature)
     return 0;
 }
 
-// Reads the last block of text, which must be framed exactly as the signature writes it (with the laboratory
-// prefix in a laboratory document), so that removing it gives back the text that was signed.
+// The line end that ends at `at`: where it starts, or npos when there is none. The block's own line ends are
+// CRs, but mail on its way may have rewritten them as CR LF or LF; the digest reads CR LF as CR, so a block
+// whose line ends travelled still gives back the text that was signed.
+size_t lineEndBefore(std::string_view text, size_t at)
+{
+    if (at == 0)
+        return std::string_view::npos;
+    if (text[at - 1] == kLF)
+        return at >= 2 && text[at - 2] == kCR ? at - 2 : at - 1;
+    return text[at - 1] == kCR ? at - 1 : std::string_view::npos;
+}
+
+// The line end that starts at `at`: where it ends, or npos when there is none.
+size_t lineEndAfter(std::string_view text, size_t at)
+{
+    if (at >= text.size())
+        return std::string_view::npos;
+    if (text[at] == kCR)
+        return at + 1 < text.size() && text[at + 1] == kLF ? at + 2 : at + 1;
+    return text[at] == kLF ? at + 1 : std::string_view::npos;
+}
+
+// The frame before the block (two line ends, each followed by the prefix in a laboratory document) that ends
+// at `sign`: where it starts, or npos.
+size_t frameStart(std::string_view text, size_t sign, bool laboratory)
+{
+    size_t at = sign;
+    for (int lineEnd = 0; lineEnd < 2 && at != std::string_view::npos; ++lineEnd) {
+        if (laboratory) {
+            if (!endsWith(text.substr(0, at), kTexPrefix))
+                return std::string_view::npos;
+            at -= kTexPrefix.size();
+        }
+        at = lineEndBefore(text, at);
+    }
+    return at;
+}
+
+// The frame after the block that starts at `modeEnd`: where it ends, or npos.
+size_t frameEnd(std::string_view text, size_t modeEnd, bool laboratory)
+{
+    size_t at = modeEnd;
+    for (int lineEnd = 0; lineEnd < 2 && at != std::string_view::npos; ++lineEnd) {
+        at = lineEndAfter(text, at);
+        if (laboratory && at != std::string_view::npos) {
+            if (!startsWith(text.substr(at), kTexPrefix))
+                return std::string_view::npos;
+            at += kTexPrefix.size();
+        }
+    }
+    return at;
+}
+
+// Reads the last block of text, which must be framed as the signature writes it (with the laboratory prefix in
+// a laboratory document; its line ends CR, CR LF or LF), so that removing it gives back the text that was signed.
 int readBlock(std::string_view text, SignatureBlock &block)
 {
     const size_t sign = text.rfind(kSignMarker);
@@ -354,16 +407,14 @@ int readBlock(std::string_view text, SignatureBlock &block)
             ++modeEnd;
     }
 
-    const std::string frame = endsWith(text.substr(0, sign), kTexPrefix) ? texised(std::string(kBlockFrame))
-                                                                         : std::string(kBlockFrame);
-    if (sign < frame.size() || text.substr(sign - frame.size(), frame.size()) != frame
-        || text.substr(modeEnd, frame.size()) != frame)
+    const bool laboratory = endsWith(text.substr(0, sign), kTexPrefix);
+    block.start = frameStart(text, sign, laboratory);
+    block.end = frameEnd(text, modeEnd, laboratory);
+    if (block.start == std::string_view::npos || block.end == std::string_view::npos)
         return kSignNoBlock;
-    block.start = sign - frame.size();
-    block.end = modeEnd + frame.size();
 
     // "---SIGN", a blank, the key id and the label, on a line of their own.
-    const size_t lineEnd = text.find(kCR, sign);
+    const size_t lineEnd = text.find_first_of("\r\n", sign);
     if (lineEnd > end)
         return kSignNoBlock;
     std::string_view line = text.substr(sign + kSignMarker.size(), lineEnd - sign - kSignMarker.size());

@@ -261,6 +261,22 @@ TEST_F(ZelvaronSignature, AWrongPasswordThatDecryptsToGarbageIsStillAMismatch)
     EXPECT_EQ(result, "");
 }
 
+// Mail on its way may rewrite line ends: every CR not followed by LF becomes CR LF, or LF.
+QByteArray crlfOnTheWay(QByteArray text)
+{
+    return text.replace("\r\n", "\r").replace("\r", "\r\n");
+}
+
+QByteArray lfOnTheWay(QByteArray text)
+{
+    return text.replace("\r\n", "\r").replace('\r', '\n');
+}
+
+QByteArray unchanged(QByteArray text)
+{
+    return text;
+}
+
 TEST_F(ZelvaronSignature, EveryBlockTheLibrarySignsIsVerified)
 {
     const struct
@@ -270,6 +286,7 @@ TEST_F(ZelvaronSignature, EveryBlockTheLibrarySignsIsVerified)
         int32_t intelligent;
         int32_t notary;
         bool withYear;
+        QByteArray (*onTheWay)(QByteArray) = unchanged;
     } cases[] = {
         {"plain, key of the year", "abc", 0, 0, true},
         {"plain, notary number", "Compte rendu\r\nR\x8E" "sultat \xE9lev\xE9\r\n  \r\n", 0, 5, false},
@@ -277,6 +294,13 @@ TEST_F(ZelvaronSignature, EveryBlockTheLibrarySignsIsVerified)
         {"laboratory document", "****LAB****\rGlycemie 1,02\r****FIN****\r", 1, 12, false},
         {"empty text", "", 0, 0, false},
         {"text signed twice", "abc" + block("cabinet", "QUJD"), 0, 0, false},
+        // The signature reads CR LF as CR: CR line ends that became CR LF on the way still verify.
+        {"CR line ends arrived as CR LF", "Compte rendu\rPotassium 4,1 mmol/l\r", 0, 3, true, crlfOnTheWay},
+        {"closing marker, CR LF on the way", "Compte rendu\r****FIN****\r****FINFICHIER****\r", 1, 0, false,
+         crlfOnTheWay},
+        {"laboratory document, CR LF on the way", "****LAB****\rGlycemie 1,02\r****FIN****\r", 1, 12, false,
+         crlfOnTheWay},
+        {"one line, LF on the way", "Compte rendu", 0, 0, false, lfOnTheWay},
     };
     for (const auto &c : cases) {
         QByteArray result;
@@ -285,7 +309,7 @@ TEST_F(ZelvaronSignature, EveryBlockTheLibrarySignsIsVerified)
             ? signer.RBTessarin2(c.text, result, kKeyName, folder(), kPassword, c.intelligent, c.notary)
             : signer.RBTessarin3(c.text, result, kKeyName, folder(), kPassword, c.intelligent, c.notary);
         ASSERT_EQ(status, 0) << c.what;
-        EXPECT_EQ(verify(result), 0) << c.what;
+        EXPECT_EQ(verify(c.onTheWay(result)), 0) << c.what;
     }
 }
 
@@ -329,6 +353,9 @@ TEST_F(ZelvaronSignature, AlteredTextsSignaturesAndKeysAreRefused)
     QByteArray changedSignature = signedText;
     changedSignature.replace(signature, alteredSignature.toBase64());
     EXPECT_EQ(verify(changedText), MBEDTLS_ERR_RSA_VERIFY_FAILED);
+    EXPECT_EQ(verify(crlfOnTheWay(changedText)), MBEDTLS_ERR_RSA_VERIFY_FAILED);
+    // Line ends of the text itself that became LF are a change of the signed text.
+    EXPECT_EQ(verify(lfOnTheWay(signedText)), MBEDTLS_ERR_RSA_VERIFY_FAILED);
     EXPECT_EQ(verify(changedSignature), MBEDTLS_ERR_RSA_VERIFY_FAILED);
     // A signature of the key's length but above its modulus, as another key's signature can be.
     EXPECT_EQ(verify("abc" + block(kKeyName, QByteArray(512, '\xff').toBase64())), MBEDTLS_ERR_RSA_VERIFY_FAILED);
