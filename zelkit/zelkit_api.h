@@ -9,13 +9,13 @@
 #ifndef ZELKIT_API_H
 #define ZELKIT_API_H
 
+#include "zelkit_visibility.h"
+
 #include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-#define ZELKIT_API __attribute__((visibility("default")))
 
 /* Buffer sizes, NUL included: a message identifier made by encryption, one handed back by decryption (the value
  * of its "#ID" parameter) or a reply address, and an acknowledgement. */

@@ -137,4 +137,10 @@ int CharsetConverter::destroy()
     return 0;
 }
 
+int CharsetConverter::init()
+{
+    *this = CharsetConverter();
+    return 0;
+}
+
 } // namespace zelkit::parser

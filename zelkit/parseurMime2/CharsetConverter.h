@@ -1,5 +1,7 @@
 #pragma once
 
+#include "zelkit_visibility.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -19,7 +21,7 @@ constexpr int kConverterNoOrigin = -402;
 // Turns a text in UTF-8 or ISO-8859-2 into ISO-8859-1, one output byte per input character, so that the message
 // parser hands out single-byte texts. The conversion stops at the first NUL of the origin, so the converted text is
 // never longer than the origin. Made for one conversion.
-class CharsetConverter
+class ZELKIT_API CharsetConverter
 {
 public:
     int setOrigineCharset(CharsetConverterCharset::listeCharset charset);
@@ -34,6 +36,8 @@ public:
     int getConverted(char *destination) const;
     // Frees both texts; the converter can be given a new origin.
     int destroy();
+    // Back to a new converter: no texts, and the text copied unchanged until a charset is set.
+    int init();
 
     // The whole conversion at once (0 or -401).
     static int convertText(CharsetConverterCharset::listeCharset charset, std::string_view text, std::string &converted);

@@ -434,6 +434,11 @@ std::string Email::getDateEmailText() const
     return mailDateText(m_date);
 }
 
+int Email::getDateEmail(char *destination) const
+{
+    return copyToCaller(getDateEmailText(), destination, kEmailNoBuffer);
+}
+
 int Email::addHeader(std::string_view line)
 {
     return guarded([&] { m_headers.emplace_back(line); return 0; }, kEmailNoMemory);

@@ -4,6 +4,7 @@
 #include "headerBlock.h"
 #include "listCursor.h"
 #include "mailpart.h"
+#include "zelkit_visibility.h"
 
 #include <atomic>
 #include <cstddef>
@@ -28,6 +29,9 @@ constexpr int kEmailNoMemory = -109;
 constexpr int kEmailNoBuffer = -111;    // no destination buffer, or a record shorter than its type
 constexpr int kEmailNoSuchEntry = -112; // header or part index out of range
 constexpr int kEmailNoBasicHeader = -113; // no basic header to copy, or no buffer for it
+
+// The buffer that the text form of a message's date needs, NUL included.
+constexpr std::size_t kEmailDateTextSize = 32;
 
 // Serialises what several messages share, when the caller gives one.
 class ZelMutex
@@ -87,7 +91,7 @@ enum HprimState : int16_t {
 // parts and flattens 32 levels: a nested multipart deeper down, or one without a delimiter that opens a part, and
 // the parts beyond the count (from the last one counted to the end of its level) are each one attachment, kept
 // whole and named "suite.txt" when they carry no name.
-class Email
+class ZELKIT_API Email
 {
 public:
     Email();
@@ -141,8 +145,10 @@ public:
     // A Date value; -107 when it cannot be read (the date is then unchanged).
     int setDateEmail(std::string_view value);
     int32_t getDateEmail() const { return m_date; }
-    // The date as local time with its offset, as a Date header writes it.
+    // The date as local time with its offset, as a Date header writes it ("Tue, 03 Mar 2009 14:05:06 +0100"); the
+    // buffer form needs kEmailDateTextSize bytes (-111 without a buffer).
     std::string getDateEmailText() const;
+    int getDateEmail(char *destination) const;
 
     // Loading and parsing on demand: a message that cannot be read counts no header line, part or attachment
     // (getLastError() tells why), and the accessors below return that error rather than read it as empty. Of
@@ -306,6 +312,24 @@ public:
     int getOtherHeader(char *destination) const { return copyToCaller(m_otherHeader, destination, kEmailNoBuffer); }
     std::size_t getOtherHeaderLenght() const { return m_otherHeader.size(); }
     void setOtherHeader(std::string_view text) { m_otherHeader = text; }
+
+    // Text helpers offered with the class. The text without its leading and trailing blanks and TABs.
+    static std::string myTrim(std::string_view text);
+    // Comparisons that ignore the case of ASCII letters (both texts upper-cased, then compared bytewise), below,
+    // at or above 0 as strcmp; myStrncasecmp looks at the first n bytes of each at most, a NUL ending a text. A
+    // null text reads as the empty one.
+    static int myStrcasecmp(const char *a, const char *b);
+    static int myStrncasecmp(const char *a, const char *b, std::size_t n);
+    // Where pattern first stands in text, ignoring the case of ASCII letters; nullptr when it does not.
+    static const char *myStrcasestr(const char *text, const char *pattern);
+    // Frees a block that was allocated with malloc (as the library's C functions hand them out) and clears the
+    // reference; nothing for nullptr. disposePtr does the same.
+    static void myFree(char *&block);
+    static void disposePtr(char *&block) { myFree(block); }
+    // The CRC-32 of ISO 3309 (reflected polynomial 0xEDB88320, all ones first, complemented at the end): 0 for
+    // no bytes. Its table of 256 entries, built when first asked.
+    static uint32_t chksum_crc32(const void *bytes, std::size_t length);
+    static const uint32_t *chksum_crc32gentab();
 
 private:
     int setPatientField(std::string &field, std::string_view value, std::size_t limit);

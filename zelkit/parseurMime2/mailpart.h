@@ -2,6 +2,7 @@
 
 #include "callerBuffer.h"
 #include "listCursor.h"
+#include "zelkit_visibility.h"
 
 #include <cstddef>
 #include <string>
@@ -19,7 +20,7 @@ constexpr int kCharsetNoMemory = -9;
 // One MIME part of a parsed message: its raw text, its header lines, the values of its four MIME headers with
 // their parameters, its body as transferred and as decoded. The first part of a multipart/alternative group owns
 // the other alternatives of the group as its views.
-class MailPart
+class ZELKIT_API MailPart
 {
 public:
     // The raw text is text, parsed at once. 0 or -201.
