@@ -254,7 +254,20 @@ TEST(SmallServices, PositionsUpperCaseAndDefaults)
     ZelcDisposePtr(nullptr);
 }
 
-TEST(Exports, TheSharedLibraryOffersThePlugInEntryAndThePlainFunctionsOnly)
+// The class of a mangled member name of the parser that the library offers, or "".
+std::string parserClassOf(const std::string &symbol)
+{
+    for (const char *prefix : {"_ZN6zelkit6parser", "_ZNK6zelkit6parser"}) {
+        if (symbol.rfind(prefix, 0) != 0)
+            continue;
+        for (const char *name : {"5Email", "8MailPart", "16CharsetConverter"})
+            if (symbol.compare(std::strlen(prefix), std::strlen(name), name) == 0)
+                return name;
+    }
+    return "";
+}
+
+TEST(Exports, TheSharedLibraryOffersThePlugInEntryThePlainFunctionsAndTheParserClassesOnly)
 {
     const std::set<std::string> expected = {
         "REALPluginMain",
@@ -272,10 +285,16 @@ TEST(Exports, TheSharedLibraryOffersThePlugInEntryAndThePlainFunctionsOnly)
     std::unique_ptr<FILE, int (*)(FILE *)> nm(popen(command.c_str(), "r"), pclose);
     ASSERT_TRUE(nm);
     std::set<std::string> exported;
+    std::set<std::string> classes;
     char address[64], type[8], name[4096];
     while (std::fscanf(nm.get(), "%63s %7s %4095s", address, type, name) == 3) {
-        if (std::string(type) == "T")
+        if (std::string(type) != "T")
+            continue;
+        if (const std::string parserClass = parserClassOf(name); !parserClass.empty())
+            classes.insert(parserClass);
+        else
             exported.insert(name);
     }
     EXPECT_EQ(exported, expected);
+    EXPECT_EQ(classes, (std::set<std::string>{"5Email", "8MailPart", "16CharsetConverter"}));
 }
