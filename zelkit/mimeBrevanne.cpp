@@ -142,7 +142,9 @@ PartKind classify(const Content &content, std::string_view body, bool wholeMessa
     return plain ? PartKind::Text : PartKind::Attachment;
 }
 
-// The body as its own transfer encoding gives it; storage holds decoded bytes.
+// The body as its own transfer encoding gives it; storage holds decoded bytes. Only a body labelled
+// quoted-printable is decoded so: a 7bit body is its own text, and decoding it would turn an "=" followed by two
+// letters or digits (a formula, a dosage) into some other byte.
 std::string_view transferDecoded(const Content &content, std::string_view body, std::string &storage)
 {
     if (content.encoding == "base64")

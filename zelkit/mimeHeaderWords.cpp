@@ -63,6 +63,8 @@ int LowDeISOChaine(std::string_view text, std::string &result)
             afterWord = false;
             continue;
         }
+        // Read as every mail reader shows them (RFC 2047): the blanks between two encoded words belong to neither,
+        // and "_" in a Q word is a blank, so that a subject or name sent as several words reads as the one text.
         const std::string_view between = text.substr(pos, start - pos);
         if (!(afterWord && allBlank(between)))
             result.append(between);

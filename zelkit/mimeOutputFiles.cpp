@@ -65,6 +65,8 @@ OutputFiles::OutputFiles(std::string mailfolder, std::string htmlfolder, std::st
 {
 }
 
+// The first text wins, as mail readers show it: the plain version of an alternative comes first, and a later text
+// part is a forwarded note or an attached log that must not take the message's place; it stays, as an attachment.
 PartKind OutputFiles::settle(PartKind wanted)
 {
     bool *taken = wanted == PartKind::Text ? &m_textTaken
@@ -102,6 +104,8 @@ OutputFiles::Result OutputFiles::write(PartKind kind, std::string_view nameFromM
     case PartKind::Rtf:
         return writeWholeFile(m_pjfolder + "message.rtf", bytes);
     case PartKind::SMime:
+        // We are given the attachment folder, not a file: the envelope gets its usual name there, and the split
+        // succeeds, so that the message is stored and its envelope can be opened.
         return writeWholeFile(m_pjfolder + "smime.p7m", bytes);
     case PartKind::Attachment:
         break;
