@@ -168,7 +168,7 @@ Email::Email(ZelMutex *mutex) : m_mailNumber(numberOfMail++), m_mutex(mutex) {}
 void Email::clearObj()
 {
     m_parts.clear();
-    m_headers.clear();
+    m_headerLines.clear();
     m_raw.clear();
     m_from.clear();
     m_to.clear();
@@ -198,7 +198,7 @@ void Email::clearObj()
 void Email::unload()
 {
     m_parts.clear();
-    m_headers.clear();
+    m_headerLines.clear();
     m_needsParse = true;
 }
 
@@ -256,11 +256,11 @@ int Email::parseEmail(std::string_view text)
         [&] {
             m_multipart = false;
             m_parts.clear();
-            m_headers.clear();
+            m_headerLines.clear();
             m_numberOfPj = 0;
             const HeaderBlock block = readHeaderBlock(text, kMessageContinuations, true);
             for (const HeaderField &field : block.fields)
-                m_headers.push_back(field.line);
+                m_headerLines.add(field.line);
             std::string boundary;
             if (const int applied = applyHeaders(block.fields, boundary))
                 return applied;
@@ -441,37 +441,36 @@ int Email::getDateEmail(char *destination) const
 
 int Email::addHeader(std::string_view line)
 {
-    return guarded([&] { m_headers.emplace_back(line); return 0; }, kEmailNoMemory);
+    return guarded([&] { m_headerLines.add(line); return 0; }, kEmailNoMemory);
 }
 
 std::size_t Email::getNumberOfHeader()
 {
-    return ensureParsed() == 0 ? m_headers.size() : 0;
+    return ensureParsed() == 0 ? m_headerLines.size() : 0;
 }
 
 int Email::getHeaderAt(std::size_t index, std::string_view &line)
 {
-    if (const int status = ensureParsed())
-        return status;
-    if (index >= m_headers.size())
-        return kEmailNoSuchEntry;
-    line = m_headers[index];
-    return 0;
+    const int status = ensureParsed();
+    return status != 0 ? status : m_headerLines.at(index, line);
 }
 
 int Email::getFirstHeader(std::string_view &line)
 {
-    return getHeaderAt(m_headerCursor.first(), line);
+    const int status = ensureParsed();
+    return status != 0 ? status : m_headerLines.first(line);
 }
 
 int Email::getNextHeader(std::string_view &line)
 {
-    return getHeaderAt(m_headerCursor.next(getNumberOfHeader()), line);
+    const int status = ensureParsed();
+    return status != 0 ? status : m_headerLines.next(line);
 }
 
 int Email::getLastHeader(std::string_view &line)
 {
-    return getHeaderAt(m_headerCursor.last(getNumberOfHeader()), line);
+    const int status = ensureParsed();
+    return status != 0 ? status : m_headerLines.last(line);
 }
 
 std::size_t Email::getNumberOfPart()

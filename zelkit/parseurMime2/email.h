@@ -2,6 +2,7 @@
 
 #include "callerBuffer.h"
 #include "headerBlock.h"
+#include "headerLines.h"
 #include "listCursor.h"
 #include "mailpart.h"
 #include "zelkit_visibility.h"
@@ -384,8 +385,7 @@ private:
     bool m_needsParse = true;
     std::vector<MailPart> m_parts;
     ListCursor m_partCursor; // before the first part after a parse
-    std::vector<std::string> m_headers;
-    ListCursor m_headerCursor;
+    HeaderLines m_headerLines { kEmailNoSuchEntry };
 };
 
 } // namespace zelkit::parser

@@ -99,9 +99,9 @@ int MailPart::parseContent(std::string_view text)
     return guarded(
         [&] {
             const HeaderBlock block = readHeaderBlock(text, kPartContinuations, false);
-            m_headers.clear();
+            m_headerLines.clear();
             for (const HeaderField &field : block.fields) {
-                m_headers.push_back(field.line);
+                m_headerLines.add(field.line);
                 if (!field.hasColon)
                     continue;
                 if (mime::equalsNoCase(field.name, "Content-Type"))
@@ -279,44 +279,44 @@ void MailPart::parseIfNeeded()
 
 int MailPart::addHeader(std::string_view line)
 {
-    return guarded([&] { m_headers.emplace_back(line); return 0; }, kPartNoMemory);
+    return guarded([&] { m_headerLines.add(line); return 0; }, kPartNoMemory);
 }
 
 std::size_t MailPart::getNumberOfHeader()
 {
     parseIfNeeded();
-    return m_headers.size();
+    return m_headerLines.size();
 }
 
 int MailPart::getHeaderAt(std::size_t index, std::string_view &line)
 {
     parseIfNeeded();
-    if (index >= m_headers.size())
-        return kPartNothing;
-    line = m_headers[index];
-    return 0;
+    return m_headerLines.at(index, line);
 }
 
 int MailPart::getFirstHeader(std::string_view &line)
 {
-    return getHeaderAt(m_headerCursor.first(), line);
+    parseIfNeeded();
+    return m_headerLines.first(line);
 }
 
 int MailPart::getNextHeader(std::string_view &line)
 {
-    return getHeaderAt(m_headerCursor.next(getNumberOfHeader()), line);
+    parseIfNeeded();
+    return m_headerLines.next(line);
 }
 
 int MailPart::getLastHeader(std::string_view &line)
 {
-    return getHeaderAt(m_headerCursor.last(getNumberOfHeader()), line);
+    parseIfNeeded();
+    return m_headerLines.last(line);
 }
 
 std::size_t MailPart::getAllHeaderLenght()
 {
     parseIfNeeded();
     std::size_t length = 0;
-    for (const std::string &line : m_headers)
+    for (const std::string &line : m_headerLines.lines())
         length += line.size() + 2;
     return length;
 }
@@ -330,7 +330,7 @@ std::string MailPart::getAllHeader()
 {
     parseIfNeeded();
     std::string all;
-    for (const std::string &line : m_headers)
+    for (const std::string &line : m_headerLines.lines())
         all.append(line).append("\r\n");
     return all;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "callerBuffer.h"
+#include "headerLines.h"
 #include "listCursor.h"
 #include "zelkit_visibility.h"
 
@@ -150,8 +151,7 @@ private:
     std::string m_charset;
     std::string m_boundary;
     std::string m_contentID;
-    std::vector<std::string> m_headers;
-    ListCursor m_headerCursor;
+    HeaderLines m_headerLines { kPartNothing };
     bool m_headsAlternatives = false;
     std::vector<MailPart> m_views;
     ListCursor m_viewCursor;
