@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <optional>
+
 namespace {
 
 constexpr char kCreateIndex[] = "create table messages (classeur varchar,dossier varchar,typemessage integer,"
@@ -205,14 +207,27 @@ int gestionmail::openIndex(const QString &folder)
 {
     fdb.close();
     fdb.setDatabaseFile(QDir(folder).absoluteFilePath(QString::fromLatin1(userfolder::kIndexFile)));
-    if (fdb.connect() && hasIndexTable()) {
+    if (fdb.connectChecked() && hasIndexTable()) {
         reconcileOutbox();
         return 0;
     }
+    // A damaged index is kept, in case, and made again from the folders, which hold every message. A file that
+    // merely could not be read (locked, refused) stays as it is.
+    std::optional<QString> kept;
+    if (!fdb.isConnected() && fdb.lastErrorIsDamage())
+        kept = fdb.keepFileAside();
     // The table and its rebuild are one transaction: a start that dies during the rebuild leaves a file
     // without the table, which the next start fills again, never an index that silently lacks messages.
     if ((fdb.isConnected() || fdb.createDatabaseFile()) && fdb.execute(QString::fromLatin1(kCreateIndex))) {
         reloadfromfolders();
+        if (kept)
+            m_ui.messageBox(QString::fromUtf8("La base de données des messages %1 était endommagée. Elle a été "
+                                              "reconstruite à partir de vos dossiers de messages : aucun message "
+                                              "n'a été perdu. L'ancien fichier a été conservé sous le nom %2 dans "
+                                              "le dossier %3.")
+                                .arg(quoted(QString::fromLatin1(userfolder::kIndexFile)),
+                                     quoted(QFileInfo(*kept).fileName()),
+                                     quoted(QDir::toNativeSeparators(folder))));
         return 0;
     }
     // A file without its table is no index either: nothing may be collected into it.

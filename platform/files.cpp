@@ -160,6 +160,61 @@ std::optional<QByteArray> readAll(const QString &path)
 
 namespace {
 
+// "<name>-endommage-<n>.<extension>", the extension being what follows the last point of the name.
+QString keptName(const QFileInfo &file, int number)
+{
+    const QString name = file.fileName();
+    const qsizetype point = name.lastIndexOf(u'.');
+    const QString base = point > 0 ? name.left(point) : name;
+    const QString extension = point > 0 ? name.mid(point) : QString();
+    return file.dir().filePath(base + QStringLiteral("-endommage-") + QString::number(number) + extension);
+}
+
+bool nameIsFree(const QString &path, const QStringList &companionSuffixes)
+{
+    if (QFileInfo::exists(path))
+        return false;
+    return std::none_of(companionSuffixes.begin(), companionSuffixes.end(),
+                        [&](const QString &suffix) { return QFileInfo::exists(path + suffix); });
+}
+
+} // namespace
+
+std::optional<QString> keepAside(const QString &path, const QStringList &companionSuffixes)
+{
+    constexpr int kMostKeptCopies = 10000;
+    const QFileInfo file(path);
+    QString kept;
+    for (int number = 1; number <= kMostKeptCopies && kept.isEmpty(); ++number) {
+        if (const QString candidate = keptName(file, number); nameIsFree(candidate, companionSuffixes))
+            kept = candidate;
+    }
+    if (kept.isEmpty())
+        return std::nullopt;
+    // The journals go first: one left behind would be taken for the journal of the file made in its place.
+    QStringList moved;
+    const auto undo = [&] {
+        for (const QString &suffix : std::as_const(moved))
+            QFile::rename(kept + suffix, path + suffix);
+    };
+    for (const QString &suffix : companionSuffixes) {
+        if (!QFileInfo::exists(path + suffix))
+            continue;
+        if (!QFile::rename(path + suffix, kept + suffix)) {
+            undo();
+            return std::nullopt;
+        }
+        moved << suffix;
+    }
+    if (!QFile::rename(path, kept)) {
+        undo();
+        return std::nullopt;
+    }
+    return kept;
+}
+
+namespace {
+
 // A file replaced whole through a temporary file of its folder, renamed over it once complete. Now: the new
 // content is on the disk before it takes the name. Later: it is not synced here.
 class Replacement

@@ -67,6 +67,12 @@ private:
 // The whole content of a file; nothing when it is missing or unreadable.
 std::optional<QByteArray> readAll(const QString &path);
 
+// Moves a file that cannot be read out of the way, never over another file: it takes the first free name
+// "<name>-endommage-<n>.<extension>" beside it (n from 1), and each companion file whose name is the file's name
+// and one of the suffixes (a database's journal) moves with it under the new name and the same suffix. The new
+// path, or nothing when a rename failed, everything then being left where it was.
+std::optional<QString> keepAside(const QString &path, const QStringList &companionSuffixes = {});
+
 // Replaces a file whole: the bytes go to a temporary file in the same folder that is then renamed over the
 // target, so a failure never leaves a half-written file. False when anything failed. With permissions, the
 // file has them from the moment it appears under its name (a file only its owner may read, for instance).

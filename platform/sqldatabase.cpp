@@ -1,5 +1,7 @@
 #include "platform/sqldatabase.h"
 
+#include "platform/files.h"
+
 #include <sqlite3.h>
 
 #include <QFileInfo>
@@ -105,6 +107,37 @@ bool SqlDatabase::connect()
         return false;
     }
     return open(SQLITE_OPEN_READWRITE);
+}
+
+bool SqlDatabase::connectChecked()
+{
+    if (!connect())
+        return false;
+    const std::optional<SqlRows> problems = select(QStringLiteral("PRAGMA quick_check"));
+    if (!problems) {
+        close(); // the failure stays the last error
+        return false;
+    }
+    if (problems->size() == 1 && problems->value(0, 0).toString() == QLatin1String("ok"))
+        return true;
+    QStringList found;
+    for (int row = 0; row < problems->size(); ++row)
+        found << problems->value(row, 0).toString();
+    close();
+    setError(SQLITE_CORRUPT, found.join(u'\n'));
+    return false;
+}
+
+bool SqlDatabase::lastErrorIsDamage() const
+{
+    const int code = m_errorCode & 0xff;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+std::optional<QString> SqlDatabase::keepFileAside()
+{
+    close();
+    return files::keepAside(m_file, {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")});
 }
 
 bool SqlDatabase::lastErrorIsTheDisks() const

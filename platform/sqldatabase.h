@@ -49,6 +49,9 @@ public:
 
     // Opens the existing file; false (and nothing created) when it is missing or not a database.
     bool connect();
+    // connect(), then SQLite reads the whole file through and checks its structure (its quick check); false,
+    // and not connected, when anything failed or the file is damaged.
+    bool connectChecked();
     // Creates the file when it is missing, then connects; false when either failed.
     bool createDatabaseFile();
     bool isConnected() const { return m_db != nullptr; }
@@ -71,6 +74,13 @@ public:
     // The last failure came from the disk or the system (full, read-only, unreadable, locked, out of memory)
     // rather than from what the file holds.
     bool lastErrorIsTheDisks() const;
+    // The last failure came from what the file holds: it is no database, or a damaged one. A file that could
+    // not be read (missing, locked, refused) is not damaged.
+    bool lastErrorIsDamage() const;
+
+    // Closes, then moves the file with its journals out of the way (files::keepAside); its new path, or nothing
+    // when it could not be moved.
+    std::optional<QString> keepFileAside();
 
 private:
     bool open(int flags);

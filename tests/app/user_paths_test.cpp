@@ -3,10 +3,12 @@
 #include "app_fixture.h"
 #include "widget_driving.h"
 
+#include "addressbook/gestionphone.h"
 #include "app/window1.h"
 #include "composer/message_window_wr.h"
 #include "engine/gestionmail.h"
 #include "engine/userfolder.h"
+#include "platform/files.h"
 #include "platform/testing/mailoracle.h"
 #include "platform/testing/pop3testserver.h"
 #include "platform/testing/portredirect.h"
@@ -28,6 +30,7 @@
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -39,6 +42,7 @@
 #include <memory>
 #include <ostream>
 #include <stdexcept>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -525,3 +529,110 @@ TEST_F(UserPaths, CollectedMailIsReadDeletedAndFoundAsLeftAfterARestart)
 }
 
 } // namespace
+
+// A file of the user folder damaged between two runs, as a crash of the disk or a bad copy leaves it.
+class DamagedFiles : public UserPaths
+{
+protected:
+    // Quits, and lets go of the files as the program's end does, so that they can be damaged.
+    void quit()
+    {
+        app.Event_Close();
+        app.fgestion->fdb.close();
+        app.fgestion->fgestionphonebook->fdb.close();
+    }
+
+    // Starts again on the same user folder; the boxes shown, but for the warning that this account has no keys.
+    // The main window stays open: closing it asks the application to quit, after which no window could be modal.
+    QStringList boxesOfARestart()
+    {
+        const int boxes = ui.count(Kind::MessageBox);
+        app.Event_Close();
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window != &mainWindow())
+                window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        startFirstTime();
+        setUpAccount();
+        QStringList shown = ui.texts(Kind::MessageBox).mid(boxes);
+        shown.removeIf([](const QString &text) { return text.startsWith("Aucune clef de cryptage"); });
+        return shown;
+    }
+
+    QString file(const QString &name) const { return userFolder() + "/" + name; }
+    static QByteArray bytes(const QString &path) { return files::readAll(path).value_or("(absent)"); }
+
+    struct Damage
+    {
+        const char *name;
+        std::function<QByteArray(const QByteArray &)> apply;
+    };
+    static std::vector<Damage> damages()
+    {
+        return {
+            {"cut short", [](const QByteArray &b) { return b.left(b.size() / 2); }},
+            {"zeroed", [](const QByteArray &b) { return QByteArray(b.size(), '\0'); }},
+            {"random bytes",
+             [](const QByteArray &b) {
+                 QByteArray noise(b.size(), '\0');
+                 QRandomGenerator generator(24);
+                 for (char &c : noise)
+                     c = static_cast<char>(generator.bounded(256));
+                 return noise;
+             }},
+        };
+    }
+};
+
+// The index damaged in three ways, one after the other: each start keeps the damaged file under a new name, lists
+// every received and queued message again from the folders and says so once; "Relève" and "Envoi" then work in
+// that same run, and the start after says nothing.
+TEST_F(DamagedFiles, ADamagedIndexIsKeptAsideAndRebuiltFromTheFolders)
+{
+    app.fgestion->fPrefexpeimmediate = false;
+    for (const char *subject : {"NFS", "Ionogramme", "Glycemie", "TSH"})
+        pop3.deliver(account, QByteArray("From: Laboratoire <labo@example.org>\r\nSubject: ") + subject
+                                  + "\r\nDate: Mon, 5 Mar 2012 09:30:00 +0100\r\n\r\nResultats.\r\n");
+    zeltest::click(child<QPushButton>(mainWindow(), "BevelButton1"));
+    ASSERT_TRUE(waitUntil([&] { return !app.fgestion->fpop->fReceiveInProgress && pop3.mailbox(account).isEmpty(); }));
+    const QString recipient = SmtpTestServer::uniqueName("pneumo");
+    for (const char *subject : {"EFR de M. Blanc", "EFR de Mme Noir", "EFR de M. Gris"})
+        queueInClear("Pneumo", recipient + "@example.org", subject);
+    const QString everyRow = "select classeur, dossier, typemessage, dest, thedate, subject, nbpj, statut "
+                             "from messages order by classeur, dossier";
+    const QString index = file("toc2.rdb");
+    const QString before = qtest::sqliteCli(index, everyRow);
+    ASSERT_EQ(qtest::sqliteCli(index, "select classeur, count(*) from messages group by classeur"),
+              "Entree|4\nSortie|3");
+
+    const std::vector<Damage> table = damages();
+    for (std::size_t n = 0; n < table.size(); ++n) {
+        SCOPED_TRACE(table[n].name);
+        quit();
+        const QByteArray damaged = table[n].apply(bytes(index));
+        ASSERT_TRUE(files::replaceWhole(index, damaged));
+        const QString kept = QStringLiteral("toc2-endommage-%1.rdb").arg(n + 1);
+        EXPECT_EQ(boxesOfARestart(),
+                  QStringList(QString::fromUtf8("La base de données des messages « toc2.rdb » était endommagée. Elle a "
+                                                "été reconstruite à partir de vos dossiers de messages : aucun message "
+                                                "n'a été perdu. L'ancien fichier a été conservé sous le nom « %1 » "
+                                                "dans le dossier « %2 ».")
+                                  .arg(kept, userFolder())));
+        EXPECT_EQ(qtest::sqliteCli(index, everyRow), before);
+        EXPECT_EQ(bytes(file(kept)), damaged);
+        for (std::size_t earlier = 1; earlier <= n; ++earlier)
+            EXPECT_TRUE(QFileInfo::exists(file(QStringLiteral("toc2-endommage-%1.rdb").arg(earlier))));
+        EXPECT_EQ(rows(folderWindow("ClasseursSortie", userfolder::kOutbox)).size(), 3);
+
+        if (n + 1 == table.size()) {
+            pop3.deliver(account, "From: Laboratoire <labo@example.org>\r\nSubject: Ferritine\r\n\r\nResultats.\r\n");
+            zeltest::click(child<QPushButton>(mainWindow(), "BevelButton1"));
+            ASSERT_TRUE(waitUntil([&] { return !app.fgestion->fpop->fReceiveInProgress && pop3.mailbox(account).isEmpty(); }));
+            send();
+            EXPECT_EQ(smtp.delivered(recipient).size(), 3);
+            EXPECT_EQ(qtest::sqliteCli(index, "select classeur, count(*) from messages group by classeur"),
+                      "Entree|5\nEnvoye|3");
+        }
+        EXPECT_EQ(boxesOfARestart(), QStringList());
+    }
+}

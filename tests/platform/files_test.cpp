@@ -174,3 +174,32 @@ TEST(Files, StandardFoldersAreAbsolute)
     EXPECT_TRUE(QDir::isAbsolutePath(files::documentsFolder()));
     EXPECT_TRUE(QDir::isAbsolutePath(files::desktopFolder()));
 }
+
+// A damaged file goes aside under the first name free for it and all its companions, never over an earlier one;
+// when it cannot go, its companions stay where they were.
+TEST(Files, KeepAsideTakesTheFirstFreeNameAndItsCompanionsFollow)
+{
+    zeltest::TempDir dir;
+    const auto path = [&](const char *name) { return qpath(dir.path() / name); };
+    zeltest::writeFile(dir.path() / "toc2.rdb", "damaged");
+    zeltest::writeFile(dir.path() / "toc2.rdb-wal", "journal");
+    zeltest::writeFile(dir.path() / "toc2-endommage-1.rdb", "kept before");
+    zeltest::writeFile(dir.path() / "toc2-endommage-2.rdb-wal", "stray journal");
+    const QStringList journals{"-wal", "-shm"};
+
+    EXPECT_EQ(files::keepAside(path("toc2.rdb"), journals), path("toc2-endommage-3.rdb"));
+    EXPECT_EQ(zeltest::readFile(dir.path() / "toc2-endommage-3.rdb"), "damaged");
+    EXPECT_EQ(zeltest::readFile(dir.path() / "toc2-endommage-3.rdb-wal"), "journal");
+    EXPECT_EQ(zeltest::readFile(dir.path() / "toc2-endommage-1.rdb"), "kept before");
+    EXPECT_EQ(zeltest::readFile(dir.path() / "toc2-endommage-2.rdb-wal"), "stray journal");
+    EXPECT_FALSE(QFile::exists(path("toc2.rdb")) || QFile::exists(path("toc2.rdb-wal")));
+
+    zeltest::writeFile(dir.path() / "Prefs", "no extension");
+    EXPECT_EQ(files::keepAside(path("Prefs")), path("Prefs-endommage-1"));
+
+    // The file itself is gone: its journal stays in place.
+    zeltest::writeFile(dir.path() / "toc2.rdb-wal", "journal 2");
+    EXPECT_EQ(files::keepAside(path("toc2.rdb"), journals), std::nullopt);
+    EXPECT_EQ(zeltest::readFile(dir.path() / "toc2.rdb-wal"), "journal 2");
+    EXPECT_FALSE(QFile::exists(path("toc2-endommage-4.rdb-wal")));
+}

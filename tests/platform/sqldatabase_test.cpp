@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 using qtest::qpath;
 using qtest::sqliteCli;
 
@@ -123,4 +125,75 @@ TEST(SqlDatabase, AStatementRunAgainTakesItsNewValuesAndOutlivesAFailure)
     EXPECT_EQ(db.select(select, {2})->value(2, 0).toInt(), 4);
     ASSERT_TRUE(db.commit());
     EXPECT_EQ(sqliteCli(db.databaseFile(), QStringLiteral("select count(*) from t")).trimmed(), QStringLiteral("4"));
+}
+
+namespace {
+
+// A database of some pages, as an index of a few hundred messages is.
+QByteArray soundDatabase(const QString &file)
+{
+    SqlDatabase db(file);
+    EXPECT_TRUE(db.createDatabaseFile());
+    EXPECT_TRUE(db.execute(QStringLiteral("create table messages (dossier varchar, subject varchar)")));
+    for (int n = 0; n < 300; ++n)
+        EXPECT_TRUE(db.execute(QStringLiteral("insert into messages values (?, ?)"),
+                               {QString::number(n), QString(300, u'x')}));
+    db.close();
+    return QByteArray::fromStdString(zeltest::readFile(file.toStdString()));
+}
+
+} // namespace
+
+// A file whose content is damaged, however, is told from a sound one and from one that merely cannot be read now.
+TEST(SqlDatabase, ACheckedConnectionTellsADamagedFileFromOneThatCannotBeRead)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray (*damage)(QByteArray);
+    };
+    const Case damaged[] = {
+        {"cut short", [](QByteArray b) { return b.left(b.size() / 2); }},
+        {"cut inside its header", [](QByteArray b) { return b.left(50); }},
+        {"zeroed", [](QByteArray b) { return QByteArray(b.size(), '\0'); }},
+        {"random bytes", [](QByteArray b) {
+             for (qsizetype i = 0; i < b.size(); ++i)
+                 b[i] = static_cast<char>((i * 7919 + 13) % 251);
+             return b;
+         }},
+        {"one page overwritten", [](QByteArray b) { return b.replace(3 * 4096, 4096, QByteArray(4096, '\x5a')); }},
+    };
+    zeltest::TempDir dir;
+    const QString file = qpath(dir.path() / "toc2.rdb");
+    const QByteArray sound = soundDatabase(file);
+    ASSERT_GT(sound.size(), 8 * 4096);
+    for (const Case &c : damaged) {
+        SCOPED_TRACE(c.name);
+        zeltest::writeFile(dir.path() / "toc2.rdb", c.damage(sound).toStdString());
+        SqlDatabase db(file);
+        EXPECT_FALSE(db.connectChecked());
+        EXPECT_FALSE(db.isConnected());
+        EXPECT_TRUE(db.lastErrorIsDamage()) << db.lastErrorCode() << " " << db.lastErrorMessage().toStdString();
+    }
+
+    zeltest::writeFile(dir.path() / "toc2.rdb", sound.toStdString());
+    SqlDatabase db(file);
+    EXPECT_TRUE(db.connectChecked());
+    EXPECT_EQ(db.select(QStringLiteral("select count(*) from messages"))->value(0, 0), 300);
+    db.close();
+
+    // Another program holds the file for itself: not damage.
+    sqlite3 *holder = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_FALSE(db.connectChecked());
+    EXPECT_FALSE(db.lastErrorIsDamage()) << db.lastErrorMessage().toStdString();
+    EXPECT_TRUE(db.lastErrorIsTheDisks());
+    sqlite3_close(holder);
+
+    // Nor is a missing file.
+    SqlDatabase missing(qpath(dir.path() / "absent.rdb"));
+    EXPECT_FALSE(missing.connectChecked());
+    EXPECT_FALSE(missing.lastErrorIsDamage());
 }
