@@ -3,6 +3,7 @@
 #include "platform/uiservices.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 gestionphone::gestionphone(UiServices &ui) : m_ui(ui)
@@ -11,13 +12,25 @@ gestionphone::gestionphone(UiServices &ui) : m_ui(ui)
 
 int gestionphone::InitCreate(const QString &folder)
 {
-    fdb.setDatabaseFile(QDir(folder).filePath(QStringLiteral("adresse2.rdb")));
-    if (fdb.connect())
+    const QString name = QStringLiteral("adresse2.rdb");
+    fdb.setDatabaseFile(QDir(folder).filePath(name));
+    if (fdb.connectChecked())
         return 0;
+    // A damaged book is kept, in case, and a new empty one takes its place. A file that merely could not be read
+    // (locked, refused) stays as it is.
+    std::optional<QString> kept;
+    if (fdb.lastErrorIsDamage())
+        kept = fdb.keepFileAside();
     if (fdb.createDatabaseFile()
         && fdb.execute(QStringLiteral("create table adresses (numero integer,email varchar,nom varchar,typemessage integer)"))
-        && fdb.commit())
+        && fdb.commit()) {
+        if (kept)
+            m_ui.messageBox(QString::fromUtf8("Le carnet d'adresses « %1 » était endommagé et ne pouvait plus être "
+                                              "lu : un nouveau carnet d'adresses vide a été créé. L'ancien fichier "
+                                              "a été conservé sous le nom « %2 » dans le dossier « %3 ».")
+                                .arg(name, QFileInfo(*kept).fileName(), QDir::toNativeSeparators(folder)));
         return 0;
+    }
     m_ui.messageBox(QStringLiteral("Carnet d'adresse non créé de données non créée !"));
     return -1;
 }

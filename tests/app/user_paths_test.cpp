@@ -636,3 +636,36 @@ TEST_F(DamagedFiles, ADamagedIndexIsKeptAsideAndRebuiltFromTheFolders)
         EXPECT_EQ(boxesOfARestart(), QStringList());
     }
 }
+
+// The address book damaged in three ways: each start keeps it under a new name and begins a new, empty book, said
+// once; a contact is added to the new book in that same run, and the start after says nothing.
+TEST_F(DamagedFiles, ADamagedAddressBookIsKeptAsideAndANewOneBegins)
+{
+    app.fgestion->fPrefexpeimmediate = false;
+    queueInClear("Cardio", SmtpTestServer::uniqueName("cardio") + "@example.org", "ECG de M. Roux");
+    const QString book = file("adresse2.rdb");
+    const QString contacts = "select nom from adresses order by numero";
+    ASSERT_EQ(qtest::sqliteCli(book, contacts), "cardio");
+
+    const std::vector<Damage> table = damages();
+    for (std::size_t n = 0; n < table.size(); ++n) {
+        SCOPED_TRACE(table[n].name);
+        quit();
+        const QByteArray damaged = table[n].apply(bytes(book));
+        ASSERT_TRUE(files::replaceWhole(book, damaged));
+        const QString kept = QStringLiteral("adresse2-endommage-%1.rdb").arg(n + 1);
+        EXPECT_EQ(boxesOfARestart(),
+                  QStringList(QString::fromUtf8("Le carnet d'adresses « adresse2.rdb » était endommagé et ne pouvait "
+                                                "plus être lu : un nouveau carnet d'adresses vide a été créé. L'ancien "
+                                                "fichier a été conservé sous le nom « %1 » dans le dossier « %2 ».")
+                                  .arg(kept, userFolder())));
+        EXPECT_EQ(bytes(file(kept)), damaged);
+        EXPECT_EQ(qtest::sqliteCli(book, contacts), "");
+        const QString contact = QStringLiteral("radio %1").arg(n);
+        queueInClear(contact, SmtpTestServer::uniqueName("radio") + "@example.org", "Scanner");
+        EXPECT_EQ(qtest::sqliteCli(book, contacts), contact);
+        EXPECT_EQ(boxesOfARestart(), QStringList());
+        EXPECT_EQ(qtest::sqliteCli(book, contacts), contact);
+    }
+    EXPECT_EQ(qtest::sqliteCli(file("toc2.rdb"), "select count(*) from messages where classeur='Sortie'"), "4");
+}
