@@ -10,6 +10,9 @@
 #include "transfer/check_timer.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <optional>
 
 void gestionmail::setPrefsReaderDefaults()
 {
@@ -43,6 +46,18 @@ void gestionmail::LoadSMTPPOPPrefs(const QString &folder)
     }
 
     const PrefsFileContent content = PrefsFile::parse(*bytes);
+    // A damaged file is kept, in case, and the settings are asked for again as at a first start; were it left in
+    // place, its garbage would pass for settings at every start.
+    if (!content.readWhole) {
+        if (const std::optional<QString> kept = files::keepAside(QDir(folder).filePath(fpreffilename))) {
+            m_ui.messageBox(QString::fromUtf8("Le fichier de préférences « %1 » était endommagé et n'a pas pu être "
+                                              "lu : vos réglages vont vous être demandés à nouveau. L'ancien "
+                                              "fichier a été conservé sous le nom « %2 » dans le dossier « %3 ».")
+                                .arg(fpreffilename, QFileInfo(*kept).fileName(), QDir::toNativeSeparators(folder)));
+            m_app.openprefdialog(0);
+            return;
+        }
+    }
     const QString currentExportFolder = fuserexportfolder;
     static_cast<MailSettings &>(*this) = content.settings;
     // A stored path that names no folder keeps the current export folder, unless that one is gone too.

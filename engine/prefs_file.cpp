@@ -80,6 +80,7 @@ PrefsFileContent parse(const QByteArray &bytes)
     s.fx509Auth = r.bytes();
     s.finterfacepasswordmd5 = r.text();
     s.fPrefsubmit = r.boolean();
+    c.readWhole = r.readWhole();
     return c;
 }
 

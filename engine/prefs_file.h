@@ -12,6 +12,8 @@ struct PrefsFileContent
     MailSettings settings;
     QString clearPassword; // read from older files, which kept the password in clear; never written
     QString keyFolderPath;
+    // False for bytes that no version of the program writes (PrefsFile::FieldReader::readWhole): a damaged file.
+    bool readWhole = true;
 };
 
 namespace PrefsFile {

@@ -25,6 +25,8 @@ bool FieldReader::boolean()
 qint32 FieldReader::int32()
 {
     if (!has(4)) {
+        if (has(1))
+            cut();
         fail();
         return 0;
     }
@@ -36,15 +38,17 @@ qint32 FieldReader::int32()
 QByteArray FieldReader::bytes()
 {
     const qint32 length = int32();
+    if (m_failed)
+        return {};
     if (length < 0)
-        return fail();
+        return cut();
     return take(length);
 }
 
 QByteArray FieldReader::take(qsizetype n)
 {
     if (!has(n))
-        return fail();
+        return cut();
     QByteArray out = m_bytes.mid(m_pos, n);
     m_pos += n;
     return out;
@@ -54,6 +58,13 @@ QByteArray FieldReader::fail()
 {
     m_failed = true;
     return {};
+}
+
+QByteArray FieldReader::cut()
+{
+    if (!m_failed)
+        m_cut = true;
+    return fail();
 }
 
 // Single-byte encodings never get here with more than the limit (their texts are fitted by character first).

@@ -21,14 +21,21 @@ public:
     qint32 int32();
     QByteArray bytes();
 
+    // Every byte was read, and the bytes ended between two fields, if before the last: no writer leaves nothing
+    // at all, a field cut short, a negative length or bytes after the last field, as damage does.
+    bool readWhole() const { return !m_bytes.isEmpty() && !m_cut && m_pos == m_bytes.size(); }
+
 private:
     bool has(qsizetype n) const { return !m_failed && m_bytes.size() - m_pos >= n; }
     QByteArray take(qsizetype n);
     QByteArray fail();
+    // A field begun and not finished.
+    QByteArray cut();
 
     const QByteArray &m_bytes;
     qsizetype m_pos = 0;
     bool m_failed = false;
+    bool m_cut = false;
 };
 
 class FieldWriter

@@ -7,6 +7,7 @@
 #include "app/window1.h"
 #include "composer/message_window_wr.h"
 #include "engine/gestionmail.h"
+#include "engine/prefs_file.h"
 #include "engine/userfolder.h"
 #include "platform/files.h"
 #include "platform/testing/mailoracle.h"
@@ -14,6 +15,7 @@
 #include "platform/testing/portredirect.h"
 #include "platform/testing/smtptestserver.h"
 #include "platform/testing/testsupport.h"
+#include "prefs/preferences.h"
 #include "transfer/pop.h"
 #include "transfer/smtp.h"
 #include "windows/classeur_window.h"
@@ -30,6 +32,7 @@
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTimer>
@@ -668,4 +671,50 @@ TEST_F(DamagedFiles, ADamagedAddressBookIsKeptAsideAndANewOneBegins)
         EXPECT_EQ(qtest::sqliteCli(book, contacts), contact);
     }
     EXPECT_EQ(qtest::sqliteCli(file("toc2.rdb"), "select count(*) from messages where classeur='Sortie'"), "4");
+}
+
+// The preferences file cut short, zeroed or filled with random bytes: the next start keeps it under a new name,
+// says so and asks for the settings in the Preferences window, as at a first start; the file written then is read
+// at the start after, which says nothing.
+TEST_F(DamagedFiles, DamagedPreferencesAreKeptAsideAndAskedForAgain)
+{
+    const QString prefs = file("ZelmoraAPrefs.prf");
+    app.fgestion->SaveSMTPPOPPrefs();
+    std::vector<Damage> table = damages();
+    table[0] = {"cut inside the first name", [](const QByteArray &b) { return b.left(10); }};
+
+    for (std::size_t n = 0; n < table.size(); ++n) {
+        SCOPED_TRACE(table[n].name);
+        quit();
+        const QByteArray damaged = table[n].apply(bytes(prefs));
+        ASSERT_TRUE(files::replaceWhole(prefs, damaged));
+        // The user fills the Preferences window once it shows, on whichever page it opened.
+        int page = -1;
+        QTimer user;
+        QObject::connect(&user, &QTimer::timeout, [&] {
+            auto *window = qobject_cast<Preferences *>(QApplication::activeModalWidget());
+            if (!window)
+                return;
+            user.stop();
+            page = window->TabPanel1()->currentIndex();
+            type(&child(*window, "EditFieldsmtp"), "smtp.cabinet.fr");
+            zeltest::click(child<QPushButton>(*window, "OKButton1"));
+        });
+        user.start(20);
+        const QString kept = QStringLiteral("ZelmoraAPrefs-endommage-%1.prf").arg(n + 1);
+        EXPECT_EQ(boxesOfARestart(),
+                  QStringList(QString::fromUtf8("Le fichier de préférences « ZelmoraAPrefs.prf » était endommagé et n'a pas pu "
+                                    "être lu : vos réglages vont vous être demandés à nouveau. L'ancien fichier a été "
+                                    "conservé sous le nom « %1 » dans le dossier « %2 ».")
+                      .arg(kept, userFolder())));
+        EXPECT_EQ(page, 0);
+        EXPECT_EQ(bytes(file(kept)), damaged);
+        const PrefsFileContent written = PrefsFile::parse(bytes(prefs));
+        EXPECT_TRUE(written.readWhole);
+        EXPECT_EQ(written.settings.fPrefSMTPserveur, "smtp.cabinet.fr");
+
+        const QByteArray readable = bytes(prefs);
+        EXPECT_EQ(boxesOfARestart(), QStringList());
+        EXPECT_EQ(bytes(prefs), readable);
+    }
 }

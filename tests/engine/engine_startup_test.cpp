@@ -329,22 +329,30 @@ TEST_F(EngineStartup, APasswordInTheFileMovesToAKeyringThatAppeared)
     EXPECT_TRUE(PrefsFile::parse(*files::readAll(prefsFile())).settings.fPrefPOPpassword.isEmpty());
 }
 
-TEST_F(EngineStartup, DamagedPreferencesStartOnWhatCanBeRead)
+// Damaged preferences go aside, each under a name of its own, and are asked for again as at a first start; what is
+// answered then is written in their place.
+TEST_F(EngineStartup, DamagedPreferencesAreKeptAsideAndAskedForAgain)
 {
-    // Empty, cut inside field 2, and bytes of no meaning (whose numbers are taken as read).
-    for (const QByteArray &bytes : {QByteArray(), QByteArray("\x07" "smtp.ex\xff\xff"), QByteArray(3000, '\xee')}) {
+    // Empty, cut inside field 2, and bytes of no meaning.
+    const QByteArray damaged[] = {QByteArray(), QByteArray("\x07" "smtp.ex\xff\xff"), QByteArray(3000, '\xee')};
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE(n);
         fs::create_directories(userPath());
-        zeltest::writeFile(userPath() / "ZelmoraAPrefs.prf", bytes.toStdString());
+        zeltest::writeFile(userPath() / "ZelmoraAPrefs.prf", damaged[n].toStdString());
         EngineWorld world;
         gestionmail engine(world.services());
+        answerPrefsWindow(world, engine);
         EXPECT_EQ(engine.initcreate(userFolder()), 0);
-        EXPECT_TRUE(world.app.prefDialogTabs.isEmpty());
-        EXPECT_FALSE(engine.fchecktimer->isActive()); // 0, or a negative interval
-        if (bytes.size() < 3000) {
-            EXPECT_EQ(engine.fformatnomfichier, 1);
-            EXPECT_TRUE(engine.fextension.isEmpty());
-            EXPECT_EQ(engine.fPrefSMTPserveur, bytes.isEmpty() ? "" : "smtp.ex");
-        }
+        EXPECT_EQ(world.app.prefDialogTabs, QList<int>{0});
+        const QString kept = QStringLiteral("ZelmoraAPrefs-endommage-%1.prf").arg(n + 1);
+        EXPECT_EQ(world.ui.texts(Kind::MessageBox).value(0),
+                  QString::fromUtf8("Le fichier de préférences « ZelmoraAPrefs.prf » était endommagé et n'a pas pu "
+                                    "être lu : vos réglages vont vous être demandés à nouveau. L'ancien fichier a été "
+                                    "conservé sous le nom « %1 » dans le dossier « %2 ».")
+                      .arg(kept, userFolder()));
+        EXPECT_EQ(zeltest::readFile(userPath() / kept.toStdString()), damaged[n].toStdString());
+        EXPECT_EQ(PrefsFile::parse(*files::readAll(prefsFile())).settings.fPrefPOPserveur, "pop.example.org");
+        EXPECT_EQ(engine.fPrefSMTPserveur, "");
     }
 }
 

@@ -183,6 +183,34 @@ TEST(PrefsFile, ACertificateLengthBeyondTheFileIsNotTrusted)
     }
 }
 
+// What no version of the program writes is damage; a file that ends between two fields is an older one.
+TEST(PrefsFile, OnlyAFileThatEndsBetweenTwoFieldsIsReadWhole)
+{
+    const qsizetype field16 = 7 + 1 + 6 + 1 + 4 + 1 + 1 + 7 + 1 + 2 + 11 + 2 + 8 + 2 + 4 + 1;
+    const qsizetype field21 = kHandWritten.size() - (7 + 5 + 1);
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        bool whole;
+    } cases[] = {
+        {"every field", kHandWritten, true},
+        {"an older file, without its last fields", kHandWritten.left(field16), true},
+        {"one field only", QByteArray("\x07" "smtp.ex"), true},
+        {"empty", QByteArray(), false},
+        {"a text cut short", kHandWritten.left(8 + 3), false},
+        {"a text cut after its length", kHandWritten.left(8 + 1), false},
+        {"a number cut short", kHandWritten.left(field16 + 2), false},
+        {"a negative certificate length", kHandWritten.left(field21) + QByteArray("\xff\xff\xff\xfe" "abc", 7), false},
+        {"a certificate longer than the file", kHandWritten.left(field21) + QByteArray("\x00\x00\x01\x00" "abc", 7), false},
+        {"a byte after the last field", kHandWritten + '\0', false},
+        {"zeroed", QByteArray(kHandWritten.size(), '\0'), false},
+        {"a text file", "Ceci n'est pas un fichier de pr\xc3\xa9" "f\xc3\xa9rences.\n", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PrefsFile::parse(c.bytes).readWhole, c.whole) << c.name;
+}
+
 TEST(PrefsFile, GarbageNeverCrashes)
 {
     QRandomGenerator random(20120305);
