@@ -2,6 +2,7 @@
 #include "windows/message_window.h"
 
 #include "windows/body_field.h"
+#include "windows/html_preview.h"
 #include "windows/print_services.h"
 #include "windows/text_printing.h"
 
@@ -38,17 +39,6 @@ void MessageWindow::BevelButton2_Action()
     m_ui.beep();
 }
 
-namespace {
-
-// Put before the page, the policy comes first in its head: the browser then runs none of its scripts and loads
-// nothing from outside (remote pictures tell the sender that the mail was read); only what the page itself holds
-// is shown.
-constexpr char kPreviewPolicy[] =
-    "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; img-src data: cid:; "
-    "style-src 'unsafe-inline'; font-src data:; form-action 'none'; base-uri 'none'\">\r\n";
-
-} // namespace
-
 void MessageWindow::BevelButton3html_Action()
 {
     const QString directory = messageDirectory();
@@ -63,7 +53,7 @@ void MessageWindow::BevelButton3html_Action()
         return;
     const std::optional<QByteArray> page = files::readAll(html);
     const QString preview = QDir(directory).filePath(QString::fromLatin1(messagefiles::kHtmlPreview));
-    if (!page || !files::replaceWhole(preview, kPreviewPolicy + *page)) {
+    if (!page || !files::replaceWhole(preview, htmlpreview::previewPage(*page))) {
         m_ui.messageBox(QStringLiteral("La partie HTML du message n'a pu être préparée pour le navigateur."));
         return;
     }

@@ -100,6 +100,28 @@ TEST(ReadingCommands, PJAndHtmlOpenTheAttachmentsFolderAndTheHtmlPartThroughTheS
     EXPECT_EQ(w.world.ui.count(Kind::MessageBox), boxes + 1);
 }
 
+// A mail whose HTML part orders the browser elsewhere: "html !" opens a copy without that order.
+TEST(ReadingCommands, HtmlOpensACopyThatGoesNowhereElse)
+{
+    WindowsWorld w;
+    StoredMessage message = receivedMail(kId, "Page");
+    message.attachments = {"corps.html"};
+    const QString dir = w.storeAndIndex(1, message);
+    ASSERT_TRUE(files::replaceWhole(dir + "/PJ/corps.html",
+                                    "<html><head><noscript><META content=\"0;URL=https://pirate.example/\" "
+                                    "HTTP-EQUIV=Refresh></noscript></head><body><p>Bilan</p></body></html>"));
+    MessageWindow &reader = w.open(1, kId);
+
+    w.world.ui.questionAnswers = {true};
+    reader.BevelButton3html()->click();
+    ASSERT_EQ(w.world.ui.count(Kind::OpenUrl), 1);
+    const QByteArray preview = files::readAll(dir + "/apercu.html").value_or("");
+    EXPECT_TRUE(preview.startsWith("<meta http-equiv=\"Content-Security-Policy\"")) << preview.toStdString();
+    EXPECT_TRUE(preview.endsWith("<html><head><noscript></noscript></head><body><p>Bilan</p></body></html>"))
+        << preview.toStdString();
+    EXPECT_FALSE(preview.contains("pirate"));
+}
+
 TEST(ReadingCommands, ExporterWritesTheBodyIntoTheExportFolderAndBeepsTwiceWhateverHappens)
 {
     WindowsWorld w;
