@@ -562,6 +562,15 @@ protected:
         return shown;
     }
 
+    // Quits, damages the file, and gives what it then holds.
+    QByteArray damageBetweenRuns(const QString &path, const std::function<QByteArray(const QByteArray &)> &damage)
+    {
+        quit();
+        const QByteArray damaged = damage(bytes(path));
+        EXPECT_TRUE(files::replaceWhole(path, damaged));
+        return damaged;
+    }
+
     QString file(const QString &name) const { return userFolder() + "/" + name; }
     static QByteArray bytes(const QString &path) { return files::readAll(path).value_or("(absent)"); }
 
@@ -611,9 +620,7 @@ TEST_F(DamagedFiles, ADamagedIndexIsKeptAsideAndRebuiltFromTheFolders)
     const std::vector<Damage> table = damages();
     for (std::size_t n = 0; n < table.size(); ++n) {
         SCOPED_TRACE(table[n].name);
-        quit();
-        const QByteArray damaged = table[n].apply(bytes(index));
-        ASSERT_TRUE(files::replaceWhole(index, damaged));
+        const QByteArray damaged = damageBetweenRuns(index, table[n].apply);
         const QString kept = QStringLiteral("toc2-endommage-%1.rdb").arg(n + 1);
         EXPECT_EQ(boxesOfARestart(),
                   QStringList(QString::fromUtf8("La base de données des messages « toc2.rdb » était endommagée. Elle a "
@@ -653,9 +660,7 @@ TEST_F(DamagedFiles, ADamagedAddressBookIsKeptAsideAndANewOneBegins)
     const std::vector<Damage> table = damages();
     for (std::size_t n = 0; n < table.size(); ++n) {
         SCOPED_TRACE(table[n].name);
-        quit();
-        const QByteArray damaged = table[n].apply(bytes(book));
-        ASSERT_TRUE(files::replaceWhole(book, damaged));
+        const QByteArray damaged = damageBetweenRuns(book, table[n].apply);
         const QString kept = QStringLiteral("adresse2-endommage-%1.rdb").arg(n + 1);
         EXPECT_EQ(boxesOfARestart(),
                   QStringList(QString::fromUtf8("Le carnet d'adresses « adresse2.rdb » était endommagé et ne pouvait "
@@ -685,9 +690,7 @@ TEST_F(DamagedFiles, DamagedPreferencesAreKeptAsideAndAskedForAgain)
 
     for (std::size_t n = 0; n < table.size(); ++n) {
         SCOPED_TRACE(table[n].name);
-        quit();
-        const QByteArray damaged = table[n].apply(bytes(prefs));
-        ASSERT_TRUE(files::replaceWhole(prefs, damaged));
+        const QByteArray damaged = damageBetweenRuns(prefs, table[n].apply);
         // The user fills the Preferences window once it shows, on whichever page it opened.
         int page = -1;
         QTimer user;
