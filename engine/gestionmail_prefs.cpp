@@ -54,6 +54,9 @@ void gestionmail::LoadSMTPPOPPrefs(const QString &folder)
                                               "lu : vos réglages vont vous être demandés à nouveau. L'ancien "
                                               "fichier a été conservé sous le nom « %2 » dans le dossier « %3 ».")
                                 .arg(fpreffilename, QFileInfo(*kept).fileName(), QDir::toNativeSeparators(folder)));
+            // The keyring still holds the account's password: the window offers it rather than ask for it too.
+            if (m_passwords.available())
+                fPrefPOPpassword = m_passwords.read(keyringAccount()).value_or(QString());
             m_app.openprefdialog(0);
             return;
         }

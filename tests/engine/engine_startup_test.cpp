@@ -356,6 +356,20 @@ TEST_F(EngineStartup, DamagedPreferencesAreKeptAsideAndAskedForAgain)
     }
 }
 
+TEST_F(EngineStartup, AfterDamagedPreferencesTheWindowOffersThePasswordTheKeyringKept)
+{
+    fs::create_directories(userPath());
+    zeltest::writeFile(userPath() / "ZelmoraAPrefs.prf", "\x40 not a preferences file");
+    EngineWorld world;
+    world.passwords.running = true;
+    world.passwords.passwords.insert(userFolder(), "s3cret");
+    gestionmail engine(world.services());
+    QString offered;
+    world.app.onPrefDialog = [&] { offered = engine.fPrefPOPpassword; };
+    engine.initcreate(userFolder());
+    EXPECT_EQ(offered, "s3cret");
+}
+
 struct PilotCase
 {
     QDate date;
