@@ -13,17 +13,23 @@ gestionphone::gestionphone(UiServices &ui) : m_ui(ui)
 int gestionphone::InitCreate(const QString &folder)
 {
     const QString name = QStringLiteral("adresse2.rdb");
+    const QString createTable =
+        QStringLiteral("create table adresses (numero integer,email varchar,nom varchar,typemessage integer)");
     fdb.setDatabaseFile(QDir(folder).filePath(name));
-    if (fdb.connectChecked())
+    if (fdb.connectChecked()) {
+        // A file that holds nothing at all (cut to nothing, or left by a start that stopped before making the
+        // table) gets its table; one that holds anything else is used as it is.
+        const auto tables = fdb.select(QStringLiteral("select count(*) from sqlite_master"));
+        if (tables && tables->value(0, 0).toInt() == 0 && fdb.execute(createTable))
+            fdb.commit();
         return 0;
+    }
     // A damaged book is kept, in case, and a new empty one takes its place. A file that merely could not be read
     // (locked, refused) stays as it is.
     std::optional<QString> kept;
     if (fdb.lastErrorIsDamage())
         kept = fdb.keepFileAside();
-    if (fdb.createDatabaseFile()
-        && fdb.execute(QStringLiteral("create table adresses (numero integer,email varchar,nom varchar,typemessage integer)"))
-        && fdb.commit()) {
+    if (fdb.createDatabaseFile() && fdb.execute(createTable) && fdb.commit()) {
         if (kept)
             m_ui.messageBox(QString::fromUtf8("Le carnet d'adresses « %1 » était endommagé et ne pouvait plus être "
                                               "lu : un nouveau carnet d'adresses vide a été créé. L'ancien fichier "

@@ -86,6 +86,15 @@ TEST_F(GestionphoneTest, AFileWithoutTheTableReadsAsEmpty)
     EXPECT_EQ(store.Addentry("a@x.fr", "a", 0), -1);
 }
 
+TEST_F(GestionphoneTest, AFileCutToNothingGetsItsTable)
+{
+    zeltest::writeFile(dir.path() / "adresse2.rdb", "");
+    ASSERT_EQ(store.InitCreate(folder()), 0);
+    EXPECT_EQ(store.Addentry("a@x.fr", "a", 0), 1);
+    EXPECT_EQ(sqliteCli(file(), "select numero,email from adresses"), "1|a@x.fr");
+    EXPECT_EQ(ui.count(RecordingUiServices::Kind::MessageBox), 0);
+}
+
 // Names of the entries a search lists, in the database's order.
 QStringList namesFound(gestionphone &store, const AddressSearch &search)
 {
