@@ -196,8 +196,8 @@ public:
     static QString myencode8bits(const QString &s);
 
     // The correspondent, subject, copy lists, type code and date of a stored message: from the header of its
-    // "brut.txt", or, for a composed message, from its "infos2.rdb". Outbox and trash name the recipients,
-    // the other folders the author. The type code changes only for a type header (1 network, 3 S/MIME);
+    // "brut.txt", or, for a composed message, from its "infos2.rdb". Received mail is named by its author,
+    // composed mail by its "To" recipients. The type code changes only for a type header (1 network, 3 S/MIME);
     // what the message does not give keeps "???", "" and today. Always true.
     bool readBrutheader(const QString &dir, int folder, QString &dest, QString &subject, QString &cc, QString &bcc,
                         int &type, QDate &d);

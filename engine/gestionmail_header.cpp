@@ -22,16 +22,6 @@ bool isNamed(QStringView name, const char *header)
     return name.compare(QLatin1String(header), Qt::CaseInsensitive) == 0;
 }
 
-// The display part of an address field: the text before its "<", trimmed, its encoded words decoded and the
-// quotes around it removed.
-QString displayPart(const QString &value)
-{
-    QString display = TextHelpers::Decodesubject(value.left(value.indexOf(u'<')).trimmed());
-    if (display.size() >= 2 && display.startsWith(u'"') && display.endsWith(u'"'))
-        display = display.mid(1, display.size() - 2).trimmed();
-    return display;
-}
-
 // A day given as year, month and day texts; nothing for a day the calendar does not have.
 std::optional<QDate> dayOf(const QString &year, const QString &month, const QString &day)
 {
@@ -49,12 +39,6 @@ void applyIdDate(const QString &id, QDate &d)
         return;
     if (const std::optional<QDate> day = dayOf(digits.left(4), digits.mid(4, 2), digits.mid(6, 2)))
         d = *day;
-}
-
-// Outbox and trash list mail by its recipients; the other folders by who wrote it.
-bool listedByRecipient(int folder)
-{
-    return folder == userfolder::kOutbox || folder == userfolder::kTrash;
 }
 
 // The armour opens the body after two key comment lines: the beginning of the received body is enough.
@@ -84,6 +68,8 @@ bool gestionmail::readBrutheader(const QString &dir, int folder, QString &dest, 
     const QString source = messageDir.filePath(QString::fromLatin1(messagefiles::kSource));
     // Opened straight away: received mail, by far the most, then costs no look-up before its reading.
     TextLineReader reader(source, TextEncoding::Utf8OrWindows1252);
+    // Received mail is named by who wrote it wherever it is kept, the trash included, where it lies beside the
+    // user's own mail named by its recipients.
     if (reader.isOpen() || QFileInfo::exists(source)) {
         bool dateSeen = false;
         bool replyToSeen = false;
@@ -106,22 +92,15 @@ bool gestionmail::readBrutheader(const QString &dir, int folder, QString &dest, 
             } else if (isNamed(name, "Bcc")) {
                 if (!value.isEmpty())
                     bcc = value.toString();
-            } else if (isNamed(name, "To")) {
-                if (listedByRecipient(folder) && !value.isEmpty())
-                    dest = value.toString();
             } else if (isNamed(name, "Reply-To")) {
-                if (!listedByRecipient(folder)) {
-                    replyToSeen = true;
-                    dest = headerValue(line).trimmed();
-                    if (const QString display = displayPart(dest); !display.isEmpty())
-                        dest = display.left(display.indexOf(u'@'));
-                }
+                replyToSeen = true;
+                dest = headerValue(line).trimmed();
+                if (const QString display = addressDisplayName(dest); !display.isEmpty())
+                    dest = display.left(display.indexOf(u'@'));
             } else if (isNamed(name, "From")) {
-                if (!listedByRecipient(folder)) {
-                    fromName = headerValue(line).trimmed();
-                    if (const QString display = displayPart(fromName); !display.isEmpty())
-                        fromName = display;
-                }
+                fromName = headerValue(line).trimmed();
+                if (const QString display = addressDisplayName(fromName); !display.isEmpty())
+                    fromName = display;
             } else if (isNamed(name, "Date")) {
                 dateSeen = true;
                 if (!Myparsedate(field.toString(), d)) {

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace {
 
@@ -73,4 +74,24 @@ void MessageInfos::joinedValues(SqlDatabase &db, const QString &token, QString &
         value += rows->value(row, QStringLiteral("value1")).toString();
         number = rows->value(row, QStringLiteral("valueA")).toInt();
     }
+}
+
+std::optional<ComposedSummary> MessageInfos::summary(const QString &messageDir)
+{
+    const QString path = databasePath(messageDir);
+    SqlDatabase db(path);
+    // Connecting never makes a file: a message without one stays without.
+    if (!QFileInfo(path).isFile() || !db.connect())
+        return std::nullopt;
+    const std::optional<SqlRows> rows =
+        db.select(QStringLiteral("select token, value1, value2 from infos where token in ('To','Cc','Bcc')"));
+    if (!rows)
+        return std::nullopt;
+    ComposedSummary summary;
+    int number = 0;
+    firstValue(db, QStringLiteral("Subject"), summary.subject, number);
+    for (int row = 0; row < rows->size(); ++row)
+        summary.recipients.append(
+            {rows->value(row, 0).toString(), rows->value(row, 1).toString(), rows->value(row, 2).toString()});
+    return summary;
 }

@@ -1,5 +1,7 @@
 #include "engine/text_lines.h"
 
+#include "platform/texthelpers.h"
+
 TextLineReader::TextLineReader(const QString &path, TextEncoding encoding) : m_file(path), m_encoding(encoding) {}
 
 std::optional<QByteArrayView> TextLineReader::nextChunk()
@@ -90,4 +92,12 @@ QString headerValue(const QString &line)
     while (start < line.size() && (line.at(start) == u' ' || line.at(start) == u'\t'))
         ++start;
     return line.mid(start);
+}
+
+QString addressDisplayName(const QString &value)
+{
+    QString display = TextHelpers::Decodesubject(value.left(value.indexOf(u'<')).trimmed());
+    if (display.size() >= 2 && display.startsWith(u'"') && display.endsWith(u'"'))
+        display = display.mid(1, display.size() - 2).trimmed();
+    return display;
 }

@@ -50,3 +50,6 @@ QStringList readHeaderLines(TextLineReader &reader, bool unfold);
 
 // The value of a header line: what follows its first ":", without the blanks that begin it.
 QString headerValue(const QString &line);
+// The display name of an address field as the folder lists show a sender: the text before its "<", trimmed, its
+// encoded words decoded and the quotes around it removed. Empty when the field names no one before an address.
+QString addressDisplayName(const QString &value);

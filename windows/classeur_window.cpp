@@ -59,12 +59,14 @@ void ClasseurWindow::CreateControls()
     m_ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_ListBox1->setDragEnabled(false);
     m_ListBox1->setSortingEnabled(false);
-    m_ListBox1->header()->setSectionResizeMode(QHeaderView::Interactive);
-    m_ListBox1->header()->setSectionsClickable(false);
+    // Every column as wide as what it shows and the subject taking what is left: the list is never wider than
+    // the window, so that clicking a row never scrolls the correspondent and the date out of sight.
+    QHeaderView *header = m_ListBox1->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(kSubject, QHeaderView::Stretch);
+    header->setSectionsClickable(false);
     m_ListBox1->setItemDelegate(new GridLines(m_ListBox1));
-    const int widths[kColumnCount] = {20, 200, 80, 80, 20, 800, 150};
-    for (int column = 0; column < kColumnCount; ++column)
-        m_ListBox1->setColumnWidth(column, widths[column]);
     auto layout = centralWidget()->findChild<FixedLayout *>();
     layout->place(m_ListBox1, "ListBox1", {1, 1, 894, 362}, FixedLayout::kAll, 11);
     m_ListBox1->installEventFilter(this);

@@ -66,6 +66,14 @@ void FixedLayout::place(QWidget *control, const char *name, const QRect &drawn, 
     follow(m_area->size());
 }
 
+void FixedLayout::redraw(QWidget *control, const QRect &drawn)
+{
+    for (Placed &placed : m_placed)
+        if (placed.control == control)
+            placed.drawn = drawn;
+    follow(m_area->size());
+}
+
 bool FixedLayout::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_area && event->type() == QEvent::Resize)

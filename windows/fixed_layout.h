@@ -40,6 +40,8 @@ public:
 
     // Places the control on the area, named as drawn, with its text size in points of a 72 dpi screen.
     void place(QWidget *control, const char *name, const QRect &drawn, int edges, int textPoints = 0);
+    // Draws a placed control again at another place or size, its anchors kept.
+    void redraw(QWidget *control, const QRect &drawn);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -6,6 +6,9 @@ MessageView::MessageView(QWidget *parent)
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setUndoRedoEnabled(false);
+    // The message keeps its own line breaks and blanks, and a long paragraph wraps at the view's width instead
+    // of running on behind a horizontal scroll bar.
+    document()->setDefaultStyleSheet(QStringLiteral("pre { white-space: pre-wrap; }"));
 }
 
 void MessageView::LoadHTMLStringMBS(const QString &html, const QString &)

@@ -15,10 +15,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 const QSize kContentSize(987, 687);
 constexpr int kTextPoints = 12;
+const QRect kTypeDrawn(51, 10, 80, 18);
+const QRect kDetailDrawn(143, 9, 58, 20);
 
 using Edge = FixedLayout::Edge;
 
@@ -67,7 +71,7 @@ void MessageWindow::CreateControls()
     m_StaticTextType = new QLabel;
     m_StaticTextType->setToolTip(
         QStringLiteral("Information sur la nature du message d'origine et son mode de cryptage éventuel."));
-    layout.place(m_StaticTextType, "StaticTextType", {51, 10, 80, 18}, 0, kTextPoints);
+    layout.place(m_StaticTextType, "StaticTextType", kTypeDrawn, 0, kTextPoints);
 
     m_BevelButton1 = FixedLayout::bevelButton(QStringLiteral("Retraiter"),
                                  QStringLiteral("Provoque un nouveau décodage du message initialement reçu "
@@ -84,7 +88,7 @@ void MessageWindow::CreateControls()
 
     m_CheckBoxDetail = new QCheckBox(QStringLiteral("Détail"));
     m_CheckBoxDetail->setToolTip(QStringLiteral("Affiche l'entête détaillée du message."));
-    layout.place(m_CheckBoxDetail, "CheckBoxDetail", {143, 9, 58, 20}, 0, kTextPoints);
+    layout.place(m_CheckBoxDetail, "CheckBoxDetail", kDetailDrawn, 0, kTextPoints);
 
     m_BevelButton2 = FixedLayout::bevelButton(
         QStringLiteral("Exporter"),
@@ -123,6 +127,17 @@ void MessageWindow::CreateControls()
         if (HTMLViewer1_NewWindow() == m_HTMLViewer2)
             HTMLViewer2_CancelLoad(url.toString());
     });
+}
+
+void MessageWindow::showType(const QString &text)
+{
+    m_StaticTextType->setText(text);
+    // Mail sent in several modes names each: the label grows to its text, and "Détail" moves along.
+    const int width = std::max(kTypeDrawn.width(), m_StaticTextType->sizeHint().width());
+    const int grown = width - kTypeDrawn.width();
+    FixedLayout &layout = *centralWidget()->findChild<FixedLayout *>();
+    layout.redraw(m_StaticTextType, QRect(kTypeDrawn.topLeft(), QSize(width, kTypeDrawn.height())));
+    layout.redraw(m_CheckBoxDetail, kDetailDrawn.translated(grown, 0));
 }
 
 void MessageWindow::AddMenuHandlers()

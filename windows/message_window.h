@@ -1,7 +1,10 @@
 #pragma once
 
+#include "engine/messageinfos.h"
 #include "engine/window_views.h"
 #include "windows/registered_window.h"
+
+#include <optional>
 
 class BodyField;
 class MessageView;
@@ -115,7 +118,15 @@ private:
     // Marks the message read in the index, in its "statut.dat" and in its folder's window.
     void markRead(const QString &directory);
     void showAttachments(const QString &directory, int count);
+    // The type label's text; the label grows when the text is wider than drawn.
+    void showType(const QString &text);
     QString headerBlock(const QString &directory) const;
+    // What the user's own mail was sent as: the database of a message without a received source.
+    static std::optional<ComposedSummary> composedSummary(const QString &directory);
+    // The modes its recipients were sent in, each once, in their order.
+    static QString modesOf(const ComposedSummary &composed);
+    // Its recipients by kind with the mode of each, its subject and the day of its index row.
+    static QString composedHeaderBlock(const ComposedSummary &composed, const QString &day);
 
     gestionmail &m_engine;
     UiServices &m_ui;

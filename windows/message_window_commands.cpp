@@ -9,7 +9,6 @@
 #include "engine/gestionmail.h"
 #include "engine/userfolder.h"
 #include "platform/files.h"
-#include "platform/textcodec.h"
 #include "platform/texthelpers.h"
 #include "platform/uiservices.h"
 
@@ -109,7 +108,8 @@ void MessageWindow::saveas()
     // HPRIM line ends are CR alone.
     if (m_engine.fcrhprim)
         text.remove(u'\n');
-    // A file that could not be written must not pass for saved.
-    if (!files::replaceWhole(path, textcodec::encode(text, TextEncoding::MacRoman)))
+    // A letter saved for the user is read by the system's own editors, which read UTF-8. A file that could not
+    // be written must not pass for saved.
+    if (!files::replaceWhole(path, text.toUtf8()))
         m_ui.beep();
 }

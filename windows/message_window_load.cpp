@@ -5,6 +5,7 @@
 #include "windows/message_view.h"
 
 #include "engine/gestionmail.h"
+#include "engine/messageinfos.h"
 #include "engine/text_lines.h"
 #include "engine/userfolder.h"
 #include "platform/endofline.h"
@@ -13,6 +14,7 @@
 #include "platform/uiservices.h"
 
 #include <QCheckBox>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -26,6 +28,23 @@ namespace {
 
 // At most this many entries of the attachments folder are listed.
 constexpr int kListedAttachments = 100;
+
+bool isAuthorField(const QString &name)
+{
+    return name.compare(QLatin1String("From"), Qt::CaseInsensitive) == 0;
+}
+
+// A shown field's value, decoded. The author is named as the folder lists name a sender, the address after
+// the name.
+QString shownValue(const QString &name, const QString &value)
+{
+    if (isAuthorField(name)) {
+        const QString display = addressDisplayName(value);
+        if (const qsizetype open = value.indexOf(u'<'); open >= 0 && !display.isEmpty())
+            return display + u' ' + value.mid(open).trimmed();
+    }
+    return TextHelpers::Decodesubject(value);
+}
 
 } // namespace
 
@@ -58,18 +77,58 @@ void MessageWindow::loadcontent(bool force)
         return;
     }
     ftypemessage = rows->value(0, "typemessage").toInt();
-    m_StaticTextType->setText(m_engine.TypeMessageToStr(ftypemessage));
+    const QString directory = messageDirectory();
+    const std::optional<ComposedSummary> composed = composedSummary(directory);
+    showType(composed && !composed->recipients.isEmpty() ? modesOf(*composed)
+                                                         : m_engine.TypeMessageToStr(ftypemessage));
     if (force)
         m_engine.ProcessMessage(fclasseurnum, fMessid, true);
-    const QString directory = messageDirectory();
     if (rows->value(0, "Statut").toInt() == 0)
         markRead(directory);
     showAttachments(directory, rows->value(0, "nbpj").toInt());
-    const QString display = headerBlock(directory) + GetCorps();
+    const QString header = composed ? composedHeaderBlock(*composed, rows->value(0, "thedate").toString())
+                                    : headerBlock(directory);
+    const QString display = header + GetCorps();
     m_EditFieldbody->setText(display);
-    // The outbox view stays as it is: what is still being sent is not shown.
-    if (fclasseurnum != userfolder::kOutbox)
-        m_HTMLViewer1->LoadHTMLStringMBS(ConversionHTML(display), {});
+    m_HTMLViewer1->LoadHTMLStringMBS(ConversionHTML(display), {});
+}
+
+std::optional<ComposedSummary> MessageWindow::composedSummary(const QString &directory)
+{
+    // Received mail has its source; mail the user wrote has its own database instead.
+    if (directory.isEmpty() || !childIgnoringCase(directory, messagefiles::kSource).isEmpty())
+        return std::nullopt;
+    return MessageInfos::summary(directory);
+}
+
+QString MessageWindow::modesOf(const ComposedSummary &composed)
+{
+    QStringList modes;
+    for (const ComposedRecipient &recipient : composed.recipients)
+        if (!recipient.mode.isEmpty() && !modes.contains(recipient.mode))
+            modes << recipient.mode;
+    return modes.join(QStringLiteral(" + "));
+}
+
+QString MessageWindow::composedHeaderBlock(const ComposedSummary &composed, const QString &day)
+{
+    QString block;
+    for (const char *kind : {"To", "Cc", "Bcc"}) {
+        QStringList recipients;
+        for (const ComposedRecipient &recipient : composed.recipients) {
+            if (recipient.kind != QLatin1String(kind))
+                continue;
+            recipients << (recipient.mode.isEmpty() ? recipient.address
+                                                    : recipient.address + " (" + recipient.mode + ")");
+        }
+        if (!recipients.isEmpty())
+            block += QLatin1String(kind) + ": " + recipients.join(QStringLiteral(", ")) + kEndOfLine;
+    }
+    block += "Subject: " + composed.subject + kEndOfLine;
+    // The index keeps the day the message was queued, then the day it went.
+    if (const QDate date = QDate::fromString(day, QStringLiteral("yyyy-MM-dd")); date.isValid())
+        block += "Date: " + date.toString(QStringLiteral("dd/MM/yyyy")) + kEndOfLine;
+    return block + kEndOfLine;
 }
 
 void MessageWindow::markRead(const QString &directory)
@@ -123,7 +182,7 @@ QString MessageWindow::headerBlock(const QString &directory) const
         if (complete) {
             block += line + kEndOfLine;
         } else if (!isboringheadertoken(name)) {
-            block += name + ": " + TextHelpers::Decodesubject(headerValue(line)) + kEndOfLine;
+            block += name + ": " + shownValue(name, headerValue(line)) + kEndOfLine;
         }
     }
     if (!block.isEmpty())
@@ -133,6 +192,10 @@ QString MessageWindow::headerBlock(const QString &directory) const
 
 bool MessageWindow::isboringheadertoken(const QString &name) const
 {
+    // The prefix "from" stands for the mailbox's envelope line ("From " and the sender, no colon of its own);
+    // the author's own field is shown.
+    if (isAuthorField(name))
+        return false;
     for (const QString &hidden : m_engine.fboringheaders) {
         if (name.startsWith(hidden, Qt::CaseInsensitive))
             return true;

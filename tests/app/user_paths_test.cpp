@@ -449,7 +449,8 @@ TEST_F(UserPaths, TwoComposersAtOnceAndALargeAttachment)
 }
 
 // Mail as it comes: collected with "Relève", listed and read in the program's windows, one message deleted and
-// the trash emptied; after a restart, and after one that rebuilds a lost index, everything is as the user left it.
+// the trash emptied, another left in the trash; after a restart, and after one that rebuilds a lost index,
+// everything is as the user left it.
 TEST_F(UserPaths, CollectedMailIsReadDeletedAndFoundAsLeftAfterARestart)
 {
     pop3.deliver(account, "From: Laboratoire Bio <labo@example.org>\r\nSubject: =?iso-8859-1?Q?R=E9sultats_d'analyse?=\r\n"
@@ -485,6 +486,8 @@ TEST_F(UserPaths, CollectedMailIsReadDeletedAndFoundAsLeftAfterARestart)
     ASSERT_GE(slot, 1);
     auto *reader = dynamic_cast<MessageWindow *>(app.fgestion->fmessagewindow[slot]);
     ASSERT_NE(reader, nullptr);
+    EXPECT_TRUE(reader->HTMLViewer1()->toPlainText().startsWith("From: Radiologie <radio@example.org>\n"))
+        << qPrintable(reader->HTMLViewer1()->toPlainText());
     EXPECT_TRUE(reader->HTMLViewer1()->toPlainText().contains(QString::fromUtf8("Voir pièce jointe.")));
     EXPECT_EQ(reader->StaticTextPJ()->toPlainText().trimmed(), QString::fromUtf8("Résultat n°2.pdf"));
     const QString attachments = app.fgestion->fclasseurs[userfolder::kInbox] + "/" + imagerieId + "/PJ";
@@ -503,17 +506,25 @@ TEST_F(UserPaths, CollectedMailIsReadDeletedAndFoundAsLeftAfterARestart)
     zeltest::selectRows(*inbox.ListBox1(), {hopital});
     zeltest::chooseMenuItem(inbox, "EditClear");
     ClasseurWindow &trash = folderWindow("ClasseursCorbeille", userfolder::kTrash);
-    ASSERT_EQ(trash.ListBox1()->topLevelItemCount(), 1);
+    // The trash names who wrote it, as the inbox did.
+    EXPECT_EQ(rows(trash), QStringList{unread + QString::fromUtf8("|Hôpital Nord||Résultat épreuve")});
     zeltest::selectRows(*trash.ListBox1(), {0});
     zeltest::chooseMenuItem(trash, "EditClear");
     EXPECT_EQ(trash.ListBox1()->topLevelItemCount(), 0);
     EXPECT_TRUE(QFileInfo(trashFiles() + "/" + hopitalId).isDir());
+    // Another one left in the trash, where it keeps its author's name over restarts and a rebuilt index.
+    inbox.activateWindow();
+    QApplication::setActiveWindow(&inbox);
+    const int labo = rows(inbox).indexOf(unread + "|Laboratoire Bio||" + QString::fromUtf8("Résultats d'analyse"));
+    zeltest::selectRows(*inbox.ListBox1(), {labo});
+    zeltest::chooseMenuItem(inbox, "messagedetruire");
+    const QStringList trashed = rows(folderWindow("ClasseursCorbeille", userfolder::kTrash));
+    EXPECT_EQ(trashed, QStringList{unread + "|Laboratoire Bio||" + QString::fromUtf8("Résultats d'analyse")});
 
     const QString left = qtest::sqliteCli(userFolder() + "/toc2.rdb",
                                           "select classeur, dest, subject, nbpj, statut from messages order by dossier");
     const QStringList shown = rows(folderWindow("ClasseursEntrée", userfolder::kInbox));
-    EXPECT_EQ(shown.size(), 2);
-    EXPECT_TRUE(shown.contains(read + "|Radiologie|1|Imagerie")) << qPrintable(shown.join('\n'));
+    EXPECT_EQ(shown, QStringList{read + "|Radiologie|1|Imagerie"});
     for (const bool rebuilt : {false, true}) {
         SCOPED_TRACE(rebuilt ? "index rebuilt" : "index kept");
         if (rebuilt)
@@ -527,7 +538,7 @@ TEST_F(UserPaths, CollectedMailIsReadDeletedAndFoundAsLeftAfterARestart)
         QStringList expected = shown;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(again, expected);
-        EXPECT_EQ(rows(folderWindow("ClasseursCorbeille", userfolder::kTrash)), QStringList());
+        EXPECT_EQ(rows(folderWindow("ClasseursCorbeille", userfolder::kTrash)), trashed);
     }
 }
 

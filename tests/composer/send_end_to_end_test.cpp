@@ -18,7 +18,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDate>
 #include <QDir>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -128,6 +130,20 @@ TEST(SendEndToEnd, WrittenQueuedSentAndReceivedWhole)
     EXPECT_EQ(mail.parts[1].payload, pdf);
     EXPECT_EQ(mail.parts[2].filename, "ecg.txt");
     EXPECT_EQ(mail.parts[2].payload, "ECG normal\r\n");
+
+    // The sender's own copy in "Envoye" shows whom it went to, in which mode each, its subject and its day.
+    engine.openmessagewindow(userfolder::kSent, id);
+    auto *sentCopy = dynamic_cast<MessageWindow *>(engine.fmessagewindow[engine.GetMessageWindowForID(id)]);
+    ASSERT_NE(sentCopy, nullptr);
+    const QString sentDay = QDate::fromString(world.indexed("select thedate from messages where dossier='" + id + "'"),
+                                              "yyyy-MM-dd")
+                                .toString("dd/MM/yyyy");
+    EXPECT_TRUE(sentCopy->HTMLViewer1()->toPlainText().startsWith(
+        QString("To: %1@example.org (En Clair)\nCc: %2@example.org (ZELVARON)\nSubject: %3\nDate: %4\n\n")
+            .arg(clear, member.user, subject, sentDay)))
+        << qPrintable(sentCopy->HTMLViewer1()->toPlainText().left(300));
+    EXPECT_EQ(sentCopy->StaticTextType()->text(), "En Clair + ZELVARON");
+    sentCopy->close();
 
     // The network form, in the member's mailbox: received, decrypted and unpacked.
     engine.fpop->Address = QStringLiteral("127.0.0.1");

@@ -198,10 +198,10 @@ TEST_F(MessageIndex, AMovedMessageClosesItsReadingWindowAndIsListedInItsNewFolde
     EXPECT_EQ(engine.GetMessageWindowForID(QString::fromStdString(id)), -1);
     EXPECT_FALSE(fs::exists(folderPath(userfolder::kInbox) / id));
     EXPECT_TRUE(fs::exists(folderPath(userfolder::kTrash) / id / "brut.txt"));
-    // In the trash the recipient names the message.
+    // In the trash the message is still named by who wrote it, never by the user it was sent to.
     EXPECT_EQ(rows(), "Entree|20120305-143502-1001|0|???|2012-03-05|autre|0|0\n"
-                      "Corbeille|20120305-143502-1000|0|moi@x.fr|2012-03-05||0|0");
-    EXPECT_EQ(trash.rows, QList<Row>({{QString::fromStdString(id), "moi@x.fr", "2012-03-05", "", 0, 0, 0}}));
+                      "Corbeille|20120305-143502-1000|0|a|2012-03-05||0|0");
+    EXPECT_EQ(trash.rows, QList<Row>({{QString::fromStdString(id), "a", "2012-03-05", "", 0, 0, 0}}));
 }
 
 TEST_F(MessageIndex, AMessageThatCannotMoveStaysListedWhereItIs)
@@ -278,7 +278,8 @@ TEST_F(IndexRebuild, ANewIndexListsEveryProcessedMessageOnce)
     fs::create_directories(user / "Entree" / "20120304-101112-1000"); // never processed
     zeltest::writeFile(user / "Entree" / "20120304-101112-1000" / "brut.txt", "Subject: brut\r\n\r\n");
     zeltest::writeFile(user / "Entree" / "notes.txt", "x");
-    writeMessage(user / "Corbeille" / "20120305-101112-1000", "To: dest@x.fr\r\nSubject: jet\xe9\r\n\r\n");
+    writeMessage(user / "Corbeille" / "20120305-101112-1000",
+                 "From: Dr Roux <roux@x.fr>\r\nTo: moi@x.fr\r\nSubject: jet\xe9\r\n\r\n");
     fs::create_directories(user / "Sortie" / "20120305-101112-10000"); // a draft never queued
 
     EngineWorld world;
@@ -288,7 +289,7 @@ TEST_F(IndexRebuild, ANewIndexListsEveryProcessedMessageOnce)
 
     EXPECT_EQ(sqliteCli(index(), kAllRows), QString::fromUtf8("Entree|20120301-101112-1000|0|Jean|2012-03-01|un|0|0\n"
                                                               "Entree|20120302-101112-1000|0|Paul|2012-03-02|deux|0|1\n"
-                                                              "Corbeille|20120305-101112-1000|0|dest@x.fr|2012-03-05|"
+                                                              "Corbeille|20120305-101112-1000|0|Dr Roux|2012-03-05|"
                                                               "jeté|0|0"));
     ASSERT_EQ(world.windows.progressWindows.size(), 1u);
     EXPECT_EQ(world.windows.progressWindows[0]->shown,

@@ -97,11 +97,13 @@ TEST_F(StoredHeader, CorrespondentOfReceivedMailIsWhoWroteIt)
     EXPECT_EQ(readSource(userfolder::kSent, "Reply-To: Jean <j@x.fr>\r\nTo: b@x.fr\r\n\r\n").dest, "Jean");
 }
 
-TEST_F(StoredHeader, OutboxAndTrashNameTheRecipient)
+TEST_F(StoredHeader, ReceivedMailInTheTrashIsNamedByWhoWroteIt)
 {
-    const std::string source = "Reply-To: Jean <jean@x.fr>\r\nTo: dest@x.fr\r\nTo:\r\nFrom: Jean <jean@x.fr>\r\n\r\n";
-    EXPECT_EQ(readSource(userfolder::kTrash, source).dest, "dest@x.fr");
-    EXPECT_EQ(readSource(userfolder::kOutbox, source).dest, "dest@x.fr");
+    EXPECT_EQ(readSource(userfolder::kTrash, "Reply-To: Jean <jean@x.fr>\r\nTo: moi@x.fr\r\n\r\n").dest, "Jean");
+    EXPECT_EQ(readSource(userfolder::kTrash, "From: Marie Curie <marie@x.fr>\r\nTo: moi@x.fr\r\n\r\n",
+                         "20120203-101112-1001")
+                  .dest,
+              "Marie Curie");
 }
 
 TEST_F(StoredHeader, SubjectCopiesAndType)

@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -169,6 +172,102 @@ TEST(FolderWindow, DeletingMovesToTheTrashAndDeletingInTheTrashRemovesFromTheSto
     trash.ListBox1()->clearSelection();
     trash._messagedetruire_Action();
     EXPECT_EQ(ids(trash), QStringList({messages.at(2)}));
+}
+
+// The trash names each message by its correspondent: who wrote received mail, the recipients of the user's own;
+// so it stays once the index is rebuilt from the folders.
+TEST(FolderWindow, TheTrashNamesWhoWroteReceivedMailAndToWhomSentMailWent)
+{
+    const QString received = "20120305-100000-1000", sent = "20120305-110000-1001";
+    WindowsWorld w;
+    w.storeAndIndex(1, receivedMail(received, "Résultats"));
+    w.storeComposedAndIndex(3, sent, "Cher confrère,\r\n",
+                            {{"Subject", "Avis cardiologique"},
+                             {"To", "cardio@exemple.fr", "ZELVARON"},
+                             {"Cc", "secretariat@exemple.fr", "En Clair"},
+                             {"To", "labo@exemple.fr", "En Clair"}});
+    ClasseurWindow &inbox = w.folderWindow(1);
+    ClasseurWindow &sentWindow = w.folderWindow(3);
+    ClasseurWindow &trash = w.folderWindow(4);
+    zeltest::selectRows(*inbox.ListBox1(), {0});
+    zeltest::chooseMenuItem(inbox, "messagedetruire");
+    zeltest::selectRows(*sentWindow.ListBox1(), {0});
+    zeltest::chooseMenuItem(sentWindow, "EditClear");
+
+    const QStringList expected = {received + "|Dr Martin|Résultats",
+                                  sent + "|cardio@exemple.fr,labo@exemple.fr|Avis cardiologique"};
+    const auto listed = [](ClasseurWindow &window) {
+        QStringList texts;
+        for (int i = 0; i < window.ListBox1()->topLevelItemCount(); ++i)
+            texts << QStringList{row(window, i)->text(6), row(window, i)->text(1), row(window, i)->text(5)}.join(u'|');
+        texts.sort();
+        return texts;
+    };
+    EXPECT_EQ(listed(trash), expected);
+    trash.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&trash));
+    saveArtifact(trash, "trash-correspondents.png");
+
+    for (const bool withoutIndex : {false, true}) {
+        SCOPED_TRACE(withoutIndex ? "index rebuilt" : "index kept");
+        w.restart(withoutIndex);
+        EXPECT_EQ(listed(w.folderWindow(4)), expected);
+        EXPECT_EQ(w.indexed("select dest from messages where dossier='" + received + "'"), "Dr Martin");
+    }
+}
+
+// However long a subject, the list is as wide as the window: every other column fits what it shows, the subject
+// takes the rest, and clicking a subject never scrolls "De" and "Date" out of sight, also in a narrower window.
+TEST(FolderWindow, EveryColumnFitsItsTextAndTheSubjectTakesTheRestWithoutSidewaysScrolling)
+{
+    WindowsWorld w;
+    QString longSubject;
+    while (longSubject.size() < 300)
+        longSubject += "Compte rendu d'hospitalisation du service de cardiologie, ";
+    StoredMessage withAttachments = receivedMail("20120305-100000-1000", longSubject, {"X-ZELVARON: 1"});
+    withAttachments.attachments = {"a.pdf", "b.pdf", "c.pdf", "d.pdf", "e.pdf", "f.pdf", "g.pdf", "h.pdf", "i.pdf",
+                                   "j.pdf", "k.pdf", "l.pdf"};
+    w.storeAndIndex(1, withAttachments);
+    StoredMessage read = receivedMail("20120305-100000-1001", "Court", {"Reply-To: Laboratoire Pasteur <l@x.fr>"});
+    read.status = 1;
+    w.storeAndIndex(1, read);
+    ClasseurWindow &inbox = w.folderWindow(1);
+    inbox.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inbox));
+    QTreeWidget &list = *inbox.ListBox1();
+
+    const auto checkColumns = [&list] {
+        QApplication::processEvents();
+        EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0);
+        int total = 0;
+        for (int column = 0; column < list.columnCount(); ++column)
+            total += list.columnWidth(column);
+        EXPECT_EQ(total, list.viewport()->width());
+        for (int i = 0; i < list.topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *item = list.topLevelItem(i);
+            for (const int column : {0, 1, 2, 3, 4, 6})
+                EXPECT_LE(QFontMetrics(item->font(column).resolve(list.font())).horizontalAdvance(item->text(column)),
+                          list.columnWidth(column))
+                    << "row " << i << " column " << column;
+        }
+        EXPECT_LT(list.columnWidth(2), 150);
+    };
+    const auto clickSubjects = [&list] {
+        for (int i = 0; i < list.topLevelItemCount(); ++i) {
+            const QRect cell = list.visualRect(list.model()->index(i, 5)) & list.viewport()->rect();
+            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
+            EXPECT_EQ(list.horizontalScrollBar()->value(), 0) << "row " << i;
+            EXPECT_EQ(list.header()->sectionViewportPosition(1), list.columnWidth(0));
+        }
+    };
+    checkColumns();
+    EXPECT_GT(list.columnWidth(5), 300);
+    clickSubjects();
+    saveArtifact(inbox, "folder-window-columns.png");
+
+    inbox.resize(640, inbox.height());
+    checkColumns();
+    clickSubjects();
 }
 
 TEST(FolderWindow, AStatusChangeMarksTheRowOfItsIdOnly)

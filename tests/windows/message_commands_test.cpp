@@ -1,6 +1,7 @@
 #include "mail_samples.h"
 
 #include "app/shell/menu_bar.h"
+#include "widget_driving.h"
 #include "windows_world.h"
 
 #include "platform/files.h"
@@ -262,7 +263,8 @@ TEST(ReadingCommands, PrintingAsksForAPageSetupOnceAndPrintsEveryLineOnAsManyPag
     const QString printed = poppler("pdftotext", {"-layout", pdf, "-"});
     for (int line = 1; line <= 150; ++line)
         EXPECT_TRUE(printed.contains(QString("ligne %1 du compte rendu\n").arg(line))) << line;
-    EXPECT_TRUE(printed.startsWith("To: moi@exemple.fr")) << printed.left(80).toStdString();
+    EXPECT_TRUE(printed.startsWith("From: Dr Martin <martin@exemple.fr>\nTo: moi@exemple.fr"))
+        << printed.left(80).toStdString();
 
     // Confirmed once: straight to the print dialog, which may be cancelled.
     w.printing.confirmPrint = false;
@@ -271,29 +273,38 @@ TEST(ReadingCommands, PrintingAsksForAPageSetupOnceAndPrintsEveryLineOnAsManyPag
     EXPECT_EQ(w.printing.printDialogs, 2);
 }
 
-TEST(ReadingCommands, SaveAsProposesANumberedNameAndWritesTheDisplayedText)
+TEST(ReadingCommands, SaveAsProposesANumberedNameAndWritesTheDisplayedTextInUtf8)
 {
     WindowsWorld w;
-    w.storeAndIndex(1, receivedMail(kId, "Enregistrer"));
+    StoredMessage message = receivedMail(kId, "Enregistrer");
+    message.body = "Bonjour,\r\nvoici les résultats.\r\nÀ bientôt.\r\n";
+    w.storeAndIndex(1, message);
     MessageWindow &reader = w.open(1, kId);
     w.engine->fformatnomfichier = 2;
     const QString target = w.home() + "/courrier.txt";
 
-    reader.saveas(); // cancelled: the number is used up all the same
+    zeltest::chooseMenuItem(reader, "saveasitem"); // cancelled: the number is used up all the same
     w.world.ui.chosenPaths = {target};
-    EXPECT_TRUE(reader._saveasitem_Action());
+    zeltest::chooseMenuItem(reader, "saveasitem");
     ASSERT_EQ(w.world.ui.proposedNames.size(), 2);
     EXPECT_TRUE(w.world.ui.proposedNames.at(0).startsWith("0305"));
     EXPECT_NE(w.world.ui.proposedNames.at(0), w.world.ui.proposedNames.at(1));
+    // What the system's editors read: UTF-8, the reader's text as shown.
     EXPECT_EQ(files::readAll(target).value_or(""),
-              "To: moi@exemple.fr\r\nSubject: Enregistrer\r\nDate: Mon, 5 Mar 2012 10:00:00 +0100\r\n\r\n"
-              "Bonjour,\r\nvoici les r\x8esultats.\r\n");
+              "From: Dr Martin <martin@exemple.fr>\r\nTo: moi@exemple.fr\r\nSubject: Enregistrer\r\n"
+              "Date: Mon, 5 Mar 2012 10:00:00 +0100\r\n\r\n"
+              "Bonjour,\r\nvoici les r\xc3\xa9sultats.\r\n\xc3\x80 bient\xc3\xb4t.\r\n");
+    QProcess python;
+    python.start("/usr/bin/python3",
+                 {"-c", "import sys; print(open(sys.argv[1], encoding='utf-8').read().split()[-2:])", target});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).trimmed(), "['À', 'bientôt.']");
 
     // HPRIM line ends: CR alone.
     w.engine->fcrhprim = true;
     w.world.ui.chosenPaths = {target};
-    reader.saveas();
+    zeltest::chooseMenuItem(reader, "saveasitem");
     const QByteArray saved = files::readAll(target).value_or("");
     EXPECT_FALSE(saved.contains('\n'));
-    EXPECT_TRUE(saved.endsWith("Bonjour,\rvoici les r\x8esultats.\r"));
+    EXPECT_TRUE(saved.endsWith("voici les r\xc3\xa9sultats.\r\xc3\x80 bient\xc3\xb4t.\r"));
 }

@@ -17,20 +17,30 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTreeWidget>
 #include <QUrl>
 
 #include <functional>
+#include <stdexcept>
 
 namespace {
 
 using Kind = RecordingUiServices::Kind;
 
 const QString kId = "20120305-100000-1000";
+
+// What the view shows.
+QString shown(MessageWindow &w)
+{
+    return w.HTMLViewer1()->toPlainText();
+}
 
 StoredMessage detailedMail()
 {
@@ -69,6 +79,7 @@ TEST(ReadingWindow, OpeningAnUnreadMessageShowsItAndMarksItReadEverywhere)
     // The filtered header: hidden fields left out with their continuation lines, folded fields read whole,
     // encoded words decoded.
     EXPECT_EQ(reader.EditFieldbody()->text(),
+              "From: Dr Martin <martin@exemple.fr>\r\n"
               "To: moi@exemple.fr\r\n"
               "Subject: Résultats d'analyse\r\n"
               "Date: Mon, 5 Mar 2012 10:00:00 +0100\r\n"
@@ -77,7 +88,8 @@ TEST(ReadingWindow, OpeningAnUnreadMessageShowsItAndMarksItReadEverywhere)
               "\r\n"
               "Bonjour,\r\nvoir https://labo.exemple.fr/r?id=12 merci\r\n");
     EXPECT_EQ(reader.HTMLViewer1()->toPlainText(),
-              "To: moi@exemple.fr\nSubject: Résultats d'analyse\nDate: Mon, 5 Mar 2012 10:00:00 +0100\n"
+              "From: Dr Martin <martin@exemple.fr>\nTo: moi@exemple.fr\nSubject: Résultats d'analyse\n"
+              "Date: Mon, 5 Mar 2012 10:00:00 +0100\n"
               "Cc: secretariat@exemple.fr suite pliée avec un blanc\nReply-To: Dr Martin <retour@exemple.fr>\n\n"
               "Bonjour,\nvoir [Lien https vers : labo.exemple.fr...] merci\n");
     // The folder list shows the subject decoded whole too.
@@ -109,6 +121,7 @@ TEST(ReadingWindow, EveryTechnicalHeaderIsLeftOutWhateverItsCase)
     // One line for each hidden name, in capitals, in small letters or as mailers write them.
     const QStringList hidden{
         "RECEIVED: by relais.exemple.fr", "from martin@exemple.fr Mon Mar 5 10:00:00 2012",
+        "From martin@exemple.fr  Mon Mar  5 10:00:00 2012", "From-Address: martin@exemple.fr",
         "MESSAGE-ID: <1@exemple.fr>", "Resent-Message-Id: <2@exemple.fr>", "In-Reply-To: <0@exemple.fr>",
         "references: <0@exemple.fr>", "Return-Receipt-To: martin@exemple.fr", "X400-Received: by mta",
         "Mail-System-Version: 1", "X-Envelope-To: moi@exemple.fr", "X-VMS-To: MOI", "X-PH: V4.4",
@@ -126,11 +139,106 @@ TEST(ReadingWindow, EveryTechnicalHeaderIsLeftOutWhateverItsCase)
     w.storeAndIndex(1, message);
     MessageWindow &reader = w.open(1, kId);
     EXPECT_EQ(reader.EditFieldbody()->text(),
+              "From: Dr Martin <martin@exemple.fr>\r\n"
               "To: moi@exemple.fr\r\n"
               "Subject: Analyse\r\n"
               "Date: Mon, 5 Mar 2012 10:00:00 +0100\r\n"
               "X-Original-To: moi@exemple.fr\r\n"
               "\r\n" + message.body);
+}
+
+namespace {
+
+// The reading window of the first row of the folder's window, opened with a double click as the user does.
+MessageWindow &openFromList(WindowsWorld &w, int folder, int row = 0)
+{
+    ClasseurWindow &list = w.folderWindow(folder);
+    zeltest::doubleClickRow(*list.ListBox1(), row);
+    MessageWindow *reader = w.readerShowing(list.ListBox1()->topLevelItem(row)->text(list.kcolid));
+    if (!reader)
+        throw std::runtime_error("no reading window opened");
+    return *reader;
+}
+
+} // namespace
+
+// Who wrote the message heads its shown fields, named as the folder list names the sender, and goes with the
+// text to the printer and into a saved file.
+TEST(ReadingWindow, TheAuthorIsShownAsTheFolderListNamesIt)
+{
+    struct Case
+    {
+        const char *name;
+        QString field;  // as stored
+        QString shown;  // as the reader shows it
+        QString listed; // as the folder list shows the sender
+    };
+    const Case cases[] = {
+        {"name and address", "From: Dr Martin <martin@exemple.fr>", "From: Dr Martin <martin@exemple.fr>",
+         "Dr Martin"},
+        {"quoted name", "From: \"Martin, Jean\" <jean@exemple.fr>", "From: Martin, Jean <jean@exemple.fr>",
+         "Martin, Jean"},
+        {"encoded name", "FROM: =?utf-8?B?Q8OpbGluZSBSb3V4?= <celine@exemple.fr>",
+         "FROM: Céline Roux <celine@exemple.fr>", "Céline Roux"},
+        {"bare address", "From: martin@exemple.fr", "From: martin@exemple.fr", "martin@exemple.fr"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowsWorld w;
+        StoredMessage message = receivedMail(kId, "Auteur");
+        message.header.replace(message.header.indexOf("From: Dr Martin <martin@exemple.fr>"), c.field);
+        message.header.prepend("From martin@exemple.fr  Mon Mar  5 10:00:00 2012");
+        w.storeAndIndex(1, message);
+        ASSERT_EQ(w.folderWindow(1).ListBox1()->topLevelItem(0)->text(1), c.listed);
+
+        MessageWindow &reader = openFromList(w, 1);
+        EXPECT_TRUE(shown(reader).startsWith(c.shown + "\nTo: moi@exemple.fr\n")) << qPrintable(shown(reader));
+        EXPECT_TRUE(reader.EditFieldbody()->text().startsWith(c.shown + "\r\n"));
+        if (c.field.contains("B?Q8"))
+            saveArtifact(reader, "reading-window-sender.png");
+
+        // "Détail" shows the field and the envelope line as stored.
+        zeltest::click(*reader.CheckBoxDetail());
+        EXPECT_TRUE(shown(reader).startsWith(message.header.mid(0, 3).join(u'\n') + "\n" + c.field + "\n"))
+            << qPrintable(shown(reader));
+    }
+}
+
+// A long paragraph wraps at the window's width, the text's own line breaks and blanks kept, with no sideways
+// scrolling, also once the window is made narrower.
+TEST(ReadingWindow, ALongParagraphWrapsAtTheWindowsWidth)
+{
+    QString paragraph = "Au total :";
+    while (paragraph.size() < 1180)
+        paragraph += " glycémie à jeun contrôlée, HbA1c à 7,2 %, traitement inchangé jusqu'au prochain bilan.";
+    paragraph = paragraph.left(1180) + " Fin du paragraphe.";
+    WindowsWorld w;
+    StoredMessage message = receivedMail(kId, "Compte rendu");
+    message.body = "Cher confrère,\r\n\r\n" + paragraph + "\r\n    Conclusion :  normale\r\nDr Martin\r\n";
+    w.storeAndIndex(1, message);
+    MessageWindow &reader = openFromList(w, 1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&reader));
+
+    QTextBrowser &view = *reader.HTMLViewer1();
+    const auto linesOfParagraph = [&view, &paragraph] {
+        const QTextCursor start = view.document()->find("Au total :");
+        const QTextCursor end = view.document()->find("Fin du paragraphe.");
+        EXPECT_FALSE(start.isNull() || end.isNull());
+        const QTextBlock block = start.block();
+        return block.layout()->lineForTextPosition(end.selectionEnd() - block.position()).lineNumber()
+               - block.layout()->lineForTextPosition(start.selectionStart() - block.position()).lineNumber() + 1;
+    };
+    EXPECT_TRUE(shown(reader).endsWith("Cher confrère,\n\n" + paragraph + "\n    Conclusion :  normale\nDr Martin\n"));
+    const int wide = linesOfParagraph();
+    EXPECT_GE(wide, 5);
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+    saveArtifact(reader, "reading-window-wrapped.png");
+
+    reader.resize(660, reader.height());
+    QApplication::processEvents();
+    EXPECT_GT(linesOfParagraph(), wide);
+    EXPECT_EQ(view.horizontalScrollBar()->maximum(), 0);
+    EXPECT_LE(view.document()->size().width(), view.viewport()->width());
 }
 
 TEST(ReadingWindow, TheAttachmentListFollowsTheIndexCountAndThePJFolder)
@@ -164,7 +272,7 @@ TEST(ReadingWindow, TheAttachmentListFollowsTheIndexCountAndThePJFolder)
     }
 }
 
-TEST(ReadingWindow, AComposedMessageListsItsAttachedPathsAndAnOutboxMessageIsNotShownInTheView)
+TEST(ReadingWindow, AComposedMessageListsItsAttachedPaths)
 {
     WindowsWorld w;
     StoredMessage message;
@@ -180,7 +288,66 @@ TEST(ReadingWindow, AComposedMessageListsItsAttachedPathsAndAnOutboxMessageIsNot
     EXPECT_EQ(reader.StaticTextType()->text(), "ZELVARON");
     EXPECT_EQ(reader.ftypemessage, 1);
     EXPECT_EQ(reader.EditFieldbody()->text(), "Texte à envoyer\r\n");
-    EXPECT_TRUE(reader.HTMLViewer1()->toPlainText().isEmpty());
+    EXPECT_EQ(reader.HTMLViewer1()->toPlainText(), "Texte à envoyer\n");
+}
+
+// Mail the user wrote, opened from the outbox, the sent folder or the trash, shows whom it went to and in which
+// mode each recipient got it, its subject and its day, from what its entry holds, and writes nothing.
+TEST(ReadingWindow, TheUsersOwnMailShowsItsRecipientsWithTheirModesSubjectAndDay)
+{
+    for (const int folder : {2, 3, 4}) {
+        SCOPED_TRACE(folder);
+        WindowsWorld w;
+        const QString dir = w.storeComposedAndIndex(folder, kId, "Cher confrère,\r\nvoici mon avis.\r\n",
+                                                    {{"Subject", "Avis cardiologique"},
+                                                     {"To", "labo@exemple.fr", "En Clair"},
+                                                     {"Cc", "cardio@exemple.fr", "ZELVARON"},
+                                                     {"To", "secretariat@exemple.fr", "En Clair"},
+                                                     {"Bcc", "archives@exemple.fr", "En Clair"},
+                                                     {"PJ", "/home/moi/ecg.pdf"}});
+        // The entry's files, its read mark aside.
+        const auto stored = [&dir] {
+            QStringList files;
+            for (const QFileInfo &file : QDir(dir).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name))
+                if (file.fileName() != "statut.dat")
+                    files << file.fileName() + " " + QString::number(file.size()) + " "
+                             + file.lastModified().toString(Qt::ISODateWithMs);
+            return files;
+        };
+        const QStringList before = stored();
+
+        MessageWindow &reader = openFromList(w, folder);
+        EXPECT_EQ(shown(reader), "To: labo@exemple.fr (En Clair), secretariat@exemple.fr (En Clair)\n"
+                                 "Cc: cardio@exemple.fr (ZELVARON)\n"
+                                 "Bcc: archives@exemple.fr (En Clair)\n"
+                                 "Subject: Avis cardiologique\n"
+                                 "Date: 05/03/2012\n"
+                                 "\n"
+                                 "Cher confrère,\nvoici mon avis.\n");
+        EXPECT_TRUE(reader.EditFieldbody()->text().startsWith("To: labo@exemple.fr (En Clair), "));
+        // Both modes named whole, "Détail" beside them rather than over them, also at the smallest width.
+        EXPECT_EQ(reader.StaticTextType()->text(), "En Clair + ZELVARON");
+        reader.resize(reader.minimumSize());
+        QApplication::processEvents();
+        EXPECT_GE(reader.StaticTextType()->width(), reader.StaticTextType()->sizeHint().width());
+        EXPECT_GT(reader.CheckBoxDetail()->x(), reader.StaticTextType()->geometry().right());
+        zeltest::click(*reader.CheckBoxDetail());
+        EXPECT_TRUE(shown(reader).startsWith("To: labo@exemple.fr (En Clair)"));
+        if (folder == 3) {
+            reader.resize(987, 500);
+            saveArtifact(reader, "reading-window-sent.png");
+        }
+        EXPECT_EQ(stored(), before);
+        EXPECT_EQ(w.indexed("select count(*) from messages"), "1");
+    }
+
+    // One mode: the label as drawn.
+    WindowsWorld w;
+    w.storeComposedAndIndex(3, kId, "Texte\r\n", {{"Subject", "Seul"}, {"To", "a@exemple.fr", "ZELVARON"}});
+    MessageWindow &reader = openFromList(w, 3);
+    EXPECT_EQ(reader.StaticTextType()->text(), "ZELVARON");
+    EXPECT_EQ(reader.StaticTextType()->geometry(), QRect(51, 10, 80, 18));
+    EXPECT_EQ(reader.CheckBoxDetail()->pos(), QPoint(143, 9));
 }
 
 TEST(ReadingWindow, AMessageWithoutAnIndexRowIsReportedAndNothingIsFilled)
@@ -274,11 +441,6 @@ void clickLink(MessageWindow &w, const char *name)
     QTextCursor inside(view->document());
     inside.setPosition(link.selectionStart() + 2);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->cursorRect(inside).center());
-}
-
-QString shown(MessageWindow &w)
-{
-    return w.HTMLViewer1()->toPlainText();
 }
 
 StoredMessage mailWithEverything()

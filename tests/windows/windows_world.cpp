@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QEvent>
 #include <QTreeWidget>
 
@@ -82,12 +83,31 @@ WindowsWorld::WindowsWorld()
         qputenv(kEnvironment[i], paths[i].toLocal8Bit());
     }
     QDir().mkpath(home() + "/Desktop");
+    startEngine();
+}
+
+void WindowsWorld::startEngine()
+{
     EngineServices services = world.services();
     services.windows = &windows;
     engine = std::make_unique<gestionmail>(services);
     windows.engine = engine.get();
     world.windows.engine = engine.get();
-    engine->initcreate(home() + "/Documents/Zelmora/Utilisateur1");
+    engine->initcreate(userFolder());
+}
+
+void WindowsWorld::restart(bool withoutIndex)
+{
+    closeAll();
+    engine.reset();
+    if (withoutIndex)
+        QFile::remove(userFolder() + "/toc2.rdb");
+    startEngine();
+}
+
+QString WindowsWorld::userFolder() const
+{
+    return home() + "/Documents/Zelmora/Utilisateur1";
 }
 
 WindowsWorld::~WindowsWorld()
@@ -145,6 +165,22 @@ QString WindowsWorld::store(int folder, const StoredMessage &message)
 QString WindowsWorld::storeAndIndex(int folder, const StoredMessage &message)
 {
     const QString dir = store(folder, message);
+    engine->Load1Message(folder, dir);
+    return dir;
+}
+
+QString WindowsWorld::storeComposedAndIndex(int folder, const QString &id, const QString &body,
+                                            const QList<QStringList> &infos)
+{
+    StoredMessage message;
+    message.id = id;
+    message.body = body;
+    const QString dir = store(folder, message);
+    const std::unique_ptr<SqlDatabase> db = engine->opendbforwrmessage(dir);
+    for (const QStringList &row : infos)
+        EXPECT_TRUE(db->execute("insert into infos (token,value1,value2) values (?,?,?)",
+                                {row.value(0), row.value(1), row.value(2)}));
+    EXPECT_TRUE(db->commit());
     engine->Load1Message(folder, dir);
     return dir;
 }

@@ -83,6 +83,8 @@ public:
     QString store(int folder, const StoredMessage &message);
     // Writes it and indexes it as the engine does when mail arrives.
     QString storeAndIndex(int folder, const StoredMessage &message);
+    // A composed message: its text and its per-message database's rows (token, value1, value2), indexed.
+    QString storeComposedAndIndex(int folder, const QString &id, const QString &body, const QList<QStringList> &infos);
     // An index row of the test's own, for cases that the header reader would not give.
     void indexRow(int folder, const QString &id, int type, int nbpj, int statut);
     // The index as SQLite's own CLI reads it.
@@ -93,8 +95,13 @@ public:
     MessageWindow *readerShowing(const QString &id) const;
     // Closes every window left open, as quitting does.
     void closeAll();
+    // Quits and starts the engine again on the same user folder; without its index, which the start rebuilds.
+    void restart(bool withoutIndex);
 
 private:
+    QString userFolder() const;
+    void startEngine();
+
     zeltest::TempDir m_home;
     QByteArray m_savedEnv[3];
 
