@@ -27,6 +27,9 @@ namespace {
 enum Column { kMark = 0, kCorrespondent, kDate, kType, kAttachments, kSubject, kId, kColumnCount };
 
 const QSize kContentSize(896, 383);
+// Column widths are measured on the rows in view only (Qt's default samples a thousand), so that a folder of
+// years of mail still opens at once; a longer cell scrolled into view later is shortened with "…".
+constexpr int kMeasuredRows = 0;
 
 } // namespace
 
@@ -65,6 +68,7 @@ void ClasseurWindow::CreateControls()
     header->setStretchLastSection(false);
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
     header->setSectionResizeMode(kSubject, QHeaderView::Stretch);
+    header->setResizeContentsPrecision(kMeasuredRows);
     header->setSectionsClickable(false);
     m_ListBox1->setItemDelegate(new GridLines(m_ListBox1));
     auto layout = centralWidget()->findChild<FixedLayout *>();
