@@ -12,6 +12,7 @@
 #include "platform/sqldatabase.h"
 #include "platform/texthelpers.h"
 #include "platform/typage.h"
+#include "platform/uiservices.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -23,6 +24,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QTreeWidget>
 
 namespace {
@@ -246,8 +248,23 @@ bool MessageWindowWR::_FichierFermer_Action()
 
 void MessageWindowWR::closeEvent(QCloseEvent *event)
 {
+    if (!m_queued && hasUnsentText() && !mayDiscard()) {
+        event->ignore();
+        return;
+    }
     Event_Close();
     event->accept();
+}
+
+bool MessageWindowWR::mayDiscard()
+{
+    // Return keeps the letter: one key must not lose it.
+    Question question{QString::fromUtf8("Ce message n'a pas été envoyé."),
+                      QString::fromUtf8("Si vous fermez sa fenêtre maintenant, le texte que vous y avez tapé et ses "
+                                        "pièces jointes seront perdus."),
+                      QStringLiteral("Fermer sans envoyer"), QStringLiteral("Annuler")};
+    question.cancelIsDefault = true;
+    return m_services.ui.question(question);
 }
 
 void MessageWindowWR::Event_Close()
@@ -288,7 +305,8 @@ bool MessageWindowWR::InitCreate(int folder, const QString &id, int slot, std::u
 
 bool MessageWindowWR::hasUnsentText() const
 {
-    return !m_SubjectField->text().isEmpty() || !m_messagefield->toPlainText().isEmpty();
+    return !m_SubjectField->text().isEmpty() || !m_messagefield->document()->isEmpty()
+           || m_ListBoxpj->count() > 0;
 }
 
 bool MessageWindowWR::eventFilter(QObject *watched, QEvent *event)

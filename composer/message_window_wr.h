@@ -127,6 +127,7 @@ public:
     // Enables or disables the patient fields and their labels.
     void enablehprimfiels(bool enable);
 
+    // A subject, a body or an attachment: what closing or quitting would lose.
     bool hasUnsentText() const override;
 
     int fclasseurnum = 0;
@@ -143,6 +144,8 @@ private:
     void _CreateControls0(FixedLayout &layout);
     void _CreateControls1(FixedLayout &layout);
     void setFocusOrder();
+    // Asks whether the typed message may be thrown away; true when the user chose to close.
+    bool mayDiscard();
     PatientFields patientFields() const;
     void setPatientFields(const PatientFields &fields);
     QString messageDirectory() const;
@@ -151,6 +154,8 @@ private:
     int writeTexts(const QString &directory);
 
     ComposerServices m_services;
+    // Set once the message is queued: its window then closes without a question.
+    bool m_queued = false;
 
     QTreeWidget *m_ListBoxDest = nullptr;
     EditFieldSelectAll *m_SubjectField = nullptr;

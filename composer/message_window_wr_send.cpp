@@ -113,6 +113,7 @@ void MessageWindowWR::SendButton_Action()
     engine.Load1Message(fclasseurnum, messageDirectory());
     const bool sendNow = engine.fPrefexpeimmediate;
     const auto lanceremission = m_services.lanceremission;
+    m_queued = true;
     close();
     if (sendNow && lanceremission)
         lanceremission();

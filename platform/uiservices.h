@@ -4,16 +4,18 @@
 #include <QUrl>
 
 // A modal question: a message, an optional explanation under it, and two buttons. Empty button texts mean
-// the platform's own Yes and No; the action button is the default one.
+// the platform's own Yes and No; the action button is the default one unless the action loses the user's
+// work, where Return must not do it.
 struct Question
 {
     QString message;
     QString explanation;
     QString actionButton;
     QString cancelButton;
+    bool cancelIsDefault = false;
 };
 
-// A kind of file a chooser offers: its name ("XML Files") and extension (".xml"). Empty offers every file.
+// A kind of file a chooser offers: its name ("Fichiers XML") and extension (".xml"). Empty offers every file.
 struct FileType
 {
     QString name;

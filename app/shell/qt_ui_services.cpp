@@ -39,7 +39,7 @@ bool QtUiServices::question(const Question &question)
     QAbstractButton *cancel = question.cancelButton.isEmpty()
                                   ? box.addButton(QMessageBox::No)
                                   : box.addButton(question.cancelButton, QMessageBox::RejectRole);
-    box.setDefaultButton(qobject_cast<QPushButton *>(action));
+    box.setDefaultButton(qobject_cast<QPushButton *>(question.cancelIsDefault ? cancel : action));
     box.setEscapeButton(cancel);
     box.exec();
     return box.clickedButton() == action;

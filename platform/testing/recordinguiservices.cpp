@@ -13,6 +13,7 @@ void RecordingUiServices::messageBox(const QString &text)
 bool RecordingUiServices::question(const Question &question)
 {
     m_calls.append({Kind::Question, question.message});
+    questions.append(question);
     return questionAnswers.isEmpty() ? true : questionAnswers.takeFirst();
 }
 

@@ -31,6 +31,7 @@ public:
     int count(Kind kind) const;
 
     QList<bool> questionAnswers;
+    QList<Question> questions; // every question asked, whole
     bool openUrlSucceeds = true; // false: as when no browser or file manager can be opened
     QStringList chosenPaths; // answers of the three choosers, in order
     QStringList proposedNames; // what chooseSaveFile was offered

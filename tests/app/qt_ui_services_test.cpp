@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -64,6 +65,17 @@ TEST(QtUiServices, QuestionAnswersWithTheButtonPressed)
         });
         EXPECT_EQ(QtUiServices().question(question), c.expected);
         EXPECT_EQ(explanation, "Le texte sera perdu.");
+    }
+}
+
+TEST(QtUiServices, ReturnPressesTheDefaultButton)
+{
+    for (const bool cancelIsDefault : {false, true}) {
+        SCOPED_TRACE(cancelIsDefault ? "Annuler by default" : "action by default");
+        Question question{"Fermer ?", {}, "Fermer sans envoyer", "Annuler"};
+        question.cancelIsDefault = cancelIsDefault;
+        whenBoxShows([](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); });
+        EXPECT_EQ(QtUiServices().question(question), !cancelIsDefault);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/shell/edit_field_select_all.h"
 #include "app/shell/menu_bar.h"
+#include "app/shell/qt_ui_services.h"
 #include "composer/body_area.h"
 #include "engine/userfolder.h"
 #include "platform/testing/testsupport.h"
@@ -18,9 +19,12 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <functional>
@@ -240,7 +244,7 @@ TEST(ComposerWindow, ComposersLiveInTheirOwnSlotsAndAreFreedWhenClosed)
     EXPECT_FALSE(QFileInfo::exists(firstDir));
 }
 
-TEST(ComposerWindow, TypedTextMakesQuittingAsk)
+TEST(ComposerWindow, TypedTextOrAttachmentsMakeQuittingAsk)
 {
     ComposerWorld world;
     MessageWindowWR &w = world.open();
@@ -250,6 +254,117 @@ TEST(ComposerWindow, TypedTextMakesQuittingAsk)
     w.SubjectField()->clear();
     w.messagefield()->setText("texte");
     EXPECT_TRUE(w.hasUnsentText());
+    w.messagefield()->clear();
+    world.world.ui.chosenPaths = {world.home() + "/bilan.pdf"};
+    QTest::mouseClick(w.BevelButton1(), Qt::LeftButton);
+    EXPECT_TRUE(w.hasUnsentText());
+}
+
+namespace {
+
+// The three ways a user closes a composer.
+struct CloseWay
+{
+    const char *name;
+    std::function<void(MessageWindowWR &)> close;
+};
+
+void makeFront(MessageWindowWR &w)
+{
+    w.activateWindow();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.messagefield()->setFocus();
+    MenuBar1::shared().refreshEnabled();
+}
+
+const CloseWay kCloseWays[] = {
+    {"Ctrl+W", [](MessageWindowWR &w) { QTest::keyClick(w.messagefield(), Qt::Key_W, Qt::ControlModifier); }},
+    {"Fichier > Fermer",
+     [](MessageWindowWR &w) {
+         QMenuBar *bar = w.menuBar();
+         QMenu *file = MenuBar1::shared().menu("FileMenu");
+         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(file->menuAction()).center());
+         ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
+         QAction *close = MenuBar1::shared().item("FichierFermer");
+         QTest::mouseClick(file, Qt::LeftButton, {}, file->actionGeometry(close).center());
+     }},
+    {"close box", [](MessageWindowWR &w) { w.close(); }},
+};
+
+} // namespace
+
+TEST(ComposerWindow, ClosingAsksBeforeLosingTypedTextAndNotForAnEmptyComposer)
+{
+    using Kind = RecordingUiServices::Kind;
+    for (const CloseWay &way : kCloseWays) {
+        SCOPED_TRACE(way.name);
+        ComposerWorld world;
+        RecordingUiServices &ui = world.world.ui;
+
+        // Nothing typed: it closes at once.
+        MessageWindowWR &empty = world.open();
+        const QPointer<MessageWindowWR> emptyAlive(&empty);
+        makeFront(empty);
+        way.close(empty);
+        ComposerWorld::deleteClosed();
+        EXPECT_TRUE(emptyAlive.isNull());
+        EXPECT_EQ(ui.count(Kind::Question), 0);
+
+        // A letter typed: "Annuler" keeps the window and the letter, "Fermer sans envoyer" closes it.
+        MessageWindowWR &w = world.open();
+        const QPointer<MessageWindowWR> alive(&w);
+        makeFront(w);
+        QTest::keyClicks(w.messagefield(), "Cher confrere");
+        ui.questionAnswers = {false, true};
+        way.close(w);
+        ComposerWorld::deleteClosed();
+        ASSERT_FALSE(alive.isNull());
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_EQ(w.messagefield()->text(), "Cher confrere");
+        ASSERT_EQ(ui.questions.size(), 1);
+        EXPECT_EQ(ui.questions[0].message, "Ce message n'a pas été envoyé.");
+        EXPECT_EQ(ui.questions[0].actionButton, "Fermer sans envoyer");
+        EXPECT_EQ(ui.questions[0].cancelButton, "Annuler");
+        EXPECT_TRUE(ui.questions[0].cancelIsDefault);
+        EXPECT_EQ(world.engine->fmessageWRwindow[1], &w);
+
+        makeFront(w);
+        way.close(w);
+        ComposerWorld::deleteClosed();
+        EXPECT_TRUE(alive.isNull());
+        EXPECT_EQ(ui.count(Kind::Question), 2);
+        EXPECT_EQ(world.engine->fmessageWRwindow[1], nullptr);
+    }
+}
+
+// The question as the user sees it: Return, the key most likely pressed by mistake, keeps the letter.
+TEST(ComposerWindow, ReturnOnTheCloseQuestionKeepsTheLetter)
+{
+    ComposerWorld world;
+    QtUiServices desktop;
+    world.windows.ui = &desktop;
+    MessageWindowWR &w = world.open();
+    const QPointer<MessageWindowWR> alive(&w);
+    makeFront(w);
+    QTest::keyClicks(w.messagefield(), "Cher confrere, ");
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        auto box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        asked = true;
+        saveArtifact(w, "composer_close_question_window.png");
+        saveArtifact(*box, "composer_close_question.png");
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    w.close();
+    ComposerWorld::deleteClosed();
+    EXPECT_TRUE(asked);
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.messagefield()->text(), "Cher confrere, ");
+    // Nothing left to lose: the world closes it without a box.
+    w.messagefield()->clear();
 }
 
 namespace {

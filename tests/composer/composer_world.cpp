@@ -49,7 +49,7 @@ ReadingWindowView *ComposerWindows::newReadingWindow()
 
 ComposerView *ComposerWindows::newComposer()
 {
-    auto composer = new MessageWindowWR({*engine, world->ui, world->clock, world->keys, zelkitPlugin(),
+    auto composer = new MessageWindowWR({*engine, ui ? *ui : world->ui, world->clock, world->keys, zelkitPlugin(),
                                          [this](QWidget *composer) -> std::unique_ptr<RecipientPicker> {
                                              if (addressBookPicker)
                                                  return std::make_unique<PhonebookPicker>(

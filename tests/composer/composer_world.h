@@ -52,6 +52,8 @@ public:
     ScriptedPicker *picker = nullptr;
     // The address book's own window "Choix des correspondants" in place of the scripted answers.
     bool addressBookPicker = false;
+    // The desktop's own boxes in place of the recorded ones, for the composers opened from then on.
+    UiServices *ui = nullptr;
     int sendRuns = 0;
     // What the send immediately setting starts, besides counting: nothing unless a test sets it.
     std::function<void()> sendRun;
