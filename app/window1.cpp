@@ -13,9 +13,16 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 QPointer<Window1> g_mainWindow;
+
+constexpr int kContentWidth = 336;
+constexpr int kStatusTop = 32;
+constexpr int kStatusLineHeight = 14;
+constexpr int kBottomMargin = 6;
 
 // The layout gives font sizes in points of a 72 dpi screen, that is in pixels.
 void setPixelFont(QWidget *widget, int pixelSize)
@@ -51,14 +58,17 @@ Window1::Window1()
 
     m_content = new QWidget(this);
     m_content->setObjectName("content");
-    m_content->setFixedSize(336, 52);
+    m_content->setFixedSize(kContentWidth, kStatusTop + kStatusLineHeight + kBottomMargin);
     setCentralWidget(m_content);
     layout()->setSizeConstraint(QLayout::SetFixedSize); // not resizable
 
     // Creation order is the tab order.
     m_bevelButton1 = addBevelButton("BevelButton1", "Relève", 1,
                                     "Pour rapatrier les messages en attente sur votre boite aux lettres electronique.");
-    m_status = addLabel("status", {39, 32, 493, 14}, Qt::AlignLeft | Qt::AlignVCenter);
+    m_status = addLabel("status", {39, kStatusTop, kContentWidth - 39 - kBottomMargin, kStatusLineHeight},
+                        Qt::AlignLeft | Qt::AlignTop);
+    // An error is read whole: the line wraps and the window grows down to hold it.
+    m_status->setWordWrap(true);
     m_chasingArrows1 = new BusyWheel(m_content);
     m_chasingArrows1->setObjectName("ChasingArrows1");
     m_chasingArrows1->setGeometry(11, 30, 16, 16);
@@ -119,6 +129,12 @@ void Window1::Event_Open()
 void Window1::setStatus(const QString &text)
 {
     m_status->setText(text);
+    // A word too long for the line is cut: the whole text stays under the pointer.
+    m_status->setToolTip(text);
+    const int height = text.isEmpty() ? kStatusLineHeight
+                                      : std::max(kStatusLineHeight, m_status->heightForWidth(m_status->width()));
+    m_status->resize(m_status->width(), height);
+    m_content->setFixedSize(kContentWidth, kStatusTop + height + kBottomMargin);
 }
 
 void Window1::setBusy(bool on)

@@ -2,6 +2,7 @@
 // that the check timer starts while the user works in the inbox, the program quit in the middle of one, a server
 // that goes away, and mail without any text; what the windows, the index (SQLite's own CLI) and the server show.
 #include "app_fixture.h"
+#include "artifacts.h"
 #include "widget_driving.h"
 
 #include "app/window1.h"
@@ -252,6 +253,27 @@ TEST_F(ReceivePaths, AServerGoneInTheMiddleOfARunIsSaidAndTheNextRunTakesTheRest
     subjects.sort();
     sent.sort();
     EXPECT_EQ(subjects, sent);
+}
+
+// A refused password is read whole in the main window, however narrow it is: the line wraps inside the window.
+TEST_F(ReceivePaths, ARefusedPasswordIsReadWholeInTheMainWindow)
+{
+    pop3.deliver(account, report("r1"));
+    app.fgestion->fPrefPOPpassword = QStringLiteral("pas le bon");
+    releve();
+    waitForTheRunsToEnd();
+    auto line = mainWindow().findChild<QLabel *>("status");
+    const QString error = QString::fromUtf8("Erreur POP : le serveur %1 refuse l'identifiant ou le mot de passe")
+                              .arg(QString::fromLatin1(SmtpTestServer::kHostName));
+    EXPECT_TRUE(status().startsWith(error)) << qPrintable(status());
+    QApplication::processEvents();
+    const QWidget *content = mainWindow().centralWidget();
+    EXPECT_LE(line->geometry().right(), content->width());
+    EXPECT_LE(line->geometry().bottom(), content->height());
+    EXPECT_GE(line->height(), line->heightForWidth(line->width())) << "every wrapped line is shown";
+    EXPECT_EQ(line->toolTip(), status());
+    saveArtifact(mainWindow().grab().toImage(), "window1_pop_error.png");
+    EXPECT_EQ(onServer(), QStringList({"r1"}));
 }
 
 // A second computer of the practice collecting the same mailbox takes a message while a run is under way: the

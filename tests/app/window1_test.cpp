@@ -77,13 +77,23 @@ TEST(Window1, StatusLineAndBusyWheel)
     window->setBusy(true);
     EXPECT_TRUE(control<QWidget>("ChasingArrows1")->isVisible());
 
-    // A long text is cut at the window's edge; the line never wraps.
-    window->setStatus(QString("Réception du message 12 sur 345 ").repeated(4));
-    EXPECT_FALSE(status->wordWrap());
-    EXPECT_EQ(status->height(), 14);
-    EXPECT_LT(window->centralWidget()->width(), status->geometry().right());
+    // A long error wraps inside the window, which grows down to show it whole, and shrinks back after it.
+    const QString error = "Erreur SMTP : le serveur smtp.exemple.fr a refusé le message : 554 5.7.1 Relay access "
+                          "denied ; 2 messages restent en attente dans le classeur de sortie";
+    window->setStatus(error);
+    QApplication::processEvents();
+    EXPECT_EQ(status->text(), error);
+    EXPECT_EQ(status->toolTip(), error);
+    EXPECT_LE(status->geometry().right(), window->centralWidget()->width());
+    EXPECT_GE(status->height(), status->heightForWidth(status->width()));
+    EXPECT_GT(status->height(), 2 * 14);
+    EXPECT_GE(window->centralWidget()->height(), status->geometry().bottom());
+    EXPECT_EQ(window->centralWidget()->width(), 336);
+    EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "still not resizable by the user";
     window->setStatus("");
     EXPECT_TRUE(status->text().isEmpty());
+    EXPECT_EQ(status->height(), 14);
+    EXPECT_EQ(window->centralWidget()->size(), QSize(336, 52));
 }
 
 TEST(Window1, ButtonsAndCloseBoxReachTheApplication)
