@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShortcut>
 
 AboutWindow::AboutWindow(UiServices &ui)
     : m_ui(ui)
@@ -39,6 +40,10 @@ AboutWindow::AboutWindow(UiServices &ui)
     m_staticText5->setPalette(linkPalette);
     m_staticText5->setCursor(Qt::PointingHandCursor);
     m_staticText5->installEventFilter(this);
+
+    // Closed from the keyboard as the program's other windows are.
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, &QWidget::close);
 
     Event_Open();
 }

@@ -63,7 +63,9 @@ App::App(int &argc, char **argv)
     // Quitting goes through requestQuit only, whatever windows remain.
     setQuitOnLastWindowClosed(false);
     connect(this, &QCoreApplication::aboutToQuit, this, &App::Event_Close);
-    // The program speaks French whatever the system's language: Qt's own dialogs and buttons too.
+    // The program speaks French whatever the system's language: Qt's own dialogs and buttons too, and the
+    // kinds of file its choosers list.
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     if (m_qtTranslator.load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"), QStringLiteral("_"),
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         installTranslator(&m_qtTranslator);

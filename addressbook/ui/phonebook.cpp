@@ -184,7 +184,7 @@ void phonebook::delcorresp_Action()
 
 void phonebook::PushButton3_Action()
 {
-    const QString path = m_ui.chooseFile(QString(), {QStringLiteral("XML Files"), QStringLiteral(".xml")});
+    const QString path = m_ui.chooseFile(QString(), {QStringLiteral("Fichiers XML"), QStringLiteral(".xml")});
     if (path.isEmpty())
         return;
     QFile file(path);

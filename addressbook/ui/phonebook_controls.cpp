@@ -88,6 +88,9 @@ void phonebook::CreateControls()
     m_ListBox1 = newList(3, {409, 75});
     m_ListBox1->setToolTip(kHelpContacts);
     layout->place(m_ListBox1, "ListBox1", {20, 28, 484, 131}, FixedLayout::kAll, kText);
+    // The type is read whole ("ZELVARON"); the name takes what is left beside the scroll bar.
+    m_ListBox1->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_ListBox1->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_ListBox2 = newList(5, {50, 160});
     layout->place(m_ListBox2, "ListBox2", {558, 28, 218, 125}, FixedLayout::kTopRight, kText);
 

@@ -85,7 +85,7 @@ const QList<MenuBar1::MenuEntry> &MenuBar1::layout()
         {"AideMenu", "Aide",
          {
              Item{"AideManuel", "Manuel en ligne…", ""},
-             Item{"AppleAproposdZelmora…", "A propos d'Zelmora-A…", "", Class::AppleMenuItem},
+             Item{"AppleAproposdZelmora…", "À propos de Zelmora-A…", "", Class::AppleMenuItem},
              Item{"lastversion", "Mises à jour...", ""},
              Item{"about", "-", "", Class::AppleMenuItem},
          }},

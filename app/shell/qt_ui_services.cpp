@@ -1,5 +1,7 @@
 #include "app/shell/qt_ui_services.h"
 
+#include "app/shell/french_file_columns.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -14,6 +16,16 @@ const QString kTitle = QStringLiteral("Zelmora-A");
 QWidget *frontWindow()
 {
     return QApplication::activeWindow();
+}
+
+// Qt's own chooser rather than the desktop's, which would speak the system's language.
+QString chosen(QFileDialog &dialog)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new FrenchFileColumns(&dialog));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 } // namespace
@@ -52,13 +64,19 @@ bool QtUiServices::openUrl(const QUrl &url)
 
 QString QtUiServices::chooseFile(const QString &prompt, const FileType &type)
 {
-    const QString filter = type.extension.isEmpty() ? QString() : type.name + QStringLiteral(" (*") + type.extension + u')';
-    return QFileDialog::getOpenFileName(frontWindow(), prompt, QString(), filter);
+    QFileDialog dialog(frontWindow(), prompt);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!type.extension.isEmpty())
+        dialog.setNameFilter(type.name + QStringLiteral(" (*") + type.extension + u')');
+    return chosen(dialog);
 }
 
 QString QtUiServices::chooseFolder(const QString &prompt)
 {
-    return QFileDialog::getExistingDirectory(frontWindow(), prompt);
+    QFileDialog dialog(frontWindow(), prompt);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    return chosen(dialog);
 }
 
 QString QtUiServices::chooseSaveFile(const QString &title, const QString &prompt, const QString &proposedName)
@@ -67,7 +85,5 @@ QString QtUiServices::chooseSaveFile(const QString &title, const QString &prompt
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setLabelText(QFileDialog::FileName, prompt);
     dialog.selectFile(proposedName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
+    return chosen(dialog);
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
@@ -50,6 +51,23 @@ TEST(AboutWindow, SixLabelsAndTheLink)
     EXPECT_EQ(closed.count(), 1);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(about.isNull()) << "a closed About window goes";
+}
+
+TEST(AboutWindow, EscapeAndCtrlWCloseIt)
+{
+    RecordingUiServices ui;
+    for (const QKeyCombination keys : {QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_W}) {
+        SCOPED_TRACE(QKeySequence(keys).toString().toStdString());
+        QPointer<AboutWindow> about = new AboutWindow(ui);
+        about->show();
+        QApplication::setActiveWindow(about);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(about));
+        QSignalSpy closed(about.data(), &AboutWindow::closed);
+        QTest::keyClick(about, keys.key(), keys.keyboardModifiers());
+        EXPECT_EQ(closed.count(), 1);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(about.isNull());
+    }
 }
 
 TEST(ProductInfo, ManualAddressCarriesTheVersionEncoded)

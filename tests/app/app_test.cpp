@@ -1,5 +1,6 @@
 #include "app_fixture.h"
 #include "artifacts.h"
+#include "temp_dir.h"
 
 #include "app/about_window.h"
 #include "app/file_types.h"
@@ -29,6 +30,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 using Kind = RecordingUiServices::Kind;
 
@@ -382,7 +384,8 @@ TEST_F(AppTest, SecondCopyIsRefused)
     EXPECT_TRUE(ui.texts(Kind::MessageBox).first().startsWith("Zelmora-A est déjà ouvert"));
 }
 
-// Qt's own dialogs speak French like the rest of the program: the folder chooser of the Preferences window.
+// Qt's own dialogs speak French like the rest of the program, whatever the system's language: the folder chooser
+// of the Preferences window, and the file chooser of the address book's import with its type and date columns.
 TEST(AppLanguage, QtsOwnDialogsSpeakFrench)
 {
     QtUiServices desktop;
@@ -401,4 +404,37 @@ TEST(AppLanguage, QtsOwnDialogsSpeakFrench)
     EXPECT_TRUE(desktop.chooseFolder(QString()).isEmpty());
     for (const char *french : {"Chercher dans le dossier", "Voir dans :", "Dossier :", "&Choisir", "Annuler"})
         EXPECT_TRUE(texts.contains(QString::fromUtf8(french))) << french << " in " << texts.join(" | ").toStdString();
+
+    zeltest::TempDir folder;
+    const QString path = QString::fromStdString(folder.path().string());
+    QDir(path).mkdir("Patients");
+    QFile file(path + "/annuaire.xml");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2025, 12, 13), QTime(9, 30)), QFileDevice::FileModificationTime));
+    file.close();
+    QMap<QString, QStringList> rows; // name: type, date, size
+    QStringList filters;
+    QTimer::singleShot(0, [&] {
+        auto *chooser = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(chooser, nullptr);
+        chooser->setViewMode(QFileDialog::Detail);
+        chooser->setDirectory(path);
+        filters = chooser->nameFilters();
+        auto *view = chooser->findChild<QTreeView *>("treeView");
+        ASSERT_NE(view, nullptr);
+        const QAbstractItemModel *model = view->model();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) == 2; }, 5000));
+        for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
+            auto cell = [&](int column) { return model->index(row, column, view->rootIndex()).data().toString(); };
+            rows[cell(0)] = {cell(2), cell(3), cell(1)};
+        }
+        saveArtifact(chooser->grab().toImage(), "file_chooser.png");
+        chooser->reject();
+    });
+    EXPECT_TRUE(desktop.chooseFile(QString(), {"Fichiers XML", ".xml"}).isEmpty());
+    EXPECT_EQ(filters, QStringList("Fichiers XML (*.xml)"));
+    EXPECT_EQ(rows.value("Patients").value(0), "Dossier");
+    EXPECT_EQ(rows.value("annuaire.xml").value(1), QString::fromUtf8("13 déc. 2025 09:30"));
+    EXPECT_EQ(rows.value("annuaire.xml").value(2), QString::fromUtf8("0 octets"));
+    EXPECT_FALSE(rows.value("annuaire.xml").value(0).contains("File")) << rows.value("annuaire.xml").value(0).toStdString();
 }

@@ -73,7 +73,7 @@ TEST(MenuBar, CaptionsAndShortcutsAsTheUserSeesThem)
         {"NouveauMessage", "NouveauMessage", "Ctrl+N"},
         {"replytosender", "Répondre…", "Ctrl+R"},
         {"AideManuel", "Manuel en ligne…", ""},
-        {"AppleAproposdZelmora…", "A propos d'Zelmora-A…", ""},
+        {"AppleAproposdZelmora…", "À propos de Zelmora-A…", ""},
         {"saveasitem", "Enregistrer Sous...", "Ctrl+S"},
         {"FichierFormatdImpression", "Format d'Impression...", ""},
         {"preferences", "Préférences...", ""},

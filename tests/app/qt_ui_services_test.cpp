@@ -94,7 +94,7 @@ TEST(QtUiServices, ChooseFileOffersTheFileTypeAsked)
         FileType type;
         QStringList filters;
     };
-    for (const Case &c : {Case{{"XML Files", ".xml"}, {"XML Files (*.xml)"}}, Case{{}, {"All Files (*)"}}}) {
+    for (const Case &c : {Case{{"Fichiers XML", ".xml"}, {"Fichiers XML (*.xml)"}}, Case{{}, {"All Files (*)"}}}) {
         QStringList offered;
         QTimer::singleShot(0, [&] {
             auto dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -372,7 +373,7 @@ TEST_F(PhonebookTest, TheImportAddsTheDirectoryUnderANoticeAndListsTheWholeBook)
     EXPECT_TRUE(noticeShown);
     EXPECT_EQ(ui.texts(Kind::ChooseFile).size(), 1);
     ASSERT_EQ(ui.fileTypes.size(), 1);
-    EXPECT_EQ(ui.fileTypes[0].name, "XML Files");
+    EXPECT_EQ(ui.fileTypes[0].name, "Fichiers XML");
     EXPECT_EQ(ui.fileTypes[0].extension, ".xml");
     EXPECT_TRUE(w.FieldNom()->text().isEmpty());
     EXPECT_TRUE(w.FieldEmail()->text().isEmpty());
@@ -436,6 +437,22 @@ TEST_F(PhonebookTest, EnlargingGrowsTheContactListAndKeepsTheRestAtItsEdges)
     EXPECT_EQ(w.GroupBox1()->geometry().topLeft(), QPoint(20, 290));
     EXPECT_EQ(w.FieldEmail()->geometry().topLeft(), QPoint(84, 344));
     EXPECT_EQ(w.PushButton1()->geometry().topLeft(), QPoint(896, 352));
+}
+
+TEST_F(PhonebookTest, TheTypeColumnShowsZelvaronWholeBesideTheScrollBar)
+{
+    for (int n = 0; n < 20; ++n) // enough rows for the scroll bar
+        store.Addentry(QString("patient%1@example.org").arg(n), QString("patient %1").arg(n), 0);
+    phonebook &w = open();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QTreeWidget *list = w.ListBox1();
+    ASSERT_EQ(list->topLevelItem(0)->text(1), "ZELVARON");
+    // The style keeps a margin of its focus frame and one pixel on each side of a cell's text.
+    const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    EXPECT_GE(list->columnWidth(1), list->fontMetrics().horizontalAdvance("ZELVARON") + margins) << "no type cut";
+    EXPECT_EQ(list->header()->sectionViewportPosition(1) + list->columnWidth(1), list->viewport()->width())
+        << "the columns fill the list, without a sideways scroll";
 }
 
 // A picture of the picker with contacts and chosen recipients, and one of the import's notice, kept with the
