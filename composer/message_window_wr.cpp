@@ -146,6 +146,7 @@ void MessageWindowWR::_CreateControls0(FixedLayout &layout)
     layout.place(m_anneedossier, "anneedossier", {490, 244, 50, 22}, Edge::kTopLeft, kTextPoints);
 
     m_messagefield = new BodyArea(kMaxBodyLength);
+    m_messagefield->tellUser = [this](const QString &text) { m_services.ui.messageBox(text); };
     layout.place(m_messagefield, "messagefield", {10, 302, 632, 178}, Edge::kAll, kTextPoints);
 
     m_StaticText4 = label("Sujet :");

@@ -1,5 +1,7 @@
 #include "composer/spell_checker.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -26,11 +28,17 @@ QString dictionaryPath(const QString &name, const QString &extension)
 
 SpellChecker &SpellChecker::french()
 {
-    static SpellChecker checker(QStringLiteral("fr_FR"));
+    static SpellChecker checker(QStringLiteral("fr_FR"), personalWordsPath());
     return checker;
 }
 
-SpellChecker::SpellChecker(const QString &dictionaryName)
+QString SpellChecker::personalWordsPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/mots_personnels.txt");
+}
+
+SpellChecker::SpellChecker(const QString &dictionaryName, const QString &personalWords)
+    : m_personalWords(personalWords)
 {
     const QString affixes = dictionaryPath(dictionaryName, QStringLiteral(".aff"));
     const QString words = dictionaryPath(dictionaryName, QStringLiteral(".dic"));
@@ -42,6 +50,18 @@ SpellChecker::SpellChecker(const QString &dictionaryName)
     if (QString::fromStdString(m_hunspell->get_dict_encoding()).compare(QLatin1String("UTF-8"), Qt::CaseInsensitive)
         != 0)
         m_hunspell.reset();
+    if (m_hunspell && !personalWords.isEmpty())
+        readPersonalWords(personalWords);
+}
+
+void SpellChecker::readPersonalWords(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return; // none yet
+    const QStringList words = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    for (const QString &word : words)
+        m_hunspell->add(word.trimmed().toStdString());
 }
 
 SpellChecker::~SpellChecker() = default;
@@ -58,4 +78,34 @@ bool SpellChecker::isCorrect(QStringView word) const
     const bool correct = m_hunspell->spell(key.toStdString());
     m_known.insert(key, correct);
     return correct;
+}
+
+QStringList SpellChecker::suggestions(const QString &word, int most) const
+{
+    QStringList found;
+    if (!m_hunspell)
+        return found;
+    for (const std::string &suggestion : m_hunspell->suggest(word.toStdString())) {
+        if (found.size() == most)
+            break;
+        found.append(QString::fromStdString(suggestion));
+    }
+    return found;
+}
+
+bool SpellChecker::addWord(const QString &word)
+{
+    if (!m_hunspell || word.isEmpty())
+        return true;
+    m_hunspell->add(word.toStdString());
+    m_known.insert(word, true);
+    ++m_generation;
+    emit wordsAdded();
+
+    if (m_personalWords.isEmpty())
+        return true;
+    QDir().mkpath(QFileInfo(m_personalWords).path());
+    QFile list(m_personalWords);
+    return list.open(QIODevice::WriteOnly | QIODevice::Append) && list.write((word + u'\n').toUtf8()) >= 0
+           && list.flush();
 }

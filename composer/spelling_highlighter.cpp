@@ -1,34 +1,21 @@
 #include "composer/spelling_highlighter.h"
 
 #include "composer/spell_checker.h"
+#include "composer/spelling_words.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
-bool isApostrophe(QChar c)
+// What was found in a paragraph the last time it was checked.
+struct CheckedParagraph : QTextBlockUserData
 {
-    return c == u'\'' || c == u'’';
-}
-
-// A letter, or an apostrophe or a hyphen between two letters ("l'analyse", "peut-être").
-bool continuesWord(const QString &text, qsizetype i)
-{
-    const QChar c = text.at(i);
-    if (c.isLetter())
-        return true;
-    return (isApostrophe(c) || c == u'-') && i + 1 < text.size() && text.at(i + 1).isLetter();
-}
-
-// A blank-separated piece that is an e-mail or web address, to be left alone.
-bool isAddress(QStringView piece)
-{
-    return piece.contains(u'@') || piece.contains(QLatin1String("://"))
-           || piece.startsWith(QLatin1String("www."), Qt::CaseInsensitive);
-}
-
-bool touchesDigit(const QString &text, qsizetype begin, qsizetype end)
-{
-    return (begin > 0 && text.at(begin - 1).isDigit()) || (end < text.size() && text.at(end).isDigit());
-}
+    QString text;
+    int dictionary = -1; // the checker's generation it was checked against
+    std::vector<std::pair<qsizetype, qsizetype>> misspelled; // begin, end; in order
+};
 
 } // namespace
 
@@ -37,6 +24,7 @@ SpellingHighlighter::SpellingHighlighter(QTextDocument *document, const SpellChe
     , m_checker(checker)
     , m_misspelled(misspelledFormat())
 {
+    connect(&checker, &SpellChecker::wordsAdded, this, &QSyntaxHighlighter::rehighlight);
 }
 
 QTextCharFormat SpellingHighlighter::misspelledFormat()
@@ -49,29 +37,52 @@ QTextCharFormat SpellingHighlighter::misspelledFormat()
 
 void SpellingHighlighter::highlightBlock(const QString &text)
 {
-    qsizetype i = 0;
-    while (i < text.size()) {
-        if (text.at(i).isSpace()) {
-            ++i;
-            continue;
-        }
-        qsizetype pieceEnd = i;
-        while (pieceEnd < text.size() && !text.at(pieceEnd).isSpace())
-            ++pieceEnd;
-        if (isAddress(QStringView(text).mid(i, pieceEnd - i))) {
-            i = pieceEnd;
-            continue;
-        }
-        while (i < pieceEnd) {
-            if (!text.at(i).isLetter()) {
-                ++i;
-                continue;
-            }
-            const qsizetype begin = i;
-            while (i < pieceEnd && continuesWord(text, i))
-                ++i;
-            if (!touchesDigit(text, begin, i) && !m_checker.isCorrect(QStringView(text).mid(begin, i - begin)))
-                setFormat(static_cast<int>(begin), static_cast<int>(i - begin), m_misspelled);
+    auto checked = static_cast<CheckedParagraph *>(currentBlockUserData());
+    if (!checked) {
+        checked = new CheckedParagraph;
+        setCurrentBlockUserData(checked);
+    }
+    // Checked against the same dictionary, only the changed span is read again: what lies between the longest
+    // common beginning and end of the text as it was and as it is, widened to whole pieces (the blanks around
+    // it are the same in both texts, and so are the words beyond them).
+    const QString &before = checked->text;
+    const bool sameDictionary = checked->dictionary == m_checker.generation();
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    const qsizetype shift = text.size() - before.size();
+    if (sameDictionary) {
+        const qsizetype common = std::min(before.size(), text.size());
+        const QChar *was = before.constData();
+        const QChar *now = text.constData();
+        const qsizetype head = std::mismatch(now, now + common, was).first - now;
+        qsizetype tail = 0;
+        while (tail < common - head && was[before.size() - 1 - tail] == now[text.size() - 1 - tail])
+            ++tail;
+        from = spelling::pieceStart(text, head);
+        to = spelling::pieceEnd(text, text.size() - tail);
+    }
+
+    std::vector<std::pair<qsizetype, qsizetype>> misspelled;
+    if (sameDictionary) {
+        for (const auto &range : checked->misspelled) {
+            if (range.second <= from)
+                misspelled.push_back(range);
         }
     }
+    spelling::forEachWord(text, from, to, [&](qsizetype begin, qsizetype end) {
+        if (!m_checker.isCorrect(QStringView(text).mid(begin, end - begin)))
+            misspelled.emplace_back(begin, end);
+    });
+    if (sameDictionary) {
+        for (const auto &range : checked->misspelled) {
+            if (range.first >= to - shift)
+                misspelled.emplace_back(range.first + shift, range.second + shift);
+        }
+    }
+
+    checked->text = text;
+    checked->dictionary = m_checker.generation();
+    checked->misspelled = std::move(misspelled);
+    for (const auto &[begin, end] : checked->misspelled)
+        setFormat(static_cast<int>(begin), static_cast<int>(end - begin), m_misspelled);
 }

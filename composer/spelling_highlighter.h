@@ -5,10 +5,10 @@
 
 class SpellChecker;
 
-// Underlines the words of a text that the spell checker does not know, as the text is typed. Each paragraph
-// is checked on its own when it changes, so a long body costs only the paragraph being typed in. Words run
-// through letters, with apostrophes and hyphens inside; words that touch a digit, and e-mail and web
-// addresses, are not checked.
+// Underlines the words of a text that the spell checker does not know, as the text is typed (see
+// spelling_words.h for what a word is). A paragraph is checked whole once, when it is loaded or the dictionary
+// changes; after that a keystroke checks again only the words around what changed, so that typing in one
+// paragraph of a whole letter costs no more than in a short one.
 class SpellingHighlighter : public QSyntaxHighlighter
 {
 public:
