@@ -1,8 +1,8 @@
-// Typing in a composer body of 200,000 characters with the spell checker underlining as it goes, against the
-// same body without it: the time of one keystroke in the middle of the body, the key handled and the window
-// repainted, as a median over many keystrokes with its spread; and the time of filling the body whole (a long
-// reply). Two bodies: ordinary paragraphs, and the worst case of one paragraph with no line end, which the
-// checker must go through whole at each keystroke. Wall-clock time, ratios printed beside the times.
+// Typing in a composer body of 200,000 characters with the spell checker underlining as it goes, against a plain
+// QPlainTextEdit of the same text in the same run: the time of one keystroke in the middle of the body, the key
+// handled and the window repainted. Rounds alternate which of the two types first; each round gives the median
+// keystroke of each and their ratio, and the figures are the median (min-max) over the rounds. Also the time
+// of filling the body whole (a long reply). Two bodies: ordinary paragraphs, and one paragraph with no line end.
 #include "composer/body_area.h"
 #include "composer/spell_checker.h"
 
@@ -19,7 +19,7 @@
 namespace {
 
 constexpr int kBodyLength = 200000;
-constexpr int kKeystrokes = 200;
+constexpr int kKeystrokes = 270;
 
 // French result text with a few misspelled words, as lines of a letter, or as one paragraph.
 QString body(bool paragraphs)
@@ -39,36 +39,42 @@ QString body(bool paragraphs)
     return text.left(kBodyLength);
 }
 
-struct Figures
+constexpr int kRounds = 9;
+
+struct Spread
 {
     double median;
-    double low;  // 10th percentile
-    double high; // 90th percentile
+    double min;
+    double max;
 };
 
-Figures figures(std::vector<double> samples)
+Spread spread(std::vector<double> samples)
 {
     std::sort(samples.begin(), samples.end());
-    const auto at = [&samples](double q) { return samples.at(static_cast<size_t>(q * (samples.size() - 1))); };
-    return {at(0.5), at(0.1), at(0.9)};
+    return {samples.at(samples.size() / 2), samples.front(), samples.back()};
 }
 
-// Milliseconds of each keystroke typed in the middle of the body, the events it causes handled.
-std::vector<double> keystrokes(QPlainTextEdit &edit)
+// The median milliseconds of a keystroke typed at the cursor (in the middle of the body), the events it causes
+// handled.
+double keystrokes(QPlainTextEdit &edit)
 {
-    QTextCursor cursor = edit.textCursor();
-    cursor.setPosition(edit.document()->characterCount() / 2);
-    edit.setTextCursor(cursor);
-    QApplication::processEvents();
     std::vector<double> times;
     QElapsedTimer timer;
-    for (int i = 0; i < kKeystrokes; ++i) {
+    for (int i = 0; i < kKeystrokes / kRounds; ++i) {
         timer.start();
         QTest::keyClick(&edit, i % 6 == 5 ? Qt::Key_Space : Qt::Key_E);
         QApplication::processEvents();
         times.push_back(timer.nsecsElapsed() / 1e6);
     }
-    return times;
+    return spread(times).median;
+}
+
+void putCursorInTheMiddle(QPlainTextEdit &edit)
+{
+    QTextCursor cursor = edit.textCursor();
+    cursor.setPosition(edit.document()->characterCount() / 2);
+    edit.setTextCursor(cursor);
+    QApplication::processEvents();
 }
 
 double timed(const std::function<void()> &work)
@@ -96,12 +102,26 @@ void run(const char *name, bool paragraphs)
 
     const double plainFill = timed([&] { plain.setPlainText(text); });
     const double checkedFill = timed([&] { checked.setText(text); });
-    const Figures plainKey = figures(keystrokes(plain));
-    const Figures checkedKey = figures(keystrokes(checked));
+    putCursorInTheMiddle(plain);
+    putCursorInTheMiddle(checked);
+    std::vector<double> plainTimes, checkedTimes, ratios;
+    for (int round = 0; round < kRounds; ++round) {
+        double p = 0, c = 0;
+        if (round % 2 == 0) {
+            p = keystrokes(plain);
+            c = keystrokes(checked);
+        } else {
+            c = keystrokes(checked);
+            p = keystrokes(plain);
+        }
+        plainTimes.push_back(p);
+        checkedTimes.push_back(c);
+        ratios.push_back(c / p);
+    }
+    const Spread p = spread(plainTimes), c = spread(checkedTimes), r = spread(ratios);
     std::printf("%s\n", name);
-    std::printf("  keystroke  plain %.3f ms (p10 %.3f, p90 %.3f)   checked %.3f ms (p10 %.3f, p90 %.3f)   ratio %.2f\n",
-                plainKey.median, plainKey.low, plainKey.high, checkedKey.median, checkedKey.low, checkedKey.high,
-                checkedKey.median / plainKey.median);
+    std::printf("  keystroke  plain %.3f ms (%.3f-%.3f)   checked %.3f ms (%.3f-%.3f)   checked/plain %.2f (%.2f-%.2f)\n",
+                p.median, p.min, p.max, c.median, c.min, c.max, r.median, r.min, r.max);
     std::printf("  fill whole plain %.1f ms   checked %.1f ms   ratio %.2f\n", plainFill, checkedFill,
                 checkedFill / plainFill);
 }
