@@ -1,9 +1,9 @@
-#include "addressbook/ui/phonebook.h"
+#include "addressbook_ui/phonebook.h"
 
 #include "addressbook/directory_import.h"
 #include "addressbook/gestionphone.h"
 #include "addressbook/network_address.h"
-#include "addressbook/ui/wimport.h"
+#include "addressbook_ui/wimport.h"
 #include "platform/message_type.h"
 #include "platform/uiservices.h"
 
