@@ -6,9 +6,9 @@
 #include "app/product_info.h"
 #include "app/web_page.h"
 #include "app/window1.h"
-#include "app/shell/menu_bar.h"
-#include "app/shell/qt_ui_services.h"
-#include "app/shell/unsent_text.h"
+#include "shell/menu_bar.h"
+#include "shell/qt_ui_services.h"
+#include "shell/unsent_text.h"
 
 #include "engine/gestionmail.h"
 #include "engine/key_folder_settings.h"

@@ -3,8 +3,8 @@
 #include "app/busy_wheel.h"
 #include "app/product_info.h"
 
-#include "app/shell/menu_bar.h"
-#include "app/shell/staggered_placement.h"
+#include "shell/menu_bar.h"
+#include "shell/staggered_placement.h"
 
 #include <QCloseEvent>
 #include <QFrame>

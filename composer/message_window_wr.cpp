@@ -5,8 +5,8 @@
 #include "composer/recipient_picker.h"
 #include "windows/fixed_layout.h"
 
-#include "app/shell/edit_field_select_all.h"
-#include "app/shell/menu_bar.h"
+#include "shell/edit_field_select_all.h"
+#include "shell/menu_bar.h"
 #include "engine/gestionmail.h"
 #include "platform/clock.h"
 #include "platform/sqldatabase.h"

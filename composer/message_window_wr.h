@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/unsent_text.h"
+#include "shell/unsent_text.h"
 #include "composer/composer_services.h"
 #include "composer/recipient_picker.h"
 #include "engine/window_views.h"

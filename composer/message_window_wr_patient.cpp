@@ -4,7 +4,7 @@
 #include "composer/body_area.h"
 #include "composer/patient_header.h"
 
-#include "app/shell/edit_field_select_all.h"
+#include "shell/edit_field_select_all.h"
 #include "platform/clock.h"
 #include "platform/texthelpers.h"
 

@@ -4,7 +4,7 @@
 
 #include "composer/recipient_picker.h"
 
-#include "app/shell/edit_field_select_all.h"
+#include "shell/edit_field_select_all.h"
 #include "engine/gestionmail.h"
 #include "platform/uiservices.h"
 

@@ -7,7 +7,7 @@
 #include "composer/outbox_texts.h"
 #include "composer/patient_header.h"
 
-#include "app/shell/edit_field_select_all.h"
+#include "shell/edit_field_select_all.h"
 #include "engine/gestionmail.h"
 #include "engine/key_folder_settings.h"
 #include "platform/sqldatabase.h"

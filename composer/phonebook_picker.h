@@ -1,7 +1,7 @@
 #pragma once
 
 #include "composer/recipient_picker.h"
-#include "addressbook/ui/phonebook.h"
+#include "addressbook_ui/phonebook.h"
 
 // The address book's own window "Choix des correspondants" as the composer's picker.
 class PhonebookPicker : public RecipientPicker

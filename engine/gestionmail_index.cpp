@@ -5,6 +5,7 @@
 #include "engine/userfolder.h"
 #include "engine/window_views.h"
 #include "platform/files.h"
+#include "platform/message_type.h"
 #include "platform/texthelpers.h"
 
 #include <QDir>
@@ -51,15 +52,7 @@ QString gestionmail::datetodbdate(const QDate &d)
 
 QString gestionmail::TypeMessageToStr(int type)
 {
-    switch (type) {
-    case 1:
-        return QStringLiteral("ZELVARON");
-    case 2:
-    case 3:
-        return QStringLiteral("S/MIME");
-    default:
-        return QStringLiteral("En Clair");
-    }
+    return messageTypeText(type);
 }
 
 bool gestionmail::Load1Message(int folder, const QString &dir)

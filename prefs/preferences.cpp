@@ -5,7 +5,7 @@
 #include "engine/prefs_file.h"
 #include "platform/uiservices.h"
 
-#include "app/shell/edit_field_select_all.h"
+#include "shell/edit_field_select_all.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "engine/key_folder_settings.h"
 #include "platform/uiservices.h"
 
-#include "app/shell/edit_field_select_all.h"
+#include "shell/edit_field_select_all.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // The dialog's controls: places, texts and help tags, in the order they are created.
 #include "prefs/preferences.h"
 
-#include "app/shell/edit_field_select_all.h"
+#include "shell/edit_field_select_all.h"
 
 #include <QCheckBox>
 #include <QComboBox>

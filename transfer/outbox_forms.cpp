@@ -1,7 +1,7 @@
 #include "transfer/outbox_forms.h"
 
-#include "engine/userfolder.h"
 #include "platform/files.h"
+#include "platform/message_files.h"
 #include "platform/quotedprintable.h"
 #include "platform/sqldatabase.h"
 #include "platform/textcodec.h"

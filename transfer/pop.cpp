@@ -1,6 +1,6 @@
 #include "transfer/pop.h"
 
-#include "engine/userfolder.h"
+#include "platform/message_files.h"
 #include "platform/new_files.h"
 #include "transfer/receive_host.h"
 

@@ -3,8 +3,8 @@
 #include "windows/fixed_layout.h"
 #include "windows/grid_lines.h"
 
-#include "app/shell/menu_bar.h"
-#include "app/shell/staggered_placement.h"
+#include "shell/menu_bar.h"
+#include "shell/staggered_placement.h"
 #include "engine/gestionmail.h"
 #include "engine/userfolder.h"
 

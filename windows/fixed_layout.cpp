@@ -1,6 +1,6 @@
 #include "windows/fixed_layout.h"
 
-#include "app/shell/menu_bar.h"
+#include "shell/menu_bar.h"
 
 #include <QEvent>
 #include <QMainWindow>

@@ -4,7 +4,7 @@
 #include "windows/fixed_layout.h"
 #include "windows/message_view.h"
 
-#include "app/shell/menu_bar.h"
+#include "shell/menu_bar.h"
 #include "engine/gestionmail.h"
 
 #include <QCheckBox>

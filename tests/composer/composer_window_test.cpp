@@ -1,8 +1,8 @@
 #include "composer_world.h"
 
-#include "app/shell/edit_field_select_all.h"
-#include "app/shell/menu_bar.h"
-#include "app/shell/qt_ui_services.h"
+#include "shell/edit_field_select_all.h"
+#include "shell/menu_bar.h"
+#include "shell/qt_ui_services.h"
 #include "composer/body_area.h"
 #include "engine/userfolder.h"
 #include "platform/testing/testsupport.h"

@@ -4,7 +4,7 @@
 #include "composer/outbox_texts.h"
 #include "composer/patient_header.h"
 
-#include "app/shell/edit_field_select_all.h"
+#include "shell/edit_field_select_all.h"
 #include "platform/zelvaron.h"
 
 #include <gtest/gtest.h>

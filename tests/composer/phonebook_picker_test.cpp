@@ -3,7 +3,7 @@
 #include "widget_driving.h"
 
 #include "addressbook/gestionphone.h"
-#include "addressbook/ui/phonebook.h"
+#include "addressbook_ui/phonebook.h"
 #include "platform/testing/testsupport.h"
 
 #include <gtest/gtest.h>

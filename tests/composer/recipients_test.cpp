@@ -1,6 +1,6 @@
 #include "composer_world.h"
 
-#include "app/shell/edit_field_select_all.h"
+#include "shell/edit_field_select_all.h"
 #include "addressbook/gestionphone.h"
 #include "composer/phonebook_picker.h"
 

@@ -3,7 +3,7 @@
 #include "composer/body_area.h"
 #include "composer/patient_header.h"
 
-#include "app/shell/edit_field_select_all.h"
+#include "shell/edit_field_select_all.h"
 #include "engine/userfolder.h"
 #include "platform/files.h"
 #include "platform/textcodec.h"

@@ -2,7 +2,7 @@
 
 #include "composer/body_area.h"
 
-#include "app/shell/edit_field_select_all.h"
+#include "shell/edit_field_select_all.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "composer/spell_checker.h"
 #include "composer/spelling_highlighter.h"
 
-#include "app/shell/edit_field_select_all.h"
+#include "shell/edit_field_select_all.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // or typed into, "OK" clicked, and what the next start reads from the preferences file (or what the window shows).
 #include "prefs_world.h"
 
-#include "app/shell/edit_field_select_all.h"
+#include "shell/edit_field_select_all.h"
 #include "engine/key_folder_settings.h"
 #include "engine/prefs_file.h"
 #include "platform/files.h"

@@ -1,7 +1,7 @@
 #include "prefs_world.h"
 
-#include "app/shell/edit_field_select_all.h"
-#include "app/shell/menu_bar.h"
+#include "shell/edit_field_select_all.h"
+#include "shell/menu_bar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "prefs_world.h"
 
-#include "app/shell/edit_field_select_all.h"
+#include "shell/edit_field_select_all.h"
 #include "engine/key_folder_settings.h"
 #include "transfer/check_timer.h"
 

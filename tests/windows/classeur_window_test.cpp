@@ -2,7 +2,7 @@
 #include "widget_driving.h"
 #include "windows_world.h"
 
-#include "app/shell/menu_bar.h"
+#include "shell/menu_bar.h"
 #include "engine/userfolder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "mail_samples.h"
 
-#include "app/shell/menu_bar.h"
+#include "shell/menu_bar.h"
 #include "widget_driving.h"
 #include "windows_world.h"
 

@@ -2,7 +2,7 @@
 #include "widget_driving.h"
 #include "windows_world.h"
 
-#include "app/shell/menu_bar.h"
+#include "shell/menu_bar.h"
 #include "platform/files.h"
 #include "windows/body_field.h"
 #include "windows/message_view.h"

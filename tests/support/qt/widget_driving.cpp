@@ -1,6 +1,6 @@
 #include "widget_driving.h"
 
-#include "app/shell/menu_bar.h"
+#include "shell/menu_bar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "app/shell/edit_field_select_all.h"
+#include "shell/edit_field_select_all.h"
 
-#include "app/shell/menu_bar.h"
+#include "shell/menu_bar.h"
 
 EditFieldSelectAll::EditFieldSelectAll(QWidget *parent)
     : QLineEdit(parent)

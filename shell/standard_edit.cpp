@@ -1,4 +1,4 @@
-#include "app/shell/standard_edit.h"
+#include "shell/standard_edit.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,10 +1,10 @@
-#include "addressbook/ui/phonebook.h"
+#include "addressbook_ui/phonebook.h"
 
 #include "addressbook/directory_import.h"
 #include "addressbook/gestionphone.h"
 #include "addressbook/network_address.h"
-#include "addressbook/ui/wimport.h"
-#include "engine/gestionmail.h"
+#include "addressbook_ui/wimport.h"
+#include "platform/message_type.h"
 #include "platform/uiservices.h"
 
 #include <QCoreApplication>
@@ -84,7 +84,7 @@ QList<ChosenRecipient> phonebook::chosenRecipients() const
     for (int row = 0; row < m_ListBox2->topLevelItemCount(); ++row) {
         const QTreeWidgetItem *item = m_ListBox2->topLevelItem(row);
         const int mode = item->text(kMode).toInt();
-        chosen.append({item->text(kKind), item->text(kName), gestionmail::TypeMessageToStr(mode), mode,
+        chosen.append({item->text(kKind), item->text(kName), messageTypeText(mode), mode,
                        item->text(kAddress)});
     }
     return chosen;
@@ -219,7 +219,7 @@ void phonebook::loadfromdatabase(const AddressSearch &search)
     for (const AddressEntry &entry : m_store.entries(search)) {
         auto row = new QTreeWidgetItem;
         row->setText(kDisplay, entry.nom.isEmpty() ? bracketed(entry.email) : entry.nom + u' ' + bracketed(entry.email));
-        row->setText(kModeText, gestionmail::TypeMessageToStr(entry.typemessage));
+        row->setText(kModeText, messageTypeText(entry.typemessage));
         row->setText(kContactNumber, QString::number(entry.numero));
         rows.append(row);
     }

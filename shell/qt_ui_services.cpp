@@ -1,6 +1,6 @@
-#include "app/shell/qt_ui_services.h"
+#include "shell/qt_ui_services.h"
 
-#include "app/shell/french_file_columns.h"
+#include "shell/french_file_columns.h"
 
 #include <QApplication>
 #include <QDesktopServices>

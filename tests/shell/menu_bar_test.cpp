@@ -1,4 +1,4 @@
-#include "app/shell/menu_bar.h"
+#include "shell/menu_bar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/shell/french_file_columns.h"
+#include "shell/french_file_columns.h"
 
 #include <QDateTime>
 #include <QFileSystemModel>

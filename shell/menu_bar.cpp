@@ -1,6 +1,6 @@
-#include "app/shell/menu_bar.h"
+#include "shell/menu_bar.h"
 
-#include "app/shell/standard_edit.h"
+#include "shell/standard_edit.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
-#include "addressbook/ui/phonebook.h"
+#include "addressbook_ui/phonebook.h"
 
 #include "addressbook/gestionphone.h"
-#include "addressbook/ui/wimport.h"
+#include "addressbook_ui/wimport.h"
 
 #include "platform/testing/qtprinters.h"
 #include "platform/testing/recordinguiservices.h"

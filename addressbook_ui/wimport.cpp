@@ -1,4 +1,4 @@
-#include "addressbook/ui/wimport.h"
+#include "addressbook_ui/wimport.h"
 
 #include <QLabel>
 

@@ -1,5 +1,5 @@
-#include "app/shell/edit_field_select_all.h"
-#include "app/shell/menu_bar.h"
+#include "shell/edit_field_select_all.h"
+#include "shell/menu_bar.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/shell/qt_ui_services.h"
+#include "shell/qt_ui_services.h"
 
 #include <gtest/gtest.h>
 

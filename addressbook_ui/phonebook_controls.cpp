@@ -1,5 +1,5 @@
 // The window's controls: places, texts and help tags, in the order they are created.
-#include "addressbook/ui/phonebook.h"
+#include "addressbook_ui/phonebook.h"
 
 #include "windows/fixed_layout.h"
 

@@ -1,4 +1,4 @@
-#include "app/shell/staggered_placement.h"
+#include "shell/staggered_placement.h"
 
 #include <QGuiApplication>
 #include <QList>
