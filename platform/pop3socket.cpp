@@ -405,6 +405,9 @@ void POP3Socket::fail(int code, const QString &text)
     m_queued.clear();
     m_idleTimer->stop();
     emit serverError(code, text, number);
+    // The connection is of no more use, whatever the handler did: it is dropped without QUIT, so the server
+    // carries out none of the deletions of this session, and the session ends.
+    AbandonSession();
 }
 
 void POP3Socket::onSocketError()

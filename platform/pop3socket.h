@@ -90,7 +90,9 @@ signals:
     // By message number; a line that is not "number id" is left out.
     void uniqueIds(const QHash<int, QByteArray> &ids);
     // text: the server's reply line for a negative reply; empty for a connection failure, except for a TLS
-    // failure. number: the message the failed command was about, else 0.
+    // failure. number: the message the failed command was about, else 0. A failure of the connection
+    // (a socket error, a TLS failure, a time-out at any step, QUIT's included) drops it once the handler returns,
+    // and disconnected() follows; after any other error the session waits for the next command.
     void serverError(int code, const QString &text, int number);
     // Once per Connect(), when the session is over.
     void disconnected();
