@@ -233,7 +233,7 @@ void pop::ServerError(int code, const QString &text, int number)
         nextMessages();
         return;
     }
-    showError(errorText(code, text));
+    showError(errorText(code, text, number));
     // What was stored is kept: its deletion is carried out only if it is durable.
     if (m_messagesStarted) {
         stopAsking();
@@ -370,8 +370,10 @@ QString pop::account() const
     return username + u'@' + Address.toLower();
 }
 
-QString pop::errorText(int code, const QString &serverText) const
+QString pop::errorText(int code, const QString &serverText, int number) const
 {
+    const QString nothingDeleted =
+        QString::fromUtf8(" ; la relève est arrêtée et aucun message n'a été effacé du serveur");
     QString ours;
     if (Address.trimmed().isEmpty())
         return QString::fromUtf8("Erreur POP : aucun serveur POP n'est indiqué ; indiquez-le dans les Préférences");
@@ -392,6 +394,16 @@ QString pop::errorText(int code, const QString &serverText) const
         break;
     case QAbstractSocket::SocketTimeoutError:
         ours = QString::fromUtf8("le serveur %1 ne répond pas (délai dépassé)").arg(Address);
+        break;
+    case kLineTooLong:
+        ours = QString::fromUtf8("le serveur %1 envoie une ligne sans fin").arg(Address) + nothingDeleted;
+        break;
+    case kReplyTooLong:
+        ours = (number > 0 ? QString::fromUtf8("le message %2 envoyé par le serveur %1 est bien plus long que prévu")
+                                 .arg(Address)
+                                 .arg(number)
+                           : QString::fromUtf8("le serveur %1 envoie une réponse sans fin").arg(Address))
+               + nothingDeleted;
         break;
     case kCertificateRefused:
         ours = QString::fromUtf8("le certificat du serveur %1 est refusé").arg(Address);
