@@ -161,7 +161,7 @@ void POP3Socket::send(Step step, const QByteArray &command, int number)
 
 void POP3Socket::processBuffer()
 {
-    // A handler may yield to the event loop; data arriving meanwhile waits for the outer pass.
+    // Should a handler run an event loop, data arriving meanwhile waits for the outer pass.
     if (m_processing)
         return;
     m_processing = true;
@@ -209,6 +209,10 @@ void POP3Socket::processBuffer()
         const int number = m_number;
         ready();
         emit messageReceived(number, EmailMessage(std::exchange(m_message, {})));
+        // One message per pass: the window has its turn before the next one is handled.
+        if (awaitingReply())
+            QMetaObject::invokeMethod(this, &POP3Socket::processBuffer, Qt::QueuedConnection);
+        break;
     }
     if (progress && awaitingReply())
         m_idleTimer->start(idleTimeoutMs);

@@ -5,7 +5,6 @@
 #include "transfer/receive_host.h"
 
 #include <QAbstractSocket>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -354,7 +353,6 @@ pop::Failure pop::writeFiles(const NewMessage &stored, const EmailMessage &messa
             continue;
         if (files::writeNewFile(attachments, name, *content, files::Durability::Later).isEmpty())
             return failure(Failure::Files);
-        QCoreApplication::processEvents();
     }
     return Failure::None;
 }
