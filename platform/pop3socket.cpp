@@ -267,6 +267,11 @@ void POP3Socket::handleLine(const QByteArray &line)
         m_socket->disconnectFromHost();
         return;
     }
+    if (m_step == Step::Greeting && !isPositive(line) && !line.startsWith("-ERR")) {
+        // Another service, or no server at all: nothing more is said to it.
+        fail(kNotPop3, QString::fromUtf8(line));
+        return;
+    }
     if (!isPositive(line)) {
         // A server without CAPA offers no STLS either.
         if (m_step == Step::Capabilities)

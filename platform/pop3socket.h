@@ -42,6 +42,8 @@ public:
     // message, for a retrieval).
     static constexpr int kLineTooLong = -6;
     static constexpr int kReplyTooLong = -7;
+    // The peer's greeting is not a POP3 one (text: what it sent).
+    static constexpr int kNotPop3 = -8;
 
     explicit POP3Socket(QObject *parent = nullptr);
     ~POP3Socket() override;

@@ -37,6 +37,18 @@ bool isNetworkMessage(const QByteArray &source, const QByteArray &rawBody)
     return hasNetworkMarker(source) || rawBody.contains("#BINASCII1#");
 }
 
+// Bytes from a peer that is not a POP3 server, as a status line can show them: the start only, control
+// characters as "?".
+QString readable(const QString &reply)
+{
+    constexpr qsizetype kShown = 120;
+    QString text = reply.left(kShown);
+    for (QChar &c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = u'?';
+    return reply.size() > kShown ? text + QString::fromUtf8("…") : text;
+}
+
 // A new file of the message's own directory, written whole; 0, or the system's error code. Nothing is synced here:
 // the whole message is made durable at once before the server may delete it.
 int writeFile(const QString &path, const QByteArray &bytes)
@@ -403,6 +415,11 @@ QString pop::errorText(int code, const QString &serverText, int number) const
                            : QString::fromUtf8("le serveur %1 envoie une réponse sans fin").arg(Address))
                + nothingDeleted;
         break;
+    case kNotPop3:
+        return QString::fromUtf8("Erreur POP : le serveur %1 ne répond pas comme un serveur POP3 (vérifiez le nom du "
+                                 "serveur dans les Préférences) ; réponse du serveur : ")
+                   .arg(Address)
+               + readable(serverText);
     case kCertificateRefused:
         ours = QString::fromUtf8("le certificat du serveur %1 est refusé").arg(Address);
         break;

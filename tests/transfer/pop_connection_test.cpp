@@ -109,4 +109,32 @@ TEST(PopConnection, BytesThatNeverMakeALineDoNotHoldTheSessionOpen)
     EXPECT_EQ(host.statusTexts.last(), QString::fromUtf8("Erreur POP : le serveur 127.0.0.1 ne répond pas (délai dépassé)"));
 }
 
+// A peer that is not a POP3 server (another service on the port, a wrong address) is said as such, with what it
+// sent as the detail, in a readable form.
+TEST(PopConnection, AGreetingThatIsNotPop3IsSaidWithTheRawReplyAsDetail)
+{
+    const QString said = QString::fromUtf8("Erreur POP : le serveur 127.0.0.1 ne répond pas comme un serveur POP3 "
+                                           "(vérifiez le nom du serveur dans les Préférences) ; réponse du serveur : ");
+    const struct
+    {
+        QByteArray greeting;
+        QString detail;
+    } cases[] = {
+        {"HTTP/1.1 400 Bad Request\r\n", "HTTP/1.1 400 Bad Request"},
+        {"SSH-2.0-OpenSSH_9.2\r\n", "SSH-2.0-OpenSSH_9.2"},
+        {QByteArray::fromHex("160301002a020a"), "????*?"},
+        {QByteArray(300, 'A') + "\n", QString(120, u'A') + QString::fromUtf8("…")},
+    };
+    for (const auto &[greeting, detail] : cases) {
+        SCOPED_TRACE(greeting.toStdString());
+        ScriptedPeer peer(greeting, {});
+        RecordingReceiveHost host;
+        pop client(host);
+
+        runTo(client, peer.port());
+
+        EXPECT_EQ(host.statusTexts.last(), said + detail);
+    }
+}
+
 } // namespace
