@@ -23,6 +23,11 @@ bool fitsOnALine(const QString &text)
     return !text.contains(u'\r') && !text.contains(u'\n') && !text.contains(QChar(0));
 }
 
+// A capability list holds a few short lines.
+constexpr qsizetype kMaxCapabilityBytes = 64 << 10;
+// A line "number unique-id": the id has at most 70 characters (RFC 1939, 7).
+constexpr qsizetype kMaxUniqueIdLineBytes = 128;
+
 } // namespace
 
 POP3Socket::POP3Socket(QObject *parent) : QObject(parent), m_socket(new QSslSocket(this)), m_idleTimer(new QTimer(this))
@@ -39,11 +44,7 @@ POP3Socket::POP3Socket(QObject *parent) : QObject(parent), m_socket(new QSslSock
         m_idleTimer->start(idleTimeoutMs);
         emit connectionEstablished();
     });
-    connect(m_socket, &QSslSocket::readyRead, this, [this] {
-        if (m_idleTimer->isActive())
-            m_idleTimer->start(idleTimeoutMs);
-        processBuffer();
-    });
+    connect(m_socket, &QSslSocket::readyRead, this, &POP3Socket::processBuffer);
     connect(m_socket, &QSslSocket::errorOccurred, this, &POP3Socket::onSocketError);
     connect(m_socket, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
         QStringList texts;
@@ -71,6 +72,7 @@ void POP3Socket::Connect()
     m_uidlOffered = false;
     m_pipeliningOffered = false;
     m_replyStarted = false;
+    m_messageCount = -1;
     m_number = 0;
     m_queued.clear();
     m_step = Step::Connecting;
@@ -104,11 +106,15 @@ bool POP3Socket::mayQueue() const
            && (m_step == Step::Stat || m_step == Step::Uidl || m_step == Step::Retr || m_step == Step::Dele);
 }
 
+bool POP3Socket::awaitingReply() const
+{
+    return m_step != Step::Ready && m_step != Step::Closed && m_step != Step::Failed && m_step != Step::Connecting
+           && m_step != Step::Handshake;
+}
+
 int POP3Socket::pendingReplies() const
 {
-    const bool waiting = m_step != Step::Ready && m_step != Step::Closed && m_step != Step::Failed
-                         && m_step != Step::Connecting && m_step != Step::Handshake;
-    return (waiting ? 1 : 0) + static_cast<int>(m_queued.size());
+    return (awaitingReply() ? 1 : 0) + static_cast<int>(m_queued.size());
 }
 
 void POP3Socket::ListUniqueIds()
@@ -155,57 +161,78 @@ void POP3Socket::send(Step step, const QByteArray &command, int number)
 
 void POP3Socket::processBuffer()
 {
-    // A handler may yield to the event loop; data arriving meanwhile waits for the outer pass.
+    // Should a handler run an event loop, data arriving meanwhile waits for the outer pass.
     if (m_processing)
         return;
     m_processing = true;
-    // The socket is read only when the bytes in hand hold nothing more to handle: while a handler is busy, what
-    // arrives stays in the socket's bounded buffer rather than piling up here.
-    const auto readMore = [this] {
-        if (m_socket->bytesAvailable() <= 0)
-            return false;
-        m_buffer += m_socket->readAll();
-        return true;
-    };
-    for (;;) {
-        const bool awaiting = m_step != Step::Ready && m_step != Step::Closed && m_step != Step::Failed
-                              && m_step != Step::Connecting && m_step != Step::Handshake;
-        if (!awaiting)
-            break;
-        if (m_step == Step::Retr && m_replyStarted) {
-            if (!takeMultiLineText(m_buffer, m_message)) {
-                if (readMore())
-                    continue;
+    // Only a reply line completed counts as the server answering: bytes that never make one do not hold the
+    // session open.
+    bool progress = false;
+    while (awaitingReply()) {
+        const bool inMessage = m_step == Step::Retr && m_replyStarted;
+        const bool inIds = m_step == Step::Uidl && m_replyStarted;
+        const qsizetype held = m_buffer.size();
+        QByteArray line;
+        bool complete = false;
+        if (inMessage) {
+            complete = takeMultiLineText(m_buffer, m_message);
+        } else if (inIds) {
+            complete = takeUniqueIds();
+        } else if (const qsizetype newline = m_buffer.indexOf('\n'); newline >= 0) {
+            line = m_buffer.left(newline);
+            m_buffer.remove(0, newline + 1);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            complete = true;
+        }
+        const qsizetype taken = held - m_buffer.size();
+        progress = progress || taken > 0;
+        if (m_replyStarted)
+            m_replyBytes += taken;
+        if (!complete) {
+            // The socket is read only when the bytes in hand hold nothing more to handle: while a handler is
+            // busy, what arrives stays in the socket's bounded buffer rather than piling up here.
+            if (!withinBounds() || m_socket->bytesAvailable() <= 0)
                 break;
-            }
-            const int number = m_number;
-            ready();
-            emit messageReceived(number, EmailMessage(std::exchange(m_message, {})));
+            m_buffer += m_socket->readAll();
             continue;
         }
-        if (m_step == Step::Uidl && m_replyStarted) {
-            if (!takeUniqueIds()) {
-                if (readMore())
-                    continue;
-                break;
-            }
+        if (inIds) {
             ready();
             emit uniqueIds(std::exchange(m_ids, {}));
             continue;
         }
-        const qsizetype newline = m_buffer.indexOf('\n');
-        if (newline < 0) {
-            if (readMore())
-                continue;
-            break;
+        if (!inMessage) {
+            handleLine(line);
+            continue;
         }
-        QByteArray line = m_buffer.left(newline);
-        m_buffer.remove(0, newline + 1);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        handleLine(line);
+        const int number = m_number;
+        ready();
+        emit messageReceived(number, EmailMessage(std::exchange(m_message, {})));
+        // One message per pass: the window has its turn before the next one is handled.
+        if (awaitingReply())
+            QMetaObject::invokeMethod(this, &POP3Socket::processBuffer, Qt::QueuedConnection);
+        break;
     }
+    if (progress && awaitingReply())
+        m_idleTimer->start(idleTimeoutMs);
     m_processing = false;
+}
+
+void POP3Socket::startLines(qsizetype limit)
+{
+    m_replyStarted = true;
+    m_replyBytes = 0;
+    m_replyLimit = limit;
+}
+
+bool POP3Socket::withinBounds()
+{
+    // What is in hand is one unfinished line.
+    if (m_replyStarted ? m_replyBytes + m_buffer.size() <= m_replyLimit : m_buffer.size() <= kMaxLineBytes)
+        return true;
+    fail(m_replyStarted ? kReplyTooLong : kLineTooLong, {});
+    return false;
 }
 
 // The lines "number id" of a UIDL reply, once its terminating line has arrived.
@@ -240,6 +267,11 @@ void POP3Socket::handleLine(const QByteArray &line)
         m_socket->disconnectFromHost();
         return;
     }
+    if (m_step == Step::Greeting && !isPositive(line) && !line.startsWith("-ERR")) {
+        // Another service, or no server at all: nothing more is said to it.
+        fail(kNotPop3, QString::fromUtf8(line));
+        return;
+    }
     if (!isPositive(line)) {
         // A server without CAPA offers no STLS either.
         if (m_step == Step::Capabilities)
@@ -260,7 +292,7 @@ void POP3Socket::handleLine(const QByteArray &line)
         break;
     }
     case Step::Capabilities:
-        m_replyStarted = true;
+        startLines(kMaxCapabilityBytes);
         break;
     case Step::StartTls: {
         // Whatever came in clear after the go-ahead was not sent by the server we are about to verify: none of
@@ -290,27 +322,32 @@ void POP3Socket::handleLine(const QByteArray &line)
         const QList<QByteArray> words = line.split(' ');
         const int count = words.size() > 1 ? words.at(1).toInt(&ok) : 0;
         ready();
-        if (ok)
+        if (ok) {
+            m_messageCount = count;
             emit messageCount(count);
-        else
+        } else {
             emit serverError(kProtocolError, QString::fromUtf8(line), 0);
+        }
         break;
     }
     case Step::Retr: {
-        m_replyStarted = true;
         m_message.clear();
         // "+OK 1234 octets": room for the whole message at once, so that it is never copied while it grows. The
-        // size is the server's word only: what is set aside at once is capped, and a larger message grows as it comes.
-        constexpr qsizetype kMostReservedAtOnce = qsizetype(256) << 20;
+        // size is the server's word only: what is set aside at once is capped, and a message may run past it up to
+        // twice (a server that counts bare line feeds states half of what it sends) and a line more, never past
+        // the ceiling.
         const QList<QByteArray> words = line.split(' ');
         bool ok = false;
-        const qsizetype size = words.size() > 1 ? words.at(1).toLongLong(&ok) : 0;
+        const qsizetype size = std::min<qsizetype>(words.size() > 1 ? words.at(1).toLongLong(&ok) : 0, kMaxMessageBytes);
         if (ok && size > 0)
-            m_message.reserve(std::min(size, kMostReservedAtOnce));
+            m_message.reserve(size);
+        startLines(ok && size > 0 ? std::min(2 * size + kMaxLineBytes, kMaxMessageBytes) : kMaxMessageBytes);
         break;
     }
     case Step::Uidl:
-        m_replyStarted = true;
+        startLines(m_messageCount >= 0
+                       ? std::min((qsizetype(m_messageCount) + 1) * kMaxUniqueIdLineBytes, kMaxMessageBytes)
+                       : kMaxMessageBytes);
         m_ids.clear();
         break;
     case Step::Dele: {
@@ -405,6 +442,9 @@ void POP3Socket::fail(int code, const QString &text)
     m_queued.clear();
     m_idleTimer->stop();
     emit serverError(code, text, number);
+    // The connection is of no more use, whatever the handler did: it is dropped without QUIT, so the server
+    // carries out none of the deletions of this session, and the session ends.
+    AbandonSession();
 }
 
 void POP3Socket::onSocketError()

@@ -38,6 +38,12 @@ public:
     // The server's certificate did not verify (text: why); the TLS handshake failed otherwise (text: the error).
     static constexpr int kCertificateRefused = -4;
     static constexpr int kTlsFailed = -5;
+    // A line that never ends (beyond kMaxLineBytes), or a multi-line reply far beyond any real one (number: the
+    // message, for a retrieval).
+    static constexpr int kLineTooLong = -6;
+    static constexpr int kReplyTooLong = -7;
+    // The peer's greeting is not a POP3 one (text: what it sent).
+    static constexpr int kNotPop3 = -8;
 
     explicit POP3Socket(QObject *parent = nullptr);
     ~POP3Socket() override;
@@ -53,6 +59,11 @@ public:
     // Received bytes waiting to be handled are held up to about this size; beyond it the server waits. A long
     // message is taken in as it is handled, never held twice.
     static constexpr qint64 kReadBufferBytes = 1 << 20;
+    // Every read from the server is bounded. A reply line may be this long; inside a message a line counts against
+    // the message's own bound instead (some mailers put a whole attachment on one line).
+    static constexpr qsizetype kMaxLineBytes = 1 << 20;
+    // No message is taken in beyond this, whatever size the server states for it: far above any real mail.
+    static constexpr qsizetype kMaxMessageBytes = qsizetype(256) << 20;
 
     // Certificate authorities trusted in addition to the system's.
     void setTrustedAuthorities(const QList<QSslCertificate> &authorities) { m_authorities = authorities; }
@@ -90,7 +101,9 @@ signals:
     // By message number; a line that is not "number id" is left out.
     void uniqueIds(const QHash<int, QByteArray> &ids);
     // text: the server's reply line for a negative reply; empty for a connection failure, except for a TLS
-    // failure. number: the message the failed command was about, else 0.
+    // failure. number: the message the failed command was about, else 0. A failure of the connection
+    // (a socket error, a TLS failure, a time-out at any step, QUIT's included) drops it once the handler returns,
+    // and disconnected() follows; after any other error the session waits for the next command.
     void serverError(int code, const QString &text, int number);
     // Once per Connect(), when the session is over.
     void disconnected();
@@ -109,7 +122,12 @@ private:
 
     void send(Step step, const QByteArray &command, int number = 0);
     bool mayQueue() const;
+    bool awaitingReply() const;
     void processBuffer();
+    // The status line of a multi-line reply is in: its lines follow, up to that many bytes in all.
+    void startLines(qsizetype limit);
+    // False, the session failing, when the unfinished line in hand is past every bound.
+    bool withinBounds();
     bool takeUniqueIds();
     void handleLine(const QByteArray &line);
     void handleCapability(const QByteArray &line);
@@ -131,6 +149,9 @@ private:
     bool m_closing = false;
     bool m_processing = false;
     bool m_replyStarted = false; // a multi-line reply is past its status line
+    qsizetype m_replyBytes = 0;  // of the lines of that reply taken so far
+    qsizetype m_replyLimit = 0;
+    int m_messageCount = -1;     // as STAT gave it
     bool m_stlsOffered = false;
     bool m_uidlOffered = false;
     bool m_pipeliningOffered = false;

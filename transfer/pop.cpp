@@ -5,7 +5,6 @@
 #include "transfer/receive_host.h"
 
 #include <QAbstractSocket>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -36,6 +35,18 @@ bool hasNetworkMarker(const QByteArray &source)
 bool isNetworkMessage(const QByteArray &source, const QByteArray &rawBody)
 {
     return hasNetworkMarker(source) || rawBody.contains("#BINASCII1#");
+}
+
+// Bytes from a peer that is not a POP3 server, as a status line can show them: the start only, control
+// characters as "?".
+QString readable(const QString &reply)
+{
+    constexpr qsizetype kShown = 120;
+    QString text = reply.left(kShown);
+    for (QChar &c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            c = u'?';
+    return reply.size() > kShown ? text + QString::fromUtf8("…") : text;
 }
 
 // A new file of the message's own directory, written whole; 0, or the system's error code. Nothing is synced here:
@@ -233,7 +244,7 @@ void pop::ServerError(int code, const QString &text, int number)
         nextMessages();
         return;
     }
-    showError(errorText(code, text));
+    showError(errorText(code, text, number));
     // What was stored is kept: its deletion is carried out only if it is durable.
     if (m_messagesStarted) {
         stopAsking();
@@ -354,7 +365,6 @@ pop::Failure pop::writeFiles(const NewMessage &stored, const EmailMessage &messa
             continue;
         if (files::writeNewFile(attachments, name, *content, files::Durability::Later).isEmpty())
             return failure(Failure::Files);
-        QCoreApplication::processEvents();
     }
     return Failure::None;
 }
@@ -370,8 +380,10 @@ QString pop::account() const
     return username + u'@' + Address.toLower();
 }
 
-QString pop::errorText(int code, const QString &serverText) const
+QString pop::errorText(int code, const QString &serverText, int number) const
 {
+    const QString nothingDeleted =
+        QString::fromUtf8(" ; la relève est arrêtée et aucun message n'a été effacé du serveur");
     QString ours;
     if (Address.trimmed().isEmpty())
         return QString::fromUtf8("Erreur POP : aucun serveur POP n'est indiqué ; indiquez-le dans les Préférences");
@@ -393,6 +405,21 @@ QString pop::errorText(int code, const QString &serverText) const
     case QAbstractSocket::SocketTimeoutError:
         ours = QString::fromUtf8("le serveur %1 ne répond pas (délai dépassé)").arg(Address);
         break;
+    case kLineTooLong:
+        ours = QString::fromUtf8("le serveur %1 envoie une ligne sans fin").arg(Address) + nothingDeleted;
+        break;
+    case kReplyTooLong:
+        ours = (number > 0 ? QString::fromUtf8("le message %2 envoyé par le serveur %1 est bien plus long que prévu")
+                                 .arg(Address)
+                                 .arg(number)
+                           : QString::fromUtf8("le serveur %1 envoie une réponse sans fin").arg(Address))
+               + nothingDeleted;
+        break;
+    case kNotPop3:
+        return QString::fromUtf8("Erreur POP : le serveur %1 ne répond pas comme un serveur POP3 (vérifiez le nom du "
+                                 "serveur dans les Préférences) ; réponse du serveur : ")
+                   .arg(Address)
+               + readable(serverText);
     case kCertificateRefused:
         ours = QString::fromUtf8("le certificat du serveur %1 est refusé").arg(Address);
         break;

@@ -71,7 +71,7 @@ private:
     Failure writeFiles(const NewMessage &stored, const EmailMessage &message);
     Failure failure(Failure kind) const;
     QString account() const;
-    QString errorText(int code, const QString &serverText) const;
+    QString errorText(int code, const QString &serverText, int number) const;
     QString summary() const;
     void showError(const QString &text);
 

@@ -11,6 +11,7 @@
 #include "engine/userfolder.h"
 #include "platform/files.h"
 #include "platform/testing/mailoracle.h"
+#include "platform/testing/pop3relay.h"
 #include "platform/testing/pop3testserver.h"
 #include "platform/testing/portredirect.h"
 #include "platform/testing/smtptestserver.h"
@@ -29,6 +30,7 @@
 #include <QFileInfo>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -446,6 +448,52 @@ TEST_F(UserPaths, TwoComposersAtOnceAndALargeAttachment)
     EXPECT_EQ(irm.parts[1].filename, "scanner IRM.pdf");
     EXPECT_TRUE(irm.parts[1].payload == scan);
     EXPECT_TRUE(bySubject["Rendez-vous de M. Roux"].parts.value(0).payload.contains("Mardi 9 h."));
+}
+
+// A server that takes the last deletion and then never answers QUIT, keeping the line open: once it has been silent
+// too long the run ends, said in French, with the line closed; the "Relève" clicked meanwhile then runs and finds the
+// messages stored already, which the server then lets go without their being stored twice; "Envoi" sends.
+TEST_F(UserPaths, AQuitNeverAnsweredEndsTheRunAndCollectingAndSendingGoOn)
+{
+    gestionmail &engine = *app.fgestion;
+    engine.fPrefexpeimmediate = false;
+    const QString recipient = SmtpTestServer::uniqueName("radio");
+    const QString id = queueInClear("Radio", recipient + "@example.org", "Radio du genou");
+    const QStringList subjects{"Bilan 1", "Bilan 2", "Bilan 3"};
+    for (const QString &subject : subjects)
+        pop3.deliver(account, "From: Laboratoire <labo@example.org>\r\nSubject: " + subject.toLatin1()
+                                  + "\r\nDate: Mon, 5 Mar 2012 09:30:00 +0100\r\n\r\nBilan normal.\r\n");
+    Pop3Relay relay(pop3.plainPort());
+    relay.withhold("QUIT");
+    redirect.reset(); // one redirect at a time: the old one's end would undo the new one
+    redirect = std::make_unique<PortRedirect>(
+        QMap<quint16, quint16>{{25, smtp.port(SmtpTestServer::Kind::Plain)}, {110, relay.port()}});
+    engine.fpop->idleTimeoutMs = 1000;
+    QStringList endings; // the status line as each run ends
+    QObject::connect(engine.fpop.get(), &POP3Socket::disconnected, &relay,
+                     [&] { endings << mainWindow().findChild<QLabel *>("status")->text(); });
+
+    zeltest::click(child<QPushButton>(mainWindow(), "BevelButton1"));
+    ASSERT_TRUE(waitUntil([&] { return relay.faultReached(); }));
+    zeltest::click(child<QPushButton>(mainWindow(), "BevelButton1"));
+    ASSERT_TRUE(waitUntil([&] { return endings.size() == 2; }));
+
+    EXPECT_EQ(endings, QStringList({QString::fromUtf8("Erreur POP : le serveur smtp.zelmora.test ne répond pas (délai "
+                                                      "dépassé)"),
+                                    QString()}));
+    ASSERT_EQ(relay.sessions().size(), 2);
+    const QStringList second = relay.sessions()[1];
+    EXPECT_EQ(second.mid(second.indexOf("UIDL") + 1), QStringList({"DELE 3", "DELE 2", "DELE 1", "QUIT"}));
+    EXPECT_TRUE(pop3.mailbox(account).isEmpty());
+    QStringList stored = qtest::sqliteCli(userFolder() + "/toc2.rdb",
+                                          "select subject from messages where classeur='Entree'").split(u'\n');
+    stored.sort();
+    EXPECT_EQ(stored, subjects);
+    EXPECT_FALSE(engine.fpop->sessionOpen());
+
+    send();
+    EXPECT_EQ(smtp.delivered(recipient).size(), 1);
+    EXPECT_EQ(folderOf(id), "Envoye");
 }
 
 // Mail as it comes: collected with "Relève", listed and read in the program's windows, one message deleted and

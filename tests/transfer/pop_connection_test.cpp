@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
@@ -67,6 +68,73 @@ TEST(PopConnection, AServerThatStopsAnsweringIsGivenUpAndTheNextRunStartsAfresh)
     EXPECT_EQ(host.statusTexts, oneRun + oneRun);
     EXPECT_EQ(host.events,
               QStringList({"status file -1", "wheel off", "status file 0", "status file -1", "wheel off", "status file 0"}));
+}
+
+// Answers every connection with the greeting, then drips one byte of `drip` at every tick, the line kept open.
+class ScriptedPeer : public QObject
+{
+public:
+    ScriptedPeer(QByteArray greeting, QByteArray drip) : m_greeting(std::move(greeting)), m_drip(std::move(drip))
+    {
+        m_listener.listen(QHostAddress::LocalHost);
+        QObject::connect(&m_listener, &QTcpServer::newConnection, this, [this] {
+            QTcpSocket *peer = m_listener.nextPendingConnection();
+            peer->write(m_greeting);
+            auto *tick = new QTimer(peer);
+            QObject::connect(tick, &QTimer::timeout, peer, [this, peer] {
+                if (!m_drip.isEmpty())
+                    peer->write(m_drip.left(1));
+            });
+            tick->start(20);
+        });
+    }
+    quint16 port() const { return m_listener.serverPort(); }
+
+private:
+    QTcpServer m_listener;
+    QByteArray m_greeting;
+    QByteArray m_drip;
+};
+
+// Bytes that never make a line do not count as an answer: the server is given up as one that stopped answering.
+TEST(PopConnection, BytesThatNeverMakeALineDoNotHoldTheSessionOpen)
+{
+    ScriptedPeer peer("+OK POP3 ready\r\n", "x");
+    RecordingReceiveHost host;
+    pop client(host);
+    client.idleTimeoutMs = 300;
+
+    runTo(client, peer.port());
+
+    EXPECT_EQ(host.statusTexts.last(), QString::fromUtf8("Erreur POP : le serveur 127.0.0.1 ne répond pas (délai dépassé)"));
+}
+
+// A peer that is not a POP3 server (another service on the port, a wrong address) is said as such, with what it
+// sent as the detail, in a readable form.
+TEST(PopConnection, AGreetingThatIsNotPop3IsSaidWithTheRawReplyAsDetail)
+{
+    const QString said = QString::fromUtf8("Erreur POP : le serveur 127.0.0.1 ne répond pas comme un serveur POP3 "
+                                           "(vérifiez le nom du serveur dans les Préférences) ; réponse du serveur : ");
+    const struct
+    {
+        QByteArray greeting;
+        QString detail;
+    } cases[] = {
+        {"HTTP/1.1 400 Bad Request\r\n", "HTTP/1.1 400 Bad Request"},
+        {"SSH-2.0-OpenSSH_9.2\r\n", "SSH-2.0-OpenSSH_9.2"},
+        {QByteArray::fromHex("160301002a020a"), "????*?"},
+        {QByteArray(300, 'A') + "\n", QString(120, u'A') + QString::fromUtf8("…")},
+    };
+    for (const auto &[greeting, detail] : cases) {
+        SCOPED_TRACE(greeting.toStdString());
+        ScriptedPeer peer(greeting, {});
+        RecordingReceiveHost host;
+        pop client(host);
+
+        runTo(client, peer.port());
+
+        EXPECT_EQ(host.statusTexts.last(), said + detail);
+    }
 }
 
 } // namespace

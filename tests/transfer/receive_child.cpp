@@ -1,12 +1,14 @@
 // One collection through the engine, as the program runs it, in a process of its own so that a test can kill it
 // at any moment: receive_child USERFOLDER PORT USER PASSWORD [MAX_FILE_BYTES]. The optional limit caps the size of
-// every file the process writes, as a full disk would. Exit status 0 once the session is over.
+// every file the process writes, as a full disk would. Exit status 0 once the session is over; the process's peak
+// memory is then written on the standard error, as its status file gives it ("VmHWM: ... kB").
 #include "engine/gestionmail.h"
 #include "engine/testing/engine_doubles.h"
 #include "transfer/pop.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -42,5 +44,10 @@ int main(int argc, char **argv)
     // What the run left on the status line: the test reads why it ended.
     if (!world.app.statusTexts.isEmpty())
         fprintf(stdout, "%s\n", world.app.statusTexts.last().toUtf8().constData());
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                fprintf(stderr, "%s\n", line.constData());
     return 0;
 }

@@ -1,6 +1,8 @@
-// A collection killed at random moments, and a disk that fills up: whatever stops a run, the next one stores
-// every message exactly once, with its files and its index row, and the server lets go only of what is stored.
+// A collection killed at random moments, a disk that fills up, and a server whose reply never ends: whatever stops a
+// run, the next one stores every message exactly once, with its files and its index row, and the server lets go only
+// of what is stored.
 #include "platform/files.h"
+#include "platform/testing/pop3relay.h"
 #include "platform/testing/pop3testserver.h"
 #include "platform/testing/qtprinters.h"
 #include "platform/testing/testsupport.h"
@@ -10,7 +12,9 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
+#include <QSignalSpy>
 #include <QThread>
 
 #include <csignal>
@@ -54,25 +58,32 @@ protected:
         }
     }
 
-    QProcess *startChild(QProcess &child, const QStringList &extra = {})
+    QProcess *startChild(QProcess &child, const QStringList &extra = {}, quint16 port = 0)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("HOME", qtest::qpath(home.path()));
         child.setProcessEnvironment(environment);
         child.start(QStringLiteral(ZEL_RECEIVE_CHILD),
-                    QStringList{userFolder, QString::number(server.plainPort()), account.user, account.password} + extra);
+                    QStringList{userFolder, QString::number(port != 0 ? port : server.plainPort()), account.user,
+                                account.password}
+                        + extra);
         EXPECT_TRUE(child.waitForStarted());
         return &child;
     }
 
-    // A run to its end; what it left on the status line.
-    QString runToTheEnd(const QStringList &extra = {})
+    // A run to its end, from the server at that port (the private server's by default), while this process goes on
+    // serving its events; what it left on the status line. Its peak memory is kept in peakKb.
+    QString runToTheEnd(const QStringList &extra = {}, quint16 port = 0)
     {
         QProcess child;
-        startChild(child, extra);
-        EXPECT_TRUE(child.waitForFinished(60000));
+        QSignalSpy finished(&child, &QProcess::finished);
+        startChild(child, extra, port);
+        EXPECT_TRUE(finished.wait(60000));
         EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+        const QString errors = QString::fromUtf8(child.readAllStandardError());
+        EXPECT_EQ(child.exitCode(), 0) << errors.toStdString();
+        static const QRegularExpression peak(QStringLiteral("VmHWM:\\s*(\\d+) kB"));
+        peakKb = peak.match(errors).captured(1).toLongLong();
         return QString::fromUtf8(child.readAllStandardOutput()).trimmed();
     }
 
@@ -106,6 +117,7 @@ protected:
     QString inbox;
     int delivered = 0;
     QSet<QByteArray> sent;
+    qint64 peakKb = 0;
 };
 
 TEST_F(ReceiveFaults, RunsKilledAtRandomMomentsStoreEveryMessageExactlyOnce)
@@ -203,6 +215,51 @@ TEST_F(ReceiveFaults, AFullDiskEndsTheRunAndOnlyStoredMessagesLeaveTheServer)
     QSet<QByteArray> all = sent;
     all.insert(big);
     expectEachStoredOnce(all);
+}
+
+// A server whose reply to a retrieval never ends, in lines or in one line without an end: the run stops, said in
+// French, holding a few megabytes at most; nothing is deleted on the server, and the next run, from a sane server,
+// stores every message once.
+TEST_F(ReceiveFaults, AReplyThatNeverEndsIsCutWithBoundedMemoryAndTheNextRunTakesEveryMessageOnce)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray command; // the one whose reply never ends
+        QByteArray head;
+        QByteArray chunk; // repeated for ever
+        QString status;
+    };
+    const QString stopped = QString::fromUtf8(" ; la relève est arrêtée et aucun message n'a été effacé du serveur");
+    const Case cases[] = {
+        {"a message far past its stated size", "RETR 2", "+OK 3000 octets\r\n",
+         QByteArray("Ligne du compte rendu qui ne finit pas.\r\n").repeated(1600),
+         QString::fromUtf8("Erreur POP : le message 2 envoyé par le serveur 127.0.0.1 est bien plus long que prévu")
+             + stopped},
+        {"a reply line without an end", "STAT", "+OK 3 ", QByteArray(1 << 16, 'x'),
+         QString::fromUtf8("Erreur POP : le serveur 127.0.0.1 envoie une ligne sans fin") + stopped},
+    };
+    for (const Case &flood : cases) {
+        SCOPED_TRACE(flood.name);
+        deliver(3);
+        // One command at a time, so that the faulty reply begins with nothing else under way.
+        Pop3Relay relay(server.plainPort());
+        relay.hidePipelining();
+        relay.flood(flood.command, flood.head, flood.chunk);
+
+        EXPECT_EQ(runToTheEnd({}, relay.port()), flood.status);
+        const qint64 floodPeakKb = peakKb;
+        EXPECT_GE(relay.flooded(), 1 << 20);
+        EXPECT_EQ(server.mailbox(account).size(), 3);
+
+        EXPECT_EQ(runToTheEnd(), "");
+        EXPECT_TRUE(server.mailbox(account).isEmpty());
+        expectEachStoredOnce(sent);
+        // Against a run that took the same messages from a sane server.
+        RecordProperty(std::string(flood.name) + " peak kB", floodPeakKb);
+        RecordProperty(std::string(flood.name) + " sane run peak kB", peakKb);
+        EXPECT_LT(floodPeakKb, peakKb + 8 * 1024);
+    }
 }
 
 } // namespace

@@ -693,4 +693,33 @@ TEST_F(ReceiveRun, MailBetweenTwoUsersIsKnownByItsArmourAndAnOverlongAttachmentN
     EXPECT_EQ(files::readAll(messageDir("20120305-100007-1001") + "/PJBrutes/" + saved.first()), kContainer);
 }
 
+// The end of a session (a dropped line, the user quitting) that comes while a message is being stored waits for it:
+// the message is stored whole, its attachments too, before the run ends; its server copy stays, and the next run
+// recognises it.
+TEST_F(ReceiveRun, ASessionEndingWhileAMessageIsStoredEndsOnceItIsStored)
+{
+    QByteArray mail = "Subject: pieces\r\nX-ZELVARON: 1\r\nContent-Type: multipart/mixed; boundary=\"z\"\r\n\r\n"
+                      "--z\r\nContent-Type: text/plain\r\n\r\ntexte\r\n";
+    for (const char *name : {"a.zqz", "b.zqz", "c.zqz"})
+        mail += QByteArray("--z\r\nContent-Type: application/octet-stream; name=\"") + name
+                + "\"\r\nContent-Transfer-Encoding: base64\r\n\r\ncHJlbWllcg==\r\n";
+    server.deliver(account, mail + "--z--\r\n");
+    host.whileStoring = [this] { QTimer::singleShot(0, &client, [this] { client.AbandonSession(); }); };
+
+    run();
+
+    EXPECT_EQ(host.events, QStringList({"status file -1", "process 20120305-100007-1000", "index 20120305-100007-1000",
+                                        "wheel off", "beep", "inbox window", "status file 1"}));
+    EXPECT_EQ(QDir(messageDir("20120305-100007-1000") + "/PJBrutes").entryList(QDir::Files, QDir::Name),
+              QStringList({"a.zqz", "b.zqz", "c.zqz"}));
+    EXPECT_EQ(server.mailbox(account).size(), 1);
+
+    host.whileStoring = {};
+    host.events.clear();
+    run();
+    EXPECT_EQ(host.events, QStringList({"status file -1", "durable", "deleted 1", "wheel off", "status file 0"}));
+    EXPECT_EQ(inboxIds(), QStringList({"20120305-100007-1000"}));
+    EXPECT_TRUE(server.mailbox(account).isEmpty());
+}
+
 } // namespace

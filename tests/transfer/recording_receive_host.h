@@ -10,6 +10,8 @@
 #include <QSet>
 #include <QStringList>
 
+#include <functional>
+
 // The engine as a receive run sees it, recording what the run asks in one log, in order. Message directories are
 // made under their ids at a fixed moment; processing, indexing and syncing succeed unless a test says otherwise.
 // The unique ids filed are kept, as the engine keeps them, for the sessions that follow.
@@ -23,6 +25,8 @@ public:
     }
     NewMessage createMessageDirectory(const QString &folderDir, int &counter) override
     {
+        if (whileStoring)
+            whileStoring();
         const QString id = messageid::createDirectory(folderDir, now, counter);
         return {id, id.isEmpty() ? QString() : QDir(folderDir).filePath(id)};
     }
@@ -57,6 +61,8 @@ public:
     void beep() override { events << QStringLiteral("beep"); }
 
     QDateTime now{QDate(2012, 3, 5), QTime(10, 0, 7)};
+    // Called as each message begins to be stored.
+    std::function<void()> whileStoring;
     QSet<QString> failProcessing;
     QSet<QString> failIndexing;
     bool failSync = false;
