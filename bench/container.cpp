@@ -1,4 +1,5 @@
-// The attachment container: decrypting a container of one 50 MiB document and extracting it, as a whole process,
+// The attachment container: decrypting a container of one 50 MiB document and extracting it, as a whole process
+// calling RBDecrypterPieceJointe2 through the client's plug-in host (zelkit_text unpack),
 // against openssl decrypting the same number of bytes with AES-256-CTR from a file into a file, runs interleaved.
 // Printed beside the times: the peak memory of both processes, and ours as a multiple of the container's size.
 #include "side_by_side.h"
@@ -23,7 +24,7 @@ const std::string kUser = "drmartin";
 int main(int argc, char **argv)
 {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
-    const std::string tool = ZEL_KIT_CLI;
+    const std::string tool = ZEL_KIT_TEXT;
     zeltest::KeyFolder keys;
     keys.add(zeltest::KeySpec{.name = "Master", .year = kYear, .lenkey = 1 << 20, .seed = 1});
     keys.add(zeltest::KeySpec{.name = kUser, .year = kYear, .lenkey = 1 << 20, .seed = 2});

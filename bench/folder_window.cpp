@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr char kCreateIndex[] = "create table messages (classeur varchar,dossier varchar,typemessage integer,"
-                                "dest varchar,thedate date,subject varchar,nbpj integer,statut integer)";
-
 // An engine whose index lists rows messages in the inbox, every other one unread.
 struct Setup
 {
@@ -31,7 +28,7 @@ struct Setup
         engine.fclasseurs[userfolder::kInbox] = folder;
         engine.fnbclasseurs = 1;
         engine.fdb.setDatabaseFile(QString::fromStdString((home.path() / "toc2.rdb").string()));
-        if (!engine.fdb.createDatabaseFile() || !engine.fdb.execute(kCreateIndex))
+        if (!engine.fdb.createDatabaseFile() || !engine.fdb.execute(userfolder::kIndexSchema))
             throw std::runtime_error("index not created");
         for (int n = 0; n < rows; ++n) {
             const QString id = "20120305-101112-" + QString::number(100000 + n);

@@ -1,7 +1,10 @@
-// The text paths as whole processes against coreutils' base64 on the same files, runs interleaved: the armour
-// (zelkit_cli encode/decode against base64 -w 60 and base64 -d), and the text encryption and decryption (two key
-// layers and the armour) against the same base64 runs. Output goes to /dev/null for both. The first line gives the
-// start-up of both commands, which weighs on the 16 MiB figures.
+// The client's whole-text paths as whole processes against coreutils' base64 on the same files, runs interleaved.
+// Text encryption and decryption: zelkit_text, which loads the plug-in through the client's plug-in host and calls
+// RBCrypterMem4 or RBDecrypterMem4 on the whole text held in memory, and writes the whole result. The armour alone:
+// zelkit_armour, the library's whole-text encoding and decoding that those methods run (the plug-in has no method of
+// its own for it). Anchors: base64 -w 60 and base64 -d. Output goes to /dev/null for both. The first lines give
+// the start-up of each command, which weighs on the 16 MiB figures; each operation's line is followed by the peak
+// memory of our process as a multiple of the text.
 #include "side_by_side.h"
 
 #include "key_folder.h"
@@ -33,10 +36,12 @@ std::string sampleText(std::size_t size)
 int main(int argc, char **argv)
 {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
-    const std::string tool = ZEL_KIT_CLI;
+    const std::string tool = ZEL_KIT_TEXT;
+    const std::string armourTool = ZEL_KIT_ARMOUR;
     zeltest::KeyFolder keys;
-    keys.add({.name = "Master", .year = 2012, .lenkey = 8 << 20, .seed = 1});
-    keys.add({.name = "drmartin", .year = 2012, .lenkey = 8 << 20, .seed = 2});
+    // The plug-in takes the year from the system clock.
+    keys.addForThisYearAndNext({.name = "Master", .lenkey = 8 << 20, .seed = 1});
+    keys.addForThisYearAndNext({.name = "drmartin", .lenkey = 8 << 20, .seed = 2});
     const std::string keyFolder = keys.folder();
     {
         // What a process costs before it does any work, for the figures below to be read against.
@@ -45,7 +50,11 @@ int main(int argc, char **argv)
         zeltest::writeFile(tiny, sampleText(100));
         bench::compare({"start-up (armour encode of 100 bytes)", "base64 -w 60",
                         [&] { bench::runProcess({"base64", "-w", "60", tiny}); },
-                        [&] { bench::runProcess({tool, "encode", tiny}); }},
+                        [&] { bench::runProcess({armourTool, "encode", tiny}); }},
+                       rounds);
+        bench::compare({"start-up (text encryption of 100 bytes)", "base64 -w 60",
+                        [&] { bench::runProcess({"base64", "-w", "60", tiny}); },
+                        [&] { bench::runProcess({tool, "encrypt", tiny, keyFolder}); }},
                        rounds);
     }
     for (const std::size_t mib : {16, 256}) {
@@ -56,21 +65,22 @@ int main(int argc, char **argv)
         const std::string sealed = (dir.path() / "text.zel").string();
         zeltest::writeFile(text, sampleText(mib << 20));
         bench::runProcess({"base64", "-w", "60", text}, base64);
-        bench::runProcess({tool, "encode", text}, armour);
+        bench::runProcess({armourTool, "encode", text}, armour);
         bench::runProcess({tool, "encrypt", text, keyFolder}, sealed);
         const std::string size = std::to_string(mib) + " MiB";
-        const auto process = [](std::vector<std::string> args) { return [args] { bench::runProcess(args); }; };
-        bench::compare({"armour encode, " + size, "base64 -w 60", process({"base64", "-w", "60", text}),
-                        process({tool, "encode", text})},
-                       rounds);
-        bench::compare({"armour decode, " + size, "base64 -d", process({"base64", "-d", base64}),
-                        process({tool, "decode", armour})},
-                       rounds);
-        bench::compare({"text encryption, " + size, "base64 -w 60", process({"base64", "-w", "60", text}),
-                        process({tool, "encrypt", text, keyFolder})},
-                       rounds);
-        bench::compare({"text decryption, " + size, "base64 -d", process({"base64", "-d", base64}),
-                        process({tool, "decrypt", sealed, keyFolder})},
-                       rounds);
+        const auto compare = [&](const std::string &name, const std::vector<std::string> &anchor,
+                                 const std::vector<std::string> &ours) {
+            long peak = 0;
+            bench::compare({name + ", " + size, anchor.front() + " " + anchor.at(1),
+                            [&] { bench::runProcess(anchor); },
+                            [&] { peak = std::max(peak, bench::runProcess(ours)); }},
+                           rounds);
+            std::printf("%-40s peak memory %.0f MiB, %.2f x the text\n", "", peak / 1024.0,
+                        peak / 1024.0 / static_cast<double>(mib));
+        };
+        compare("armour encode", {"base64", "-w", "60", text}, {armourTool, "encode", text});
+        compare("armour decode", {"base64", "-d", base64}, {armourTool, "decode", armour});
+        compare("text encryption", {"base64", "-w", "60", text}, {tool, "encrypt", text, keyFolder});
+        compare("text decryption", {"base64", "-d", base64}, {tool, "decrypt", sealed, keyFolder});
     }
 }

@@ -23,9 +23,6 @@
 
 namespace {
 
-constexpr char kCreateIndex[] = "create table messages (classeur varchar,dossier varchar,typemessage integer,"
-                                "dest varchar,thedate date,subject varchar,nbpj integer,statut integer)";
-
 QString quoted(const QString &text)
 {
     return QString::fromUtf8("« %1 »").arg(text);
@@ -218,7 +215,7 @@ int gestionmail::openIndex(const QString &folder)
         kept = fdb.keepFileAside();
     // The table and its rebuild are one transaction: a start that dies during the rebuild leaves a file
     // without the table, which the next start fills again, never an index that silently lacks messages.
-    if ((fdb.isConnected() || fdb.createDatabaseFile()) && fdb.execute(QString::fromLatin1(kCreateIndex))) {
+    if ((fdb.isConnected() || fdb.createDatabaseFile()) && fdb.execute(QString::fromLatin1(userfolder::kIndexSchema))) {
         reloadfromfolders();
         if (kept)
             m_ui.messageBox(QString::fromUtf8("La base de données des messages %1 était endommagée. Elle a été "

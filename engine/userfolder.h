@@ -15,6 +15,9 @@ inline constexpr int kTrash = 4; // "Corbeille": messages deleted from another f
 inline constexpr int kFolderCount = 4;
 
 inline constexpr char kIndexFile[] = "toc2.rdb";
+// The index's one table: a row per message directory.
+inline constexpr char kIndexSchema[] = "create table messages (classeur varchar,dossier varchar,typemessage integer,"
+                                       "dest varchar,thedate date,subject varchar,nbpj integer,statut integer)";
 inline constexpr char kAddressBookFile[] = "adresse2.rdb";
 inline constexpr char kPreferencesFile[] = "ZelmoraAPrefs.prf";
 

@@ -1,19 +1,19 @@
 #include "platform/pluginhost.h"
 
+#include "zelkit/huge_pages.h"
+
 #include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
-// A host string: bytes with a NUL after them, so that the plug-in reads them as a C string. A lent string shares
-// the caller's bytes instead (a QByteArray is NUL-terminated too).
+// A host string: bytes with a NUL after them (a QByteArray keeps one), so that the plug-in reads them as a C string.
+// built: made by the plug-in, so that no one else holds the bytes.
 struct PluginStringData
 {
-    std::string bytes;
-    QByteArray lent;
-
-    const char *data() const { return lent.isNull() ? bytes.c_str() : lent.constData(); }
-    size_t size() const { return lent.isNull() ? bytes.size() : static_cast<size_t>(lent.size()); }
+    QByteArray bytes;
+    bool built = false;
 };
 
 namespace {
@@ -48,10 +48,15 @@ struct PluginHostServices
         // Every call into the plug-in runs inside a PluginCallStrings, which owns what is built.
         if (!currentCall)
             return nullptr;
-        return currentCall->adopt(std::string(static_cast<const char *>(bytes), length));
+        // A whole text may be hundreds of megabytes: its copy is backed by huge pages before it is written.
+        QByteArray copy(static_cast<qsizetype>(length), Qt::Uninitialized);
+        zelkit::adviseHugePages(copy.data(), length);
+        if (length > 0)
+            std::memcpy(copy.data(), bytes, length);
+        return currentCall->adopt(std::move(copy), true);
     }
 
-    static const char *cString(PluginString text) { return text ? text->data() : ""; }
+    static const char *cString(PluginString text) { return text ? text->bytes.constData() : ""; }
 
     static void *getClassData(PluginObject instance, PluginClassRecord *record)
     {
@@ -154,31 +159,26 @@ PluginCallStrings::PluginCallStrings()
 PluginCallStrings::~PluginCallStrings()
 {
     currentCall = m_enclosing;
-    // Arguments may hold a password: leave nothing of them in freed memory.
+    // A result that was not taken may hold a secret: leave nothing of it in freed memory.
     for (const auto &text : m_strings)
-        explicit_bzero(text->bytes.data(), text->bytes.size());
+        if (text->built && !text->bytes.isEmpty())
+            explicit_bzero(text->bytes.data(), static_cast<size_t>(text->bytes.size()));
 }
 
 PluginString PluginCallStrings::make(const QByteArray &bytes)
 {
-    return adopt(bytes.toStdString());
+    return adopt(bytes.isNull() ? QByteArray("") : bytes, false);
 }
 
-PluginString PluginCallStrings::lend(const QByteArray &bytes)
+PluginString PluginCallStrings::adopt(QByteArray bytes, bool built)
 {
-    m_strings.push_back(std::make_unique<PluginStringData>(PluginStringData{{}, bytes.isNull() ? QByteArray("") : bytes}));
+    m_strings.push_back(std::make_unique<PluginStringData>(PluginStringData{std::move(bytes), built}));
     return m_strings.back().get();
 }
 
-PluginString PluginCallStrings::adopt(std::string bytes)
+QByteArray PluginCallStrings::take(PluginString text)
 {
-    m_strings.push_back(std::make_unique<PluginStringData>(PluginStringData{std::move(bytes), {}}));
-    return m_strings.back().get();
-}
-
-QByteArray PluginCallStrings::bytes(PluginString text)
-{
-    return text ? QByteArray(text->data(), static_cast<qsizetype>(text->size())) : QByteArray();
+    return text ? std::exchange(text->bytes, QByteArray()) : QByteArray();
 }
 
 PluginObjectHandle::PluginObjectHandle(const PluginClassRecord &record, PluginObjectProc initializer,

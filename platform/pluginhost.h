@@ -7,7 +7,6 @@
 #include <QString>
 
 #include <memory>
-#include <string>
 #include <vector>
 
 // Loads a plug-in library, answers its service resolver, keeps the classes it registers and binds
@@ -40,9 +39,10 @@ private:
     std::vector<PluginClassRecord *> m_classes;
 };
 
-// The strings of one call into a plug-in: the arguments the host makes and the results the
-// plug-in builds meanwhile. While it exists, strings the plug-in builds belong to it; they are
-// wiped and freed with it, so results are copied out before.
+// The strings of one call into a plug-in: the arguments the host hands it and the results the plug-in builds
+// meanwhile. Arguments share the caller's bytes: a whole text crosses without a copy, and the host keeps nothing of
+// it (a password included) once the call is over. Results belong to the call until taken; those not taken are
+// wiped and freed with it.
 class PluginCallStrings
 {
 public:
@@ -51,16 +51,14 @@ public:
     PluginCallStrings(const PluginCallStrings &) = delete;
     PluginCallStrings &operator=(const PluginCallStrings &) = delete;
 
+    // An argument, which the plug-in only reads.
     PluginString make(const QByteArray &bytes);
-    // An argument that the plug-in only reads, shared with the caller rather than copied, and not wiped: for large
-    // texts that hold no secret of the call (a received message, which is on the disk anyway).
-    PluginString lend(const QByteArray &bytes);
-    // A copy of a string's bytes ("" for none).
-    static QByteArray bytes(PluginString text);
+    // A string's bytes, handed over without a copy ("" for none); the string is then empty.
+    static QByteArray take(PluginString text);
 
 private:
     friend struct PluginHostServices;
-    PluginString adopt(std::string bytes);
+    PluginString adopt(QByteArray bytes, bool built);
 
     std::vector<std::unique_ptr<PluginStringData>> m_strings;
     PluginCallStrings *m_enclosing;

@@ -87,8 +87,8 @@ int32_t ZelvaronClass::RBCrypterMem4(const QByteArray &rdonnees, QByteArray &rre
                                           PluginString, PluginString, PluginString *)>(ZelvaronPlugin::CrypterMem4)(
         m_object.get(), strings.make(rdonnees), &result, strings.make(rusername), strings.make(rkeyfolderpath),
         strings.make(rfieldto), strings.make(rparam), &messageId);
-    rresultat = PluginCallStrings::bytes(result);
-    rmessageid = PluginCallStrings::bytes(messageId);
+    rresultat = PluginCallStrings::take(result);
+    rmessageid = PluginCallStrings::take(messageId);
     return status;
 }
 
@@ -102,8 +102,8 @@ int32_t ZelvaronClass::RBDecrypterMem4(const QByteArray &rdonnees, QByteArray &r
         method<int32_t(PluginObject, PluginString, PluginString *, PluginString, PluginString *)>(
             ZelvaronPlugin::DecrypterMem4)(m_object.get(), strings.make(rdonnees), &result,
                                            strings.make(rkeyfolderpath), &messageId);
-    rresultat = PluginCallStrings::bytes(result);
-    rmessageid = PluginCallStrings::bytes(messageId);
+    rresultat = PluginCallStrings::take(result);
+    rmessageid = PluginCallStrings::take(messageId);
     return status;
 }
 
@@ -163,7 +163,7 @@ int32_t ZelvaronClass::sign(ZelvaronPlugin::Slot slot, const QByteArray &rdonnee
                                           PluginString, int32_t, int32_t)>(slot)(
         m_object.get(), strings.make(rdonnees), &result, strings.make(rusername), strings.make(rkeyfolderpath),
         strings.make(rpassword), rintelligent, rnotaire);
-    rresultat = PluginCallStrings::bytes(result);
+    rresultat = PluginCallStrings::take(result);
     return status;
 }
 
@@ -172,7 +172,7 @@ int32_t ZelvaronClass::RBDEMIMER(const QByteArray &medonnees, const QByteArray &
 {
     PluginCallStrings strings;
     return method<int32_t(PluginObject, PluginString, PluginString, PluginString, PluginString, int32_t)>(
-        ZelvaronPlugin::Demimer)(m_object.get(), strings.lend(medonnees), strings.make(mailfolder),
+        ZelvaronPlugin::Demimer)(m_object.get(), strings.make(medonnees), strings.make(mailfolder),
                                  strings.make(htmlfolder), strings.make(pjfolder), foldersarefiles);
 }
 
@@ -181,7 +181,7 @@ int32_t ZelvaronClass::RBDEMIMER2(const QByteArray &medonnees, const QByteArray 
 {
     PluginCallStrings strings;
     return method<int32_t(PluginObject, PluginString, PluginString, PluginString, PluginString)>(
-        ZelvaronPlugin::Demimer2)(m_object.get(), strings.lend(medonnees), strings.make(mailfolder),
+        ZelvaronPlugin::Demimer2)(m_object.get(), strings.make(medonnees), strings.make(mailfolder),
                                   strings.make(htmlfolder), strings.make(pjfolder));
 }
 
@@ -191,7 +191,7 @@ void ZelvaronClass::RBSha1(const QByteArray &donnees, QByteArray &resultat)
     PluginString result = strings.make(resultat);
     method<void(PluginObject, PluginString, PluginString *)>(ZelvaronPlugin::Sha1)(m_object.get(),
                                                                                    strings.make(donnees), &result);
-    resultat = PluginCallStrings::bytes(result);
+    resultat = PluginCallStrings::take(result);
 }
 
 int32_t ZelvaronClass::RBCheminParDefaut(QByteArray &chemin, int32_t numero)
@@ -201,7 +201,7 @@ int32_t ZelvaronClass::RBCheminParDefaut(QByteArray &chemin, int32_t numero)
     const int32_t status =
         method<int32_t(PluginObject, PluginString *, int32_t)>(ZelvaronPlugin::CheminParDefaut)(m_object.get(),
                                                                                                &path, numero);
-    chemin = PluginCallStrings::bytes(path);
+    chemin = PluginCallStrings::take(path);
     return status;
 }
 
@@ -211,14 +211,14 @@ int32_t ZelvaronClass::RBClefParDefaut(const QByteArray &chemin, QByteArray &nom
     PluginString keyName = strings.make(nomCle);
     const int32_t status = method<int32_t(PluginObject, PluginString, PluginString *)>(
         ZelvaronPlugin::ClefParDefaut)(m_object.get(), strings.make(chemin), &keyName);
-    nomCle = PluginCallStrings::bytes(keyName);
+    nomCle = PluginCallStrings::take(keyName);
     return status;
 }
 
 QByteArray ZelvaronClass::decimalFromHexa(const QByteArray &hexa, int32_t &cleControle)
 {
     PluginCallStrings strings;
-    return PluginCallStrings::bytes(method<PluginString(PluginObject, PluginString, int32_t *)>(
+    return PluginCallStrings::take(method<PluginString(PluginObject, PluginString, int32_t *)>(
         ZelvaronPlugin::DecimalFromHexa)(m_object.get(), strings.make(hexa), &cleControle));
 }
 
@@ -228,5 +228,5 @@ void ZelvaronClass::RBDeISOChaine(const QByteArray &donnees, QByteArray &resulta
     PluginString result = strings.make(resultat);
     method<void(PluginObject, PluginString, PluginString *)>(ZelvaronPlugin::DeISOChaine)(
         m_object.get(), strings.make(donnees), &result);
-    resultat = PluginCallStrings::bytes(result);
+    resultat = PluginCallStrings::take(result);
 }

@@ -34,8 +34,9 @@ const char *text(PluginString argument)
 void setTextResults(int32_t status, PluginString *textResult, const std::string &textValue,
                     PluginString *identifierResult, const std::string &identifierValue)
 {
-    setResult(textResult, status == kOk ? textValue : std::string());
-    setResult(identifierResult, status == kOk ? identifierValue : std::string());
+    // Views: a whole text is copied once, into the host's string.
+    setResult(textResult, status == kOk ? std::string_view(textValue) : std::string_view());
+    setResult(identifierResult, status == kOk ? std::string_view(identifierValue) : std::string_view());
 }
 
 int32_t RBCrypterMem4(PluginObject, PluginString rdonnees, PluginString *rresultat, PluginString rusername,
