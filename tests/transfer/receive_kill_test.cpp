@@ -6,6 +6,7 @@
 #include "platform/testing/pop3testserver.h"
 #include "platform/testing/qtprinters.h"
 #include "platform/testing/testsupport.h"
+#include "kill_seed.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -123,7 +124,7 @@ protected:
 TEST_F(ReceiveFaults, RunsKilledAtRandomMomentsStoreEveryMessageExactlyOnce)
 {
     constexpr int kKills = 60;
-    const unsigned seed = std::random_device{}();
+    const unsigned seed = killSeed();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     // From the start of the process to well into the storing of the messages.

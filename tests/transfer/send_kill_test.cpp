@@ -7,6 +7,7 @@
 #include "platform/testing/qtprinters.h"
 #include "platform/testing/smtptestserver.h"
 #include "platform/testing/testsupport.h"
+#include "kill_seed.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -116,7 +117,7 @@ TEST_F(SendFaults, RunsKilledAtRandomMomentsDeliverEveryMessageAndRepeatAtMostOn
 {
     constexpr int kRounds = 10;
     constexpr int kMessages = 20;
-    const unsigned seed = std::random_device{}();
+    const unsigned seed = killSeed();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     // A whole run of 20 takes about 100 ms here, start-up included.
