@@ -71,7 +71,10 @@ MessageWindowWR::MessageWindowWR(ComposerServices services, QWidget *parent)
     AddMenuHandlers();
 }
 
-MessageWindowWR::~MessageWindowWR() = default;
+MessageWindowWR::~MessageWindowWR()
+{
+    m_services.engine.forgetWindow(this);
+}
 
 void MessageWindowWR::Layout()
 {

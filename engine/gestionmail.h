@@ -25,6 +25,7 @@ class PasswordStore;
 class ReceiveHost;
 class SendHost;
 class ReadingWindowView;
+class RegisteredWindow;
 class Typage;
 class UiServices;
 class WindowFactory;
@@ -161,6 +162,9 @@ public:
     // The lowest free composer slot, or -1.
     int GetNewMessageWRWindowNum() const;
     void KillMessageWRWindow(int slot);
+    // Drops every slot that still holds `window`: a window going away unregisters itself even when it was never
+    // closed, so that the registry keeps no pointer to a deleted window.
+    void forgetWindow(const RegisteredWindow *window);
     // True when a folder, reading or composer window is open; the main window does not count.
     bool thereisatleastawindow() const;
     void RefreshAllWindows();

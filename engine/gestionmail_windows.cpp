@@ -178,6 +178,18 @@ void gestionmail::KillMessageWRWindow(int slot)
     forget(fmessageWRwindow, slot);
 }
 
+void gestionmail::forgetWindow(const RegisteredWindow *window)
+{
+    const auto drop = [window](auto &table) {
+        for (auto &entry : table)
+            if (entry && static_cast<const RegisteredWindow *>(entry) == window)
+                entry = nullptr;
+    };
+    drop(fclasseurwindow);
+    drop(fmessagewindow);
+    drop(fmessageWRwindow);
+}
+
 bool gestionmail::thereisatleastawindow() const
 {
     const int folders = std::clamp(fnbclasseurs, 0, kFolderSlots);

@@ -45,7 +45,11 @@ ClasseurWindow::ClasseurWindow(QWidget *parent)
     staggered::place(*this);
 }
 
-ClasseurWindow::~ClasseurWindow() = default;
+ClasseurWindow::~ClasseurWindow()
+{
+    if (fgestion)
+        fgestion->forgetWindow(this);
+}
 
 void ClasseurWindow::Layout()
 {

@@ -40,7 +40,10 @@ MessageWindow::MessageWindow(const ReadingServices &services, QWidget *parent)
     AddMenuHandlers();
 }
 
-MessageWindow::~MessageWindow() = default;
+MessageWindow::~MessageWindow()
+{
+    m_engine.forgetWindow(this);
+}
 
 void MessageWindow::Layout()
 {

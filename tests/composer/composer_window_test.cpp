@@ -207,6 +207,14 @@ TEST(ComposerWindow, TheBodyTakesNoTabAndAtMostItsLimit)
     EXPECT_EQ(body.text(), "un\rdeux\rtrois\rquatre");
 }
 
+TEST(ComposerWindow, AComposerDeletedWithoutClosingFreesItsSlot)
+{
+    ComposerWorld world;
+    delete &world.open();
+    EXPECT_EQ(world.engine->fmessageWRwindow[1], nullptr);
+    EXPECT_EQ(world.open().fcurrentwindownum, 1);
+}
+
 TEST(ComposerWindow, ComposersLiveInTheirOwnSlotsAndAreFreedWhenClosed)
 {
     ComposerWorld world;

@@ -391,6 +391,19 @@ TEST(ReadingWindow, OneWindowPerMessageInTheLowestFreeSlotUnregisteredWhenItClos
     EXPECT_EQ(reopened.fcurrentwindownum, 2);
 }
 
+// A window can go without its Close event (its owner deletes it): the engine keeps no pointer to it either way.
+TEST(ReadingWindow, AReadingOrFolderWindowDeletedWithoutClosingIsUnregistered)
+{
+    WindowsWorld w;
+    w.storeAndIndex(1, receivedMail(kId, "Sujet"));
+    delete &w.open(1, kId);
+    EXPECT_EQ(w.engine->fmessagewindow[1], nullptr);
+    delete &w.folderWindow(1);
+    EXPECT_EQ(w.engine->fclasseurwindow[1], nullptr);
+    EXPECT_FALSE(w.engine->thereisatleastawindow());
+    EXPECT_EQ(w.open(1, kId).fcurrentwindownum, 1);
+}
+
 TEST(ReadingWindow, ALinkOpensInTheBrowserOnlyOnceTheUserSaidYes)
 {
     WindowsWorld w;
