@@ -34,8 +34,10 @@ ParsedMail parseMail(const QByteArray &message)
         qFatal("mail oracle: cannot write the message");
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(ZEL_MAIL_ORACLE), file.fileName()});
-    if (!python.waitForFinished(30000) || python.exitCode() != 0)
-        qFatal("mail oracle failed: %s", python.readAllStandardError().constData());
+    // No time limit of its own: a 20 MiB message parsed on a loaded machine can take a minute, and CTest's timeout
+    // stops a test that really hangs.
+    if (!python.waitForFinished(-1) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0)
+        qFatal("mail oracle failed (exit %d): %s", python.exitCode(), python.readAllStandardError().constData());
     const QJsonObject root = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 
     ParsedMail mail;
