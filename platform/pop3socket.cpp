@@ -3,9 +3,7 @@
 #include "platform/pop3text.h"
 
 #include <QCryptographicHash>
-#include <QSslConfiguration>
 #include <QSslSocket>
-#include <QStringList>
 #include <QTimer>
 
 #include <algorithm>
@@ -46,12 +44,8 @@ POP3Socket::POP3Socket(QObject *parent) : QObject(parent), m_socket(new QSslSock
     });
     connect(m_socket, &QSslSocket::readyRead, this, &POP3Socket::processBuffer);
     connect(m_socket, &QSslSocket::errorOccurred, this, &POP3Socket::onSocketError);
-    connect(m_socket, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
-        QStringList texts;
-        for (const QSslError &error : errors)
-            texts << error.errorString();
-        m_certificateErrors = texts.join(QStringLiteral(" ; "));
-    });
+    connect(m_socket, &QSslSocket::sslErrors, this,
+            [this](const QList<QSslError> &errors) { m_certificate.record(errors); });
     connect(m_socket, &QSslSocket::encrypted, this, &POP3Socket::onEncrypted);
     connect(m_socket, &QSslSocket::disconnected, this, &POP3Socket::finishSession);
 }
@@ -67,7 +61,7 @@ void POP3Socket::Connect()
     m_buffer.clear();
     m_message.clear();
     m_timestamp.clear();
-    m_certificateErrors.clear();
+    m_certificate = {};
     m_stlsOffered = false;
     m_uidlOffered = false;
     m_pipeliningOffered = false;
@@ -300,12 +294,7 @@ void POP3Socket::handleLine(const QByteArray &line)
         m_buffer.clear();
         m_socket->readAll();
         m_step = Step::Handshake;
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        if (!m_authorities.isEmpty())
-            configuration.addCaCertificates(m_authorities);
-        configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        m_socket->setSslConfiguration(configuration);
-        m_socket->setPeerVerifyName(Address);
+        mailtls::requireVerifiedPeer(*m_socket, Address, m_authorities);
         m_socket->startClientEncryption();
         break;
     }
@@ -454,10 +443,8 @@ void POP3Socket::onSocketError()
     // cut short, which the user must be told (what was not collected stays on the server).
     if (error == QAbstractSocket::RemoteHostClosedError && (m_step == Step::Quit || m_step == Step::Closed))
         return;
-    if (m_step == Step::Handshake && !m_certificateErrors.isEmpty())
-        fail(kCertificateRefused, m_certificateErrors);
-    else if (m_step == Step::Handshake)
-        fail(kTlsFailed, m_socket->errorString());
+    if (m_step == Step::Handshake)
+        fail(m_certificate.refused() ? kCertificateRefused : kTlsFailed, m_certificate.failureText(*m_socket));
     else
         fail(error, {});
 }

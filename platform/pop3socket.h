@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/emailmessage.h"
+#include "platform/mail_tls.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -163,5 +164,5 @@ private:
     QByteArray m_message;
     QHash<int, QByteArray> m_ids;
     QByteArray m_timestamp; // the APOP time stamp of the greeting
-    QString m_certificateErrors;
+    mailtls::CertificateCheck m_certificate;
 };

@@ -5,7 +5,6 @@
 
 #include <QHostAddress>
 #include <QRegularExpression>
-#include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTimer>
 
@@ -68,12 +67,8 @@ SMTPSocket::SMTPSocket(const Clock &clock, QObject *parent)
             m_idleTimer->start(idleTimeoutMs);
     });
     connect(m_socket, &QSslSocket::errorOccurred, this, &SMTPSocket::onSocketError);
-    connect(m_socket, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
-        QStringList texts;
-        for (const QSslError &error : errors)
-            texts << error.errorString();
-        m_certificateErrors = texts.join(QStringLiteral(" ; "));
-    });
+    connect(m_socket, &QSslSocket::sslErrors, this,
+            [this](const QList<QSslError> &errors) { m_certificate.record(errors); });
     connect(m_socket, &QSslSocket::encrypted, this, [this] {
         // What the server offered before encryption no longer counts (RFC 3207, 4.2).
         hello(true);
@@ -99,13 +94,10 @@ void SMTPSocket::SendMail()
         return;
     m_buffer.clear();
     m_replyLines.clear();
-    m_certificateErrors.clear();
+    m_certificate = {};
     m_startTlsOffered = false;
     m_authMechanisms.clear();
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    m_socket->setSslConfiguration(configuration);
-    m_socket->setPeerVerifyName(Address);
+    mailtls::requireVerifiedPeer(*m_socket, Address);
     m_step = Step::Connecting;
     m_idleTimer->start(idleTimeoutMs);
     m_socket->connectToHost(Address, Port);
@@ -354,7 +346,7 @@ void SMTPSocket::onSocketError()
         fail(Failure::NoConnection, m_socket->errorString());
         return;
     case Step::Handshake:
-        fail(Failure::Tls, m_certificateErrors.isEmpty() ? m_socket->errorString() : m_certificateErrors);
+        fail(Failure::Tls, m_certificate.failureText(*m_socket));
         return;
     default:
         fail(Failure::ConnectionLost, m_socket->errorString());

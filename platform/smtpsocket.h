@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/mail_tls.h"
 #include "platform/outgoingmail.h"
 
 #include <QByteArray>
@@ -104,5 +105,5 @@ private:
     QStringList m_recipients; // of the message being sent
     int m_nextRecipient = 0;
     QByteArray m_buffer;
-    QString m_certificateErrors;
+    mailtls::CertificateCheck m_certificate;
 };
