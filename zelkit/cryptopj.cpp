@@ -110,7 +110,6 @@ int extractFiles(const TypPieceJointe &container, std::string_view destFolder, W
     if (container.GetNbFiles() == 0)
         return static_cast<int>(kNoFileInContainer);
     FolderFileNames names{std::string(destFolder)};
-    int unnamed = 0;
     for (std::size_t i = 0; i < container.GetNbFiles(); ++i) {
         std::string_view name, data;
         container.GetDataN(i, name, data);
@@ -118,8 +117,6 @@ int extractFiles(const TypPieceJointe &container, std::string_view destFolder, W
         leaf.resize(std::min(leaf.size(), kMaxExtractedNameLength));
         // An entry without a usable name ("", ".", "..") is still a document of the message: it is kept under
         // a counter, and the entries after it are extracted too.
-        if (leaf.empty())
-            leaf = std::to_string(++unnamed);
         const std::string target = names.claim(leaf);
         if (target.empty())
             return static_cast<int>(kCannotCreate);

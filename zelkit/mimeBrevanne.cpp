@@ -1,5 +1,6 @@
 #include "mimeBrevanne.h"
 
+#include "mimeAttachmentNames.h"
 #include "mimeCharsets.h"
 #include "mimeHeader.h"
 #include "mimeHtmlText.h"

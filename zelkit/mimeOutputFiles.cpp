@@ -1,5 +1,7 @@
 #include "mimeOutputFiles.h"
 
+#include "mimeAttachmentNames.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -14,9 +16,19 @@ namespace {
 constexpr size_t kPathLimit = 499;
 constexpr size_t kNameLimit = 255;
 
-size_t nameRoom(const std::string &folder)
+// Extensions longer than this are taken as part of the name when a name must be shortened.
+constexpr size_t kLongestExtension = 16;
+
+// The splitter's own outputs, which no attachment may replace.
+constexpr const char *kTextName = "corps.txt";
+constexpr const char *kHtmlName = "corps.html";
+constexpr const char *kRtfName = "message.rtf";
+constexpr const char *kSMimeName = "smime.p7m";
+
+FileNameRules attachmentNameRules(const std::string &folder)
 {
-    return folder.size() >= kPathLimit ? 0 : std::min(kNameLimit, kPathLimit - folder.size());
+    const size_t room = folder.size() >= kPathLimit ? 0 : std::min(kNameLimit, kPathLimit - folder.size());
+    return { .maxBytes = room, .longestExtension = kLongestExtension, .unnamedExtension = ".txt" };
 }
 
 OutputFiles::Result writeWholeFile(const std::string &path, const OutputFiles::ByteSource &bytes)
@@ -61,8 +73,10 @@ OutputFiles::OutputFiles(std::string mailfolder, std::string htmlfolder, std::st
     , m_htmlfolder(std::move(htmlfolder))
     , m_pjfolder(std::move(pjfolder))
     , m_foldersAreFiles(foldersAreFiles)
-    , m_names(m_pjfolder, nameRoom(m_pjfolder))
+    , m_attachmentNames(m_pjfolder, attachmentNameRules(m_pjfolder))
 {
+    for (const char *own : { kTextName, kHtmlName, kRtfName, kSMimeName })
+        m_attachmentNames.reserve(own);
 }
 
 // The first text wins, as mail readers show it: the plain version of an alternative comes first, and a later text
@@ -98,20 +112,20 @@ OutputFiles::Result OutputFiles::write(PartKind kind, std::string_view nameFromM
     }
     switch (kind) {
     case PartKind::Text:
-        return writeWholeFile(m_mailfolder + "corps.txt", bytes);
+        return writeWholeFile(m_mailfolder + kTextName, bytes);
     case PartKind::Html:
-        return writeWholeFile(m_htmlfolder + "corps.html", bytes);
+        return writeWholeFile(m_htmlfolder + kHtmlName, bytes);
     case PartKind::Rtf:
-        return writeWholeFile(m_pjfolder + "message.rtf", bytes);
+        return writeWholeFile(m_pjfolder + kRtfName, bytes);
     case PartKind::SMime:
         // We are given the attachment folder, not a file: the envelope gets its usual name there, and the split
         // succeeds, so that the message is stored and its envelope can be opened.
-        return writeWholeFile(m_pjfolder + "smime.p7m", bytes);
+        return writeWholeFile(m_pjfolder + kSMimeName, bytes);
     case PartKind::Attachment:
         break;
     }
-    const std::string name = m_names.claim(nameFromMail);
-    return name.empty() ? Result {} : writeWholeFile(m_pjfolder + name, bytes);
+    const std::string path = m_attachmentNames.claim(fileNameFromMail(nameFromMail));
+    return path.empty() ? Result {} : writeWholeFile(path, bytes);
 }
 
 } // namespace zelkit::mime

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mimeAttachmentNames.h"
 #include "mimeTransferDecoding.h"
+#include "safe_file_name.h"
 
 #include <string>
 #include <string_view>
@@ -19,6 +19,10 @@ constexpr int kPartNotWritten = -1;
 // the HTML body as "corps.html" in the HTML folder, the RTF body as "message.rtf", each attachment under its own
 // name and an S/MIME body as "smime.p7m" in the attachment folder. A folder argument ends with "/". When folders
 // are files, each argument is the one file for its kind, and an empty text or HTML argument writes nothing.
+// An attachment's name from the mail becomes a file name in UTF-8 (fileNameFromMail); a missing or refused one is
+// the unnamed-part counter and ".txt". A name already given in this split, one of the splitter's own file names,
+// or one that a link, a folder or any other entry that is no plain file holds in the folder gets a counter before
+// its extension instead; names are shortened to what the folder leaves room for, keeping their extension.
 class OutputFiles {
 public:
     OutputFiles(std::string mailfolder, std::string htmlfolder, std::string pjfolder, bool foldersAreFiles);
@@ -47,7 +51,7 @@ private:
     std::string m_htmlfolder;
     std::string m_pjfolder;
     bool m_foldersAreFiles;
-    AttachmentNames m_names;
+    FolderFileNames m_attachmentNames;
     bool m_textTaken = false;
     bool m_htmlTaken = false;
     bool m_rtfTaken = false;
