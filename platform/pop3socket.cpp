@@ -38,14 +38,14 @@ POP3Socket::POP3Socket(QObject *parent) : QObject(parent), m_socket(new QSslSock
         // Commands are short and often sent ahead of the replies: none waits for the previous one's
         // acknowledgement.
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        m_step = Step::Greeting;
+        m_session.step = Step::Greeting;
         m_idleTimer->start(idleTimeoutMs);
         emit connectionEstablished();
     });
     connect(m_socket, &QSslSocket::readyRead, this, &POP3Socket::processBuffer);
     connect(m_socket, &QSslSocket::errorOccurred, this, &POP3Socket::onSocketError);
     connect(m_socket, &QSslSocket::sslErrors, this,
-            [this](const QList<QSslError> &errors) { m_certificate.record(errors); });
+            [this](const QList<QSslError> &errors) { m_session.certificate.record(errors); });
     connect(m_socket, &QSslSocket::encrypted, this, &POP3Socket::onEncrypted);
     connect(m_socket, &QSslSocket::disconnected, this, &POP3Socket::finishSession);
 }
@@ -54,41 +54,30 @@ POP3Socket::~POP3Socket() = default;
 
 void POP3Socket::Connect()
 {
-    if (m_open)
+    if (m_session.open)
         return;
-    m_open = true;
-    m_closing = false;
-    m_buffer.clear();
-    m_message.clear();
-    m_timestamp.clear();
-    m_certificate = {};
-    m_stlsOffered = false;
-    m_uidlOffered = false;
-    m_pipeliningOffered = false;
-    m_replyStarted = false;
-    m_messageCount = -1;
-    m_number = 0;
-    m_queued.clear();
-    m_step = Step::Connecting;
+    m_session = {};
+    m_session.open = true;
+    m_session.step = Step::Connecting;
     m_idleTimer->start(idleTimeoutMs);
     m_socket->connectToHost(Address, Port);
 }
 
 void POP3Socket::CountMessages()
 {
-    if (m_step == Step::Ready)
+    if (m_session.step == Step::Ready)
         send(Step::Stat, "STAT");
 }
 
 void POP3Socket::RetrieveMessage(int number)
 {
-    if (m_step == Step::Ready || mayQueue())
+    if (m_session.step == Step::Ready || mayQueue())
         send(Step::Retr, "RETR " + QByteArray::number(number), number);
 }
 
 void POP3Socket::DeleteMessage(int number)
 {
-    if (m_step == Step::Ready || mayQueue())
+    if (m_session.step == Step::Ready || mayQueue())
         send(Step::Dele, "DELE " + QByteArray::number(number), number);
 }
 
@@ -96,32 +85,34 @@ void POP3Socket::DeleteMessage(int number)
 // announced it can take them so.
 bool POP3Socket::mayQueue() const
 {
-    return m_pipeliningOffered && m_socket->state() == QAbstractSocket::ConnectedState
-           && (m_step == Step::Stat || m_step == Step::Uidl || m_step == Step::Retr || m_step == Step::Dele);
+    const Step step = m_session.step;
+    return m_session.offered.pipelining && m_socket->state() == QAbstractSocket::ConnectedState
+           && (step == Step::Stat || step == Step::Uidl || step == Step::Retr || step == Step::Dele);
 }
 
 bool POP3Socket::awaitingReply() const
 {
-    return m_step != Step::Ready && m_step != Step::Closed && m_step != Step::Failed && m_step != Step::Connecting
-           && m_step != Step::Handshake;
+    const Step step = m_session.step;
+    return step != Step::Ready && step != Step::Closed && step != Step::Failed && step != Step::Connecting
+           && step != Step::Handshake;
 }
 
 int POP3Socket::pendingReplies() const
 {
-    return (awaitingReply() ? 1 : 0) + static_cast<int>(m_queued.size());
+    return (awaitingReply() ? 1 : 0) + static_cast<int>(m_session.queued.size());
 }
 
 void POP3Socket::ListUniqueIds()
 {
-    if (m_step == Step::Ready)
+    if (m_session.step == Step::Ready)
         send(Step::Uidl, "UIDL");
 }
 
 void POP3Socket::DisconnectFromServer()
 {
-    if (!m_open || m_closing || m_step == Step::Quit || m_step == Step::Closed)
+    if (!m_session.open || m_session.closing || m_session.step == Step::Quit || m_session.step == Step::Closed)
         return;
-    if (m_step == Step::Ready && m_socket->state() == QAbstractSocket::ConnectedState) {
+    if (m_session.step == Step::Ready && m_socket->state() == QAbstractSocket::ConnectedState) {
         send(Step::Quit, "QUIT");
         return;
     }
@@ -132,9 +123,9 @@ void POP3Socket::DisconnectFromServer()
 
 void POP3Socket::AbandonSession()
 {
-    if (!m_open || m_closing)
+    if (!m_session.open || m_session.closing)
         return;
-    m_step = Step::Failed;
+    m_session.step = Step::Failed;
     m_idleTimer->stop();
     m_socket->abort();
     finishSession();
@@ -142,12 +133,12 @@ void POP3Socket::AbandonSession()
 
 void POP3Socket::send(Step step, const QByteArray &command, int number)
 {
-    if (m_step == Step::Ready || !mayQueue()) {
-        m_step = step;
-        m_number = number;
-        m_replyStarted = false;
+    if (m_session.step == Step::Ready || !mayQueue()) {
+        m_session.step = step;
+        m_session.number = number;
+        m_session.replyStarted = false;
     } else {
-        m_queued.push_back({step, number});
+        m_session.queued.push_back({step, number});
     }
     m_idleTimer->start(idleTimeoutMs);
     m_socket->write(command + "\r\n");
@@ -163,46 +154,46 @@ void POP3Socket::processBuffer()
     // session open.
     bool progress = false;
     while (awaitingReply()) {
-        const bool inMessage = m_step == Step::Retr && m_replyStarted;
-        const bool inIds = m_step == Step::Uidl && m_replyStarted;
-        const qsizetype held = m_buffer.size();
+        const bool inMessage = m_session.step == Step::Retr && m_session.replyStarted;
+        const bool inIds = m_session.step == Step::Uidl && m_session.replyStarted;
+        const qsizetype held = m_session.buffer.size();
         QByteArray line;
         bool complete = false;
         if (inMessage) {
-            complete = takeMultiLineText(m_buffer, m_message);
+            complete = takeMultiLineText(m_session.buffer, m_session.message);
         } else if (inIds) {
             complete = takeUniqueIds();
-        } else if (const qsizetype newline = m_buffer.indexOf('\n'); newline >= 0) {
-            line = m_buffer.left(newline);
-            m_buffer.remove(0, newline + 1);
+        } else if (const qsizetype newline = m_session.buffer.indexOf('\n'); newline >= 0) {
+            line = m_session.buffer.left(newline);
+            m_session.buffer.remove(0, newline + 1);
             if (line.endsWith('\r'))
                 line.chop(1);
             complete = true;
         }
-        const qsizetype taken = held - m_buffer.size();
+        const qsizetype taken = held - m_session.buffer.size();
         progress = progress || taken > 0;
-        if (m_replyStarted)
-            m_replyBytes += taken;
+        if (m_session.replyStarted)
+            m_session.replyBytes += taken;
         if (!complete) {
             // The socket is read only when the bytes in hand hold nothing more to handle: while a handler is
             // busy, what arrives stays in the socket's bounded buffer rather than piling up here.
             if (!withinBounds() || m_socket->bytesAvailable() <= 0)
                 break;
-            m_buffer += m_socket->readAll();
+            m_session.buffer += m_socket->readAll();
             continue;
         }
         if (inIds) {
             ready();
-            emit uniqueIds(std::exchange(m_ids, {}));
+            emit uniqueIds(std::exchange(m_session.ids, {}));
             continue;
         }
         if (!inMessage) {
             handleLine(line);
             continue;
         }
-        const int number = m_number;
+        const int number = m_session.number;
         ready();
-        emit messageReceived(number, EmailMessage(std::exchange(m_message, {})));
+        emit messageReceived(number, EmailMessage(std::exchange(m_session.message, {})));
         // One message per pass: the window has its turn before the next one is handled.
         if (awaitingReply())
             QMetaObject::invokeMethod(this, &POP3Socket::processBuffer, Qt::QueuedConnection);
@@ -215,17 +206,18 @@ void POP3Socket::processBuffer()
 
 void POP3Socket::startLines(qsizetype limit)
 {
-    m_replyStarted = true;
-    m_replyBytes = 0;
-    m_replyLimit = limit;
+    m_session.replyStarted = true;
+    m_session.replyBytes = 0;
+    m_session.replyLimit = limit;
 }
 
 bool POP3Socket::withinBounds()
 {
     // What is in hand is one unfinished line.
-    if (m_replyStarted ? m_replyBytes + m_buffer.size() <= m_replyLimit : m_buffer.size() <= kMaxLineBytes)
+    const qsizetype held = m_session.buffer.size();
+    if (m_session.replyStarted ? m_session.replyBytes + held <= m_session.replyLimit : held <= kMaxLineBytes)
         return true;
-    fail(m_replyStarted ? kReplyTooLong : kLineTooLong, {});
+    fail(m_session.replyStarted ? kReplyTooLong : kLineTooLong, {});
     return false;
 }
 
@@ -233,55 +225,55 @@ bool POP3Socket::withinBounds()
 bool POP3Socket::takeUniqueIds()
 {
     for (;;) {
-        const qsizetype newline = m_buffer.indexOf('\n');
+        const qsizetype newline = m_session.buffer.indexOf('\n');
         if (newline < 0)
             return false;
-        QByteArray line = m_buffer.left(newline).trimmed();
-        m_buffer.remove(0, newline + 1);
+        QByteArray line = m_session.buffer.left(newline).trimmed();
+        m_session.buffer.remove(0, newline + 1);
         if (line == ".")
             return true;
         const QList<QByteArray> words = line.simplified().split(' ');
         bool ok = false;
         const int number = words.size() == 2 ? words.at(0).toInt(&ok) : 0;
         if (ok && number > 0 && !words.at(1).isEmpty())
-            m_ids.insert(number, words.at(1));
+            m_session.ids.insert(number, words.at(1));
     }
 }
 
 void POP3Socket::handleLine(const QByteArray &line)
 {
-    if (m_step == Step::Capabilities && m_replyStarted) {
+    if (m_session.step == Step::Capabilities && m_session.replyStarted) {
         handleCapability(line);
         return;
     }
-    if (m_step == Step::Quit) {
+    if (m_session.step == Step::Quit) {
         // Whatever the reply, the session is over.
-        m_step = Step::Closed;
+        m_session.step = Step::Closed;
         m_idleTimer->stop();
         m_socket->disconnectFromHost();
         return;
     }
-    if (m_step == Step::Greeting && !isPositive(line) && !line.startsWith("-ERR")) {
+    if (m_session.step == Step::Greeting && !isPositive(line) && !line.startsWith("-ERR")) {
         // Another service, or no server at all: nothing more is said to it.
         fail(kNotPop3, QString::fromUtf8(line));
         return;
     }
     if (!isPositive(line)) {
         // A server without CAPA offers no STLS either.
-        if (m_step == Step::Capabilities)
+        if (m_session.step == Step::Capabilities)
             afterCapabilities();
-        else if (m_step == Step::User || m_step == Step::Pass || m_step == Step::Apop)
+        else if (m_session.step == Step::User || m_session.step == Step::Pass || m_session.step == Step::Apop)
             negativeReply(kLoginRefused, line);
         else
             negativeReply(kNegativeReply, line);
         return;
     }
-    switch (m_step) {
+    switch (m_session.step) {
     case Step::Greeting: {
         const qsizetype open = line.indexOf('<');
         const qsizetype close = open < 0 ? -1 : line.indexOf('>', open);
         if (close > open)
-            m_timestamp = line.mid(open, close - open + 1);
+            m_session.timestamp = line.mid(open, close - open + 1);
         send(Step::Capabilities, "CAPA");
         break;
     }
@@ -291,9 +283,9 @@ void POP3Socket::handleLine(const QByteArray &line)
     case Step::StartTls: {
         // Whatever came in clear after the go-ahead was not sent by the server we are about to verify: none of
         // it may pass for a reply once the session is encrypted.
-        m_buffer.clear();
+        m_session.buffer.clear();
         m_socket->readAll();
-        m_step = Step::Handshake;
+        m_session.step = Step::Handshake;
         mailtls::requireVerifiedPeer(*m_socket, Address, m_authorities);
         m_socket->startClientEncryption();
         break;
@@ -312,7 +304,7 @@ void POP3Socket::handleLine(const QByteArray &line)
         const int count = words.size() > 1 ? words.at(1).toInt(&ok) : 0;
         ready();
         if (ok) {
-            m_messageCount = count;
+            m_session.messageCount = count;
             emit messageCount(count);
         } else {
             emit serverError(kProtocolError, QString::fromUtf8(line), 0);
@@ -320,7 +312,7 @@ void POP3Socket::handleLine(const QByteArray &line)
         break;
     }
     case Step::Retr: {
-        m_message.clear();
+        m_session.message.clear();
         // "+OK 1234 octets": room for the whole message at once, so that it is never copied while it grows. The
         // size is the server's word only: what is set aside at once is capped, and a message may run past it up to
         // twice (a server that counts bare line feeds states half of what it sends) and a line more, never past
@@ -329,18 +321,18 @@ void POP3Socket::handleLine(const QByteArray &line)
         bool ok = false;
         const qsizetype size = std::min<qsizetype>(words.size() > 1 ? words.at(1).toLongLong(&ok) : 0, kMaxMessageBytes);
         if (ok && size > 0)
-            m_message.reserve(size);
+            m_session.message.reserve(size);
         startLines(ok && size > 0 ? std::min(2 * size + kMaxLineBytes, kMaxMessageBytes) : kMaxMessageBytes);
         break;
     }
     case Step::Uidl:
-        startLines(m_messageCount >= 0
-                       ? std::min((qsizetype(m_messageCount) + 1) * kMaxUniqueIdLineBytes, kMaxMessageBytes)
+        startLines(m_session.messageCount >= 0
+                       ? std::min((qsizetype(m_session.messageCount) + 1) * kMaxUniqueIdLineBytes, kMaxMessageBytes)
                        : kMaxMessageBytes);
-        m_ids.clear();
+        m_session.ids.clear();
         break;
     case Step::Dele: {
-        const int number = m_number;
+        const int number = m_session.number;
         ready();
         emit messageDeleted(number);
         break;
@@ -358,21 +350,20 @@ void POP3Socket::handleCapability(const QByteArray &line)
     }
     const QByteArray name = line.split(' ').first().toUpper();
     if (name == "STLS")
-        m_stlsOffered = true;
+        m_session.offered.stls = true;
     else if (name == "UIDL")
-        m_uidlOffered = true;
+        m_session.offered.uidl = true;
     else if (name == "PIPELINING")
-        m_pipeliningOffered = true;
+        m_session.offered.pipelining = true;
 }
 
 void POP3Socket::afterCapabilities()
 {
-    m_replyStarted = false;
-    if (m_stlsOffered && !m_socket->isEncrypted()) {
+    m_session.replyStarted = false;
+    if (m_session.offered.stls && !m_socket->isEncrypted()) {
         // What was told in clear counts for nothing: the capabilities are asked again once the session is
         // encrypted (RFC 2595).
-        m_pipeliningOffered = false;
-        m_uidlOffered = false;
+        m_session.offered = {};
         send(Step::StartTls, "STLS");
     } else {
         logIn();
@@ -390,45 +381,45 @@ void POP3Socket::logIn()
         send(Step::User, "USER " + username.toUtf8());
         return;
     }
-    if (m_timestamp.isEmpty()) {
+    if (m_session.timestamp.isEmpty()) {
         ready();
         emit serverError(kProtocolError, QString::fromUtf8("Le serveur POP n'accepte pas APOP"), 0);
         return;
     }
     const QByteArray digest =
-        QCryptographicHash::hash(m_timestamp + password.toUtf8(), QCryptographicHash::Md5).toHex();
+        QCryptographicHash::hash(m_session.timestamp + password.toUtf8(), QCryptographicHash::Md5).toHex();
     send(Step::Apop, "APOP " + username.toUtf8() + ' ' + digest);
 }
 
 // The reply in hand is complete: the next one awaited, if any, is that of the oldest command still queued.
 void POP3Socket::ready()
 {
-    m_replyStarted = false;
-    if (m_queued.empty()) {
-        m_step = Step::Ready;
+    m_session.replyStarted = false;
+    if (m_session.queued.empty()) {
+        m_session.step = Step::Ready;
         m_idleTimer->stop();
         return;
     }
-    m_step = m_queued.front().step;
-    m_number = m_queued.front().number;
-    m_queued.pop_front();
+    m_session.step = m_session.queued.front().step;
+    m_session.number = m_session.queued.front().number;
+    m_session.queued.pop_front();
     m_idleTimer->start(idleTimeoutMs);
 }
 
 void POP3Socket::negativeReply(int code, const QByteArray &line)
 {
-    const int number = m_number;
+    const int number = m_session.number;
     ready();
     emit serverError(code, QString::fromUtf8(line), number);
 }
 
 void POP3Socket::fail(int code, const QString &text)
 {
-    if (!m_open || m_step == Step::Failed)
+    if (!m_session.open || m_session.step == Step::Failed)
         return;
-    const int number = m_number;
-    m_step = Step::Failed;
-    m_queued.clear();
+    const int number = m_session.number;
+    m_session.step = Step::Failed;
+    m_session.queued.clear();
     m_idleTimer->stop();
     emit serverError(code, text, number);
     // The connection is of no more use, whatever the handler did: it is dropped without QUIT, so the server
@@ -441,25 +432,27 @@ void POP3Socket::onSocketError()
     const QAbstractSocket::SocketError error = m_socket->error();
     // A server closing the connection after QUIT ends the session as agreed; at any other point the session is
     // cut short, which the user must be told (what was not collected stays on the server).
-    if (error == QAbstractSocket::RemoteHostClosedError && (m_step == Step::Quit || m_step == Step::Closed))
+    const Step step = m_session.step;
+    if (error == QAbstractSocket::RemoteHostClosedError && (step == Step::Quit || step == Step::Closed))
         return;
-    if (m_step == Step::Handshake)
-        fail(m_certificate.refused() ? kCertificateRefused : kTlsFailed, m_certificate.failureText(*m_socket));
+    const mailtls::CertificateCheck &certificate = m_session.certificate;
+    if (step == Step::Handshake)
+        fail(certificate.refused() ? kCertificateRefused : kTlsFailed, certificate.failureText(*m_socket));
     else
         fail(error, {});
 }
 
 void POP3Socket::onEncrypted()
 {
-    if (m_step == Step::Handshake)
+    if (m_session.step == Step::Handshake)
         send(Step::Capabilities, "CAPA");
 }
 
 void POP3Socket::finishSession()
 {
-    if (!m_open || m_closing)
+    if (!m_session.open || m_session.closing)
         return;
-    m_closing = true;
+    m_session.closing = true;
     m_idleTimer->stop();
     // Always from the event loop, never inside the caller's own handler.
     QMetaObject::invokeMethod(this, &POP3Socket::emitDisconnected, Qt::QueuedConnection);
@@ -467,12 +460,6 @@ void POP3Socket::finishSession()
 
 void POP3Socket::emitDisconnected()
 {
-    m_open = false;
-    m_closing = false;
-    m_step = Step::Closed;
-    m_queued.clear();
-    m_buffer.clear();
-    m_message.clear();
-    m_message.squeeze();
+    m_session = {};
     emit disconnected();
 }

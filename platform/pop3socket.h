@@ -85,10 +85,10 @@ public:
     void AbandonSession();
 
     // From Connect() until disconnected() is emitted.
-    bool sessionOpen() const { return m_open; }
+    bool sessionOpen() const { return m_session.open; }
     // What the server announced in its capabilities.
-    bool uniqueIdsOffered() const { return m_uidlOffered; }
-    bool pipeliningOffered() const { return m_pipeliningOffered; }
+    bool uniqueIdsOffered() const { return m_session.offered.uidl; }
+    bool pipeliningOffered() const { return m_session.offered.pipelining; }
     // Commands sent whose replies have not been handled yet.
     int pendingReplies() const;
 
@@ -142,27 +142,40 @@ private:
     void finishSession();
     void emitDisconnected();
 
+    // What the server announced in its capabilities.
+    struct Offered
+    {
+        bool stls = false;
+        bool uidl = false;
+        bool pipelining = false;
+    };
+
+    // Everything one session knows. It is reset whole when a session starts and when it ends, so that nothing of
+    // one session passes to the next.
+    struct Session
+    {
+        Step step = Step::Closed;
+        bool open = false;
+        bool closing = false;
+        bool replyStarted = false; // a multi-line reply is past its status line
+        qsizetype replyBytes = 0;  // of the lines of that reply taken so far
+        qsizetype replyLimit = 0;
+        int messageCount = -1;     // as STAT gave it
+        Offered offered;
+        // The reply being read is the one of step and number; the commands sent after it wait here.
+        int number = 0;
+        std::deque<Pending> queued;
+        QByteArray buffer;
+        // The message of a RETR reply, unstuffed line by line as it arrives, so that it is held only once.
+        QByteArray message;
+        QHash<int, QByteArray> ids;
+        QByteArray timestamp; // the APOP time stamp of the greeting
+        mailtls::CertificateCheck certificate;
+    };
+
     QSslSocket *m_socket;
     QTimer *m_idleTimer;
     QList<QSslCertificate> m_authorities;
-    Step m_step = Step::Closed;
-    bool m_open = false;
-    bool m_closing = false;
     bool m_processing = false;
-    bool m_replyStarted = false; // a multi-line reply is past its status line
-    qsizetype m_replyBytes = 0;  // of the lines of that reply taken so far
-    qsizetype m_replyLimit = 0;
-    int m_messageCount = -1;     // as STAT gave it
-    bool m_stlsOffered = false;
-    bool m_uidlOffered = false;
-    bool m_pipeliningOffered = false;
-    // The reply being read is the one of m_step and m_number; the commands sent after it wait here.
-    int m_number = 0;
-    std::deque<Pending> m_queued;
-    QByteArray m_buffer;
-    // The message of a RETR reply, unstuffed line by line as it arrives, so that it is held only once.
-    QByteArray m_message;
-    QHash<int, QByteArray> m_ids;
-    QByteArray m_timestamp; // the APOP time stamp of the greeting
-    mailtls::CertificateCheck m_certificate;
+    Session m_session;
 };

@@ -53,11 +53,11 @@ SMTPSocket::SMTPSocket(const Clock &clock, QObject *parent)
     m_idleTimer->setSingleShot(true);
     connect(m_idleTimer, &QTimer::timeout, this, [this] { fail(Failure::TimedOut, {}); });
     connect(m_socket, &QSslSocket::connected, this, [this] {
-        m_step = Step::Greeting;
+        m_session.step = Step::Greeting;
         m_idleTimer->start(idleTimeoutMs);
     });
     connect(m_socket, &QSslSocket::readyRead, this, [this] {
-        m_buffer += m_socket->readAll();
+        m_session.buffer += m_socket->readAll();
         if (m_idleTimer->isActive())
             m_idleTimer->start(idleTimeoutMs);
         processBuffer();
@@ -68,13 +68,13 @@ SMTPSocket::SMTPSocket(const Clock &clock, QObject *parent)
     });
     connect(m_socket, &QSslSocket::errorOccurred, this, &SMTPSocket::onSocketError);
     connect(m_socket, &QSslSocket::sslErrors, this,
-            [this](const QList<QSslError> &errors) { m_certificate.record(errors); });
+            [this](const QList<QSslError> &errors) { m_session.certificate.record(errors); });
     connect(m_socket, &QSslSocket::encrypted, this, [this] {
         // What the server offered before encryption no longer counts (RFC 3207, 4.2).
         hello(true);
     });
     connect(m_socket, &QSslSocket::disconnected, this, [this] {
-        if (m_step == Step::Closed)
+        if (m_session.step == Step::Closed)
             endSession();
         else
             fail(Failure::ConnectionLost, {});
@@ -86,27 +86,23 @@ SMTPSocket::~SMTPSocket() = default;
 void SMTPSocket::SendMail()
 {
     // The queue of the last session is done; its QUIT reply changes nothing.
-    if (m_step == Step::Quit) {
-        m_step = Step::Closed;
+    if (m_session.step == Step::Quit) {
+        m_session.step = Step::Closed;
         m_socket->abort();
     }
-    if (m_step != Step::Closed)
+    if (m_session.step != Step::Closed)
         return;
-    m_buffer.clear();
-    m_replyLines.clear();
-    m_certificate = {};
-    m_startTlsOffered = false;
-    m_authMechanisms.clear();
+    m_session = {};
     mailtls::requireVerifiedPeer(*m_socket, Address);
-    m_step = Step::Connecting;
+    m_session.step = Step::Connecting;
     m_idleTimer->start(idleTimeoutMs);
     m_socket->connectToHost(Address, Port);
 }
 
 void SMTPSocket::send(Step step, const QByteArray &command)
 {
-    m_step = step;
-    m_replyLines.clear();
+    m_session.step = step;
+    m_session.replyLines.clear();
     m_idleTimer->start(idleTimeoutMs);
     m_socket->write(command + "\r\n");
 }
@@ -117,8 +113,8 @@ void SMTPSocket::processBuffer()
     if (m_processing)
         return;
     m_processing = true;
-    while (m_step != Step::Closed && m_step != Step::Connecting && m_step != Step::Handshake) {
-        const std::optional<SmtpReply> reply = takeSmtpReply(m_buffer, m_replyLines);
+    while (m_session.step != Step::Closed && m_session.step != Step::Connecting && m_session.step != Step::Handshake) {
+        const std::optional<SmtpReply> reply = takeSmtpReply(m_session.buffer, m_session.replyLines);
         if (!reply)
             break;
         handleReply(reply->code, reply->text);
@@ -128,7 +124,7 @@ void SMTPSocket::processBuffer()
 
 void SMTPSocket::handleReply(int code, const QString &text)
 {
-    switch (m_step) {
+    switch (m_session.step) {
     case Step::Greeting:
         if (code == 220)
             hello(true);
@@ -138,7 +134,7 @@ void SMTPSocket::handleReply(int code, const QString &text)
     case Step::Ehlo:
         if (code == 250) {
             readCapabilities();
-            if (m_startTlsOffered && !m_socket->isEncrypted())
+            if (m_session.offered.startTls && !m_socket->isEncrypted())
                 send(Step::StartTls, "STARTTLS");
             else
                 afterHello();
@@ -157,8 +153,8 @@ void SMTPSocket::handleReply(int code, const QString &text)
     case Step::StartTls:
         if (code == 220) {
             // Whatever came in clear after the go-ahead must not pass for encrypted replies.
-            m_buffer.clear();
-            m_step = Step::Handshake;
+            m_session.buffer.clear();
+            m_session.step = Step::Handshake;
             m_socket->startClientEncryption();
         } else {
             fail(Failure::Tls, text);
@@ -204,9 +200,9 @@ void SMTPSocket::handleReply(int code, const QString &text)
     case Step::DataEnd:
         if (positive(code)) {
             Messages.removeFirst();
-            m_step = Step::Reporting;
+            m_session.step = Step::Reporting;
             emit messageSent();
-            if (m_step != Step::Reporting)
+            if (m_session.step != Step::Reporting)
                 return;
             nextMessage();
         } else {
@@ -220,7 +216,7 @@ void SMTPSocket::handleReply(int code, const QString &text)
             fail(Failure::Refused, text);
         return;
     case Step::Quit:
-        m_step = Step::Closed;
+        m_session.step = Step::Closed;
         m_idleTimer->stop();
         m_socket->disconnectFromHost();
         return;
@@ -234,8 +230,7 @@ void SMTPSocket::handleReply(int code, const QString &text)
 
 void SMTPSocket::hello(bool extended)
 {
-    m_startTlsOffered = false;
-    m_authMechanisms.clear();
+    m_session.offered = {};
     const QByteArray domain = addressLiteral(m_socket->localAddress());
     send(extended ? Step::Ehlo : Step::Helo, (extended ? "EHLO " : "HELO ") + domain);
 }
@@ -243,15 +238,15 @@ void SMTPSocket::hello(bool extended)
 void SMTPSocket::readCapabilities()
 {
     // The first line greets; each further one names an extension and its parameters.
-    for (qsizetype i = 1; i < m_replyLines.size(); ++i) {
-        const QStringList words = m_replyLines.at(i).mid(4).toUpper().split(QRegularExpression(QStringLiteral("[ =]")),
-                                                                             Qt::SkipEmptyParts);
+    for (qsizetype i = 1; i < m_session.replyLines.size(); ++i) {
+        const QStringList words = m_session.replyLines.at(i).mid(4).toUpper().split(
+            QRegularExpression(QStringLiteral("[ =]")), Qt::SkipEmptyParts);
         if (words.isEmpty())
             continue;
         if (words.first() == QLatin1String("STARTTLS"))
-            m_startTlsOffered = true;
+            m_session.offered.startTls = true;
         else if (words.first() == QLatin1String("AUTH"))
-            m_authMechanisms += words.mid(1);
+            m_session.offered.authMechanisms += words.mid(1);
     }
 }
 
@@ -261,9 +256,9 @@ void SMTPSocket::afterHello()
         nextMessage();
         return;
     }
-    if (m_authMechanisms.contains(QLatin1String("LOGIN"))) {
+    if (m_session.offered.authMechanisms.contains(QLatin1String("LOGIN"))) {
         send(Step::AuthLogin, "AUTH LOGIN");
-    } else if (m_authMechanisms.contains(QLatin1String("PLAIN"))) {
+    } else if (m_session.offered.authMechanisms.contains(QLatin1String("PLAIN"))) {
         const QByteArray credentials = '\0' + Username.toUtf8() + '\0' + Password.toUtf8();
         send(Step::AuthPlain, "AUTH PLAIN " + credentials.toBase64());
     } else {
@@ -275,9 +270,9 @@ void SMTPSocket::afterHello()
 void SMTPSocket::nextMessage()
 {
     if (Messages.isEmpty()) {
-        m_step = Step::Reporting;
+        m_session.step = Step::Reporting;
         emit needMessages();
-        if (m_step != Step::Reporting)
+        if (m_session.step != Step::Reporting)
             return;
     }
     if (Messages.isEmpty()) {
@@ -287,24 +282,24 @@ void SMTPSocket::nextMessage()
         return;
     }
     const OutgoingMail &message = Messages.first();
-    m_recipients = message.envelopeRecipients();
-    m_nextRecipient = 0;
+    m_session.recipients = message.envelopeRecipients();
+    m_session.nextRecipient = 0;
     send(Step::MailFrom, "MAIL FROM:<" + message.envelopeSender().toUtf8() + '>');
 }
 
 void SMTPSocket::nextRecipient()
 {
-    if (m_nextRecipient >= m_recipients.size()) {
+    if (m_session.nextRecipient >= m_session.recipients.size()) {
         send(Step::Data, "DATA");
         return;
     }
-    send(Step::RcptTo, "RCPT TO:<" + m_recipients.at(m_nextRecipient++).toUtf8() + '>');
+    send(Step::RcptTo, "RCPT TO:<" + m_session.recipients.at(m_session.nextRecipient++).toUtf8() + '>');
 }
 
 void SMTPSocket::sendData()
 {
-    m_step = Step::DataEnd;
-    m_replyLines.clear();
+    m_session.step = Step::DataEnd;
+    m_session.replyLines.clear();
     m_idleTimer->start(idleTimeoutMs);
     QByteArray data = dotStuffed(Messages.first().compose(m_clock.now()));
     data.append(".\r\n");
@@ -314,22 +309,22 @@ void SMTPSocket::sendData()
 void SMTPSocket::refuse(int code, const QString &text)
 {
     const OutgoingMail message = Messages.takeFirst();
-    m_step = Step::Reporting;
+    m_session.step = Step::Reporting;
     m_idleTimer->stop();
     emit serverError(code, text, message);
     // The session may have ended while the handler waited.
-    if (m_step != Step::Reporting)
+    if (m_session.step != Step::Reporting)
         return;
     send(Step::Rset, "RSET");
 }
 
 void SMTPSocket::fail(Failure failure, const QString &detail)
 {
-    if (m_step == Step::Closed)
+    if (m_session.step == Step::Closed)
         return;
     // Once the queue is done, a server that does not see QUIT through changes nothing.
-    const bool done = m_step == Step::Quit;
-    m_step = Step::Closed;
+    const bool done = m_session.step == Step::Quit;
+    m_session.step = Step::Closed;
     m_idleTimer->stop();
     m_socket->abort();
     if (!done)
@@ -339,14 +334,14 @@ void SMTPSocket::fail(Failure failure, const QString &detail)
 
 void SMTPSocket::onSocketError()
 {
-    switch (m_step) {
+    switch (m_session.step) {
     case Step::Closed:
         return;
     case Step::Connecting:
         fail(Failure::NoConnection, m_socket->errorString());
         return;
     case Step::Handshake:
-        fail(Failure::Tls, m_certificate.failureText(*m_socket));
+        fail(Failure::Tls, m_session.certificate.failureText(*m_socket));
         return;
     default:
         fail(Failure::ConnectionLost, m_socket->errorString());
@@ -356,6 +351,6 @@ void SMTPSocket::onSocketError()
 
 void SMTPSocket::endSession()
 {
-    m_step = Step::Closed;
+    m_session.step = Step::Closed;
     m_idleTimer->stop();
 }

@@ -94,16 +94,29 @@ private:
     void onSocketError();
     void endSession();
 
+    // What the server announced in its reply to EHLO.
+    struct Offered
+    {
+        bool startTls = false;
+        QStringList authMechanisms;
+    };
+
+    // Everything one session knows. It is reset whole when a session starts, so that nothing of one session
+    // passes to the next.
+    struct Session
+    {
+        Step step = Step::Closed;
+        Offered offered;
+        QStringList replyLines;
+        QStringList recipients; // of the message being sent
+        int nextRecipient = 0;
+        QByteArray buffer;
+        mailtls::CertificateCheck certificate;
+    };
+
     const Clock &m_clock;
     QSslSocket *m_socket;
     QTimer *m_idleTimer;
-    Step m_step = Step::Closed;
     bool m_processing = false;
-    bool m_startTlsOffered = false;
-    QStringList m_authMechanisms;
-    QStringList m_replyLines;
-    QStringList m_recipients; // of the message being sent
-    int m_nextRecipient = 0;
-    QByteArray m_buffer;
-    mailtls::CertificateCheck m_certificate;
+    Session m_session;
 };

@@ -125,25 +125,15 @@ void pop::finishSoon()
     // The messages asked for already are stored still; no more are asked for.
     m_stopRequested = true;
     // Before the first message nothing is in hand.
-    if (!m_messagesStarted)
+    if (!m_session.messagesStarted)
         DisconnectFromServer();
 }
 
 void pop::ConnectionEstablished()
 {
+    m_session = {};
     fserialpop = kFirstCounter;
     ftotalreceived = 0;
-    m_error.clear();
-    m_ids.clear();
-    m_stored.clear();
-    m_failures.clear();
-    m_sinceBatch = 0;
-    m_deleting = false;
-    m_nextNumber = 0;
-    m_retrieving.clear();
-    m_messagesStarted = false;
-    m_stopped = false;
-    m_finishing = false;
     m_host.statusmessage(QString::fromUtf8("Connexion POP établie"));
     m_host.writesemaphore(-1);
     m_host.tidyFolder(frxfolder);
@@ -168,8 +158,8 @@ void pop::MessageCount(int count)
     m_host.statusmessage(QString::number(count)
                          + (count == 1 ? QString::fromUtf8(" Message trouvé") : QString::fromUtf8(" Messages trouvés")));
     fcurrentmessagenumber = count;
-    m_nextNumber = count;
-    m_messagesStarted = true;
+    m_session.nextNumber = count;
+    m_session.messagesStarted = true;
     if (uniqueIdsOffered())
         ListUniqueIds();
     else
@@ -178,33 +168,33 @@ void pop::MessageCount(int count)
 
 void pop::UniqueIds(const QHash<int, QByteArray> &ids)
 {
-    m_ids = ids;
+    m_session.ids = ids;
     const QList<QByteArray> values = ids.values();
-    m_stored = m_host.storedIds(account(), QSet<QByteArray>(values.begin(), values.end()));
+    m_session.stored = m_host.storedIds(account(), QSet<QByteArray>(values.begin(), values.end()));
     nextMessages();
 }
 
 void pop::MessageReceived(int number, const EmailMessage &message)
 {
-    m_retrieving.remove(number);
+    m_session.retrieving.remove(number);
     // Asked for before the run had to end: it stays on the server for the next one.
-    if (m_stopped) {
+    if (m_session.stopped) {
         nextMessages();
         return;
     }
     fcurrentmessagenumber = number;
     // An error of this run stays in view.
-    if (m_error.isEmpty())
+    if (m_session.error.isEmpty())
         m_host.statusmessage(QStringLiteral("Reception message ") + QString::number(number));
     if (!accepts(message.Source())) {
         // Left on the server, untouched.
         nextMessages();
         return;
     }
-    const Failure failed = store(message, m_ids.value(number));
+    const Failure failed = store(message, m_session.ids.value(number));
     if (failed != Failure::None) {
         // The message stays on the server, untouched; the others still come, unless the disk is full.
-        m_failures.append({number, failed});
+        m_session.failures.append({number, failed});
         if (failed == Failure::DiskFull)
             stopAsking();
         nextMessages();
@@ -220,12 +210,12 @@ void pop::MessageDeleted(int)
 {
     // In a long run the stored messages go to the disk by batches while the next ones come, so that little is
     // left to sync before QUIT.
-    m_deleting = true;
-    if (++m_sinceBatch >= kDurableBatch && !m_finishing && !m_stopped) {
+    m_session.deleting = true;
+    if (++m_session.sinceBatch >= kDurableBatch && !m_session.finishing && !m_session.stopped) {
         if (m_host.syncInBackground()) {
-            m_sinceBatch = 0;
+            m_session.sinceBatch = 0;
         } else {
-            m_failures.append({0, Failure::DiskFull});
+            m_session.failures.append({0, Failure::DiskFull});
             stopAsking();
         }
     }
@@ -234,7 +224,7 @@ void pop::MessageDeleted(int)
 
 void pop::ServerError(int code, const QString &text, int number)
 {
-    if (code == kNegativeReply && m_retrieving.remove(number)) {
+    if (code == kNegativeReply && m_session.retrieving.remove(number)) {
         // One message the server will not give (another program collecting the same mailbox took it meanwhile)
         // stops nothing: the others still come.
         showError(QString::fromUtf8("Erreur POP : le serveur %1 n'a pas donné le message %2 (%3)")
@@ -246,7 +236,7 @@ void pop::ServerError(int code, const QString &text, int number)
     }
     showError(errorText(code, text, number));
     // What was stored is kept: its deletion is carried out only if it is durable.
-    if (m_messagesStarted) {
+    if (m_session.messagesStarted) {
         stopAsking();
         nextMessages();
     } else {
@@ -260,8 +250,8 @@ void pop::Disconnected()
     const QString failures = summary();
     // An error, or messages that stayed, remain in view; a run that went well leaves an empty status line.
     if (!failures.isEmpty())
-        m_host.statusmessage(m_error.isEmpty() ? failures : m_error + QStringLiteral(" ; ") + failures);
-    else if (m_error.isEmpty())
+        m_host.statusmessage(m_session.error.isEmpty() ? failures : m_session.error + QStringLiteral(" ; ") + failures);
+    else if (m_session.error.isEmpty())
         m_host.statusmessage(QString());
     m_host.statusball(false);
     if (ftotalreceived > 0) {
@@ -271,12 +261,8 @@ void pop::Disconnected()
     m_host.writesemaphore(ftotalreceived);
     // A run that never connects must not report the count of the one before.
     ftotalreceived = 0;
-    m_error.clear();
-    m_failures.clear();
+    m_session = {};
     m_stopRequested = false;
-    m_messagesStarted = false;
-    m_stopped = false;
-    m_finishing = false;
     if (m_runAgain) {
         m_runAgain = false;
         fReceiveInProgress = true;
@@ -287,34 +273,34 @@ void pop::Disconnected()
 
 void pop::nextMessages()
 {
-    if (m_finishing)
+    if (m_session.finishing)
         return;
     // Without a pipeline each command waits for the reply to the one before.
     const auto mayAsk = [this] {
-        return pipeliningOffered() ? m_retrieving.size() < kRetrieveWindow : pendingReplies() == 0;
+        return pipeliningOffered() ? m_session.retrieving.size() < kRetrieveWindow : pendingReplies() == 0;
     };
-    const bool asking = !m_stopped && !m_stopRequested;
-    while (asking && m_nextNumber > 0 && mayAsk()) {
-        const int number = m_nextNumber--;
-        const QByteArray id = m_ids.value(number);
-        if (!id.isEmpty() && m_stored.remove(id)) {
+    const bool asking = !m_session.stopped && !m_stopRequested;
+    while (asking && m_session.nextNumber > 0 && mayAsk()) {
+        const int number = m_session.nextNumber--;
+        const QByteArray id = m_session.ids.value(number);
+        if (!id.isEmpty() && m_session.stored.remove(id)) {
             // Stored by a session that ended before its QUIT: deleted now, never stored twice.
             DeleteMessage(number);
         } else {
             RetrieveMessage(number);
-            m_retrieving.insert(number);
+            m_session.retrieving.insert(number);
         }
     }
     // Every reply in: nothing more can be stored in this session.
-    if ((!asking || m_nextNumber <= 0) && pendingReplies() == 0)
+    if ((!asking || m_session.nextNumber <= 0) && pendingReplies() == 0)
         finishSession();
 }
 
 void pop::finishSession()
 {
-    m_finishing = true;
+    m_session.finishing = true;
     fReceiveInProgress = false;
-    if (!m_deleting || m_host.makeDurable()) {
+    if (!m_session.deleting || m_host.makeDurable()) {
         DisconnectFromServer();
         return;
     }
@@ -443,7 +429,7 @@ QString pop::summary() const
     QStringList reasons;
     int count = 0;
     bool diskFull = false;
-    for (const auto &[number, kind] : m_failures) {
+    for (const auto &[number, kind] : m_session.failures) {
         if (number == 0) {
             diskFull = true;
             continue;
@@ -487,5 +473,5 @@ QString pop::summary() const
 void pop::showError(const QString &text)
 {
     m_host.statusmessage(text);
-    m_error = text;
+    m_session.error = text;
 }

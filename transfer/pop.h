@@ -64,7 +64,7 @@ private:
     // and answered, or the run is to end, ends the session.
     void nextMessages();
     // No message is asked for or stored any more; those asked for already stay on the server.
-    void stopAsking() { m_stopped = true; }
+    void stopAsking() { m_session.stopped = true; }
     // The end of the messages: every stored one on the disk, then QUIT; without that, no deletion is carried out.
     void finishSession();
     Failure store(const EmailMessage &message, const QByteArray &uniqueId);
@@ -75,19 +75,27 @@ private:
     QString summary() const;
     void showError(const QString &text);
 
+    // What one session of the run knows. It is reset whole when the connection is made and when the session
+    // ends, so that nothing of one session passes to the next.
+    struct Session
+    {
+        // The status line holds an error of this session, which the end of the run must leave in view.
+        QString error;
+        QHash<int, QByteArray> ids; // unique ids by message number, when the server gives them
+        QSet<QByteArray> stored;    // ids of messages stored by an earlier session
+        QList<QPair<int, Failure>> failures;
+        int sinceBatch = 0;    // deletions asked since the last batch went to the disk
+        bool deleting = false; // a deletion was asked: the server may act on it only once everything is durable
+        int nextNumber = 0;    // the next message to ask for; 0 when all have been
+        QSet<int> retrieving;  // messages asked for and not received yet
+        bool messagesStarted = false;
+        bool stopped = false;  // no more messages are stored in this session
+        bool finishing = false;
+    };
+
     ReceiveHost &m_host;
-    // The status line holds an error of this run, which the end of the run must leave in view.
-    QString m_error;
-    QHash<int, QByteArray> m_ids; // unique ids by message number, when the server gives them
-    QSet<QByteArray> m_stored;    // ids of messages stored by an earlier session
-    QList<QPair<int, Failure>> m_failures;
-    int m_sinceBatch = 0;    // deletions asked since the last batch went to the disk
-    bool m_deleting = false; // a deletion was asked: the server may act on it only once everything is durable
-    int m_nextNumber = 0;    // the next message to ask for; 0 when all have been
-    QSet<int> m_retrieving;  // messages asked for and not received yet
-    bool m_messagesStarted = false;
+    Session m_session;
+    // finishSoon() was called: it holds until the session ends, even when asked before the connection is made.
     bool m_stopRequested = false;
-    bool m_stopped = false;  // no more messages are stored in this session
-    bool m_finishing = false;
     bool m_runAgain = false;
 };

@@ -1,6 +1,7 @@
 // SMTP sessions against the private aiosmtpd servers, and against peers that misbehave.
 #include "platform/smtpsocket.h"
 
+#include "platform/testing/answeringpeer.h"
 #include "platform/testing/fakeclock.h"
 #include "platform/testing/mailoracle.h"
 #include "platform/testing/pop3testserver.h"
@@ -12,7 +13,6 @@
 
 #include <QSignalSpy>
 #include <QTcpServer>
-#include <QTcpSocket>
 
 namespace {
 
@@ -227,6 +227,33 @@ TEST_F(SmtpSession, ARefusedAccountEndsTheSession)
     EXPECT_TRUE(servers().delivered(to).isEmpty());
 }
 
+// A session given up in the middle of a reply leaves nothing of it to the next session of the same object.
+TEST_F(SmtpSession, ASessionGivenUpMidReplyLeavesNothingToTheNext)
+{
+    AnsweringPeer stalling("220 hello\r\n", {"250-hi\r\n250-STARTTLS\r\n250-AUTH PL"});
+    ASSERT_TRUE(stalling.isListening());
+    const QString to = SmtpTestServer::uniqueName(QStringLiteral("after"));
+    auto socket = client(Kind::Plain, QStringLiteral("s3cret pass"));
+    socket->Messages = {mailTo({to}, QStringLiteral("apres"))};
+    const quint16 port = socket->Port;
+    socket->Port = stalling.port();
+    socket->idleTimeoutMs = 300;
+
+    run(*socket);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures[0].first, SMTPSocket::Failure::TimedOut);
+
+    socket->Port = port;
+    socket->idleTimeoutMs = 120000;
+    run(*socket);
+
+    EXPECT_EQ(mailSentCount, 1);
+    EXPECT_TRUE(failures.isEmpty());
+    const auto box = servers().delivered(to);
+    ASSERT_EQ(box.size(), 1);
+    EXPECT_EQ(box[0].session.value("auth"), user);
+}
+
 TEST_F(SmtpSession, EmptyQueue)
 {
     auto socket = client(Kind::Plain);
@@ -291,24 +318,12 @@ class MisbehavingPeer : public ::testing::TestWithParam<PeerCase>
 TEST_P(MisbehavingPeer, EndsTheSessionWithAFailure)
 {
     const PeerCase &peer = GetParam();
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    QList<QByteArray> answers = peer.answers;
-    QObject::connect(&server, &QTcpServer::newConnection, &server, [&] {
-        QTcpSocket *connection = server.nextPendingConnection();
-        connection->write(peer.greeting);
-        QObject::connect(connection, &QTcpSocket::readyRead, connection, [connection, &answers, &peer] {
-            connection->readAll();
-            if (!answers.isEmpty())
-                connection->write(answers.takeFirst());
-            else if (peer.closeWhenDone)
-                connection->disconnectFromHost();
-        });
-    });
+    AnsweringPeer server(peer.greeting, peer.answers, peer.closeWhenDone);
+    ASSERT_TRUE(server.isListening());
     FakeClock clock(QDateTime(QDate(2012, 3, 5), QTime(10, 0)));
     SMTPSocket socket(clock);
     socket.Address = QStringLiteral("127.0.0.1");
-    socket.Port = server.serverPort();
+    socket.Port = server.port();
     socket.idleTimeoutMs = 300;
     socket.Username = QStringLiteral("jean");
     socket.Password = QStringLiteral("s3cret");

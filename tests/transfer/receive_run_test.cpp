@@ -3,6 +3,7 @@
 #include "transfer/pop.h"
 
 #include "platform/files.h"
+#include "platform/testing/answeringpeer.h"
 #include "platform/testing/pop3testserver.h"
 #include "recording_receive_host.h"
 #include "temp_dir.h"
@@ -557,6 +558,28 @@ TEST_F(ReceiveRun, ACollectionAskedForWhileTheSessionEndsRunsAfterIt)
     EXPECT_EQ(host.events.count("status file -1"), 2);
     EXPECT_EQ(inboxIds().size(), 2);
     EXPECT_TRUE(server.mailbox(account).isEmpty());
+}
+
+// A session given up in the middle of a reply line leaves nothing of it to the next run of the same client: the
+// next server's greeting is read as it is, and the error of the last run is not shown again.
+TEST_F(ReceiveRun, ASessionGivenUpMidLineLeavesNothingToTheNext)
+{
+    server.deliver(account, clearMail(1));
+    AnsweringPeer stalling("+OK ready <1.2@peer>\r\n", {"-ER"});
+    ASSERT_TRUE(stalling.isListening());
+    client.Port = stalling.port();
+    client.idleTimeoutMs = 300;
+    run();
+    EXPECT_EQ(host.statusTexts.value(host.statusTexts.size() - 1),
+              QString::fromUtf8("Erreur POP : le serveur 127.0.0.1 ne répond pas (délai dépassé)"));
+
+    client.Port = server.plainPort();
+    client.idleTimeoutMs = 120000;
+    run();
+
+    EXPECT_EQ(inboxIds(), QStringList({"20120305-100007-1000"}));
+    EXPECT_TRUE(server.mailbox(account).isEmpty());
+    EXPECT_EQ(host.statusTexts.value(host.statusTexts.size() - 1), QString());
 }
 
 TEST_F(ReceiveRun, AnEmptyMailboxEndsQuietly)
