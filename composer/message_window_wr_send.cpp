@@ -12,6 +12,7 @@
 #include "engine/key_folder_settings.h"
 #include "platform/sqldatabase.h"
 #include "platform/uiservices.h"
+#include "zelkit/status.h"
 
 #include <QCheckBox>
 #include <QListWidget>
@@ -54,25 +55,25 @@ QString storedSubject(const QString &typed)
 QString saveFailureReason(int status)
 {
     switch (status) {
-    case -43:
+    case zelkit::kFileNotFound:
         return QString::fromUtf8("Une clef de cryptage de l'année (la clef du réseau « Master » ou la vôtre) est "
                                  "introuvable dans le dossier 'Clefs' : vérifiez le dossier des clefs dans les "
                                  "Préférences, ou installez les clefs avec l'installeur de clefs de votre CD "
                                  "Zelvaron. Ou bien une pièce jointe a été déplacée ou supprimée : retirez-la et "
                                  "joignez-la à nouveau.");
-    case -23:
+    case zelkit::kCannotReadWhole:
         return QString::fromUtf8("Une pièce jointe n'a pas pu être lue : retirez-la et joignez-la à nouveau.");
-    case -7:
+    case zelkit::kNoMemory:
         return QString::fromUtf8("La mémoire de l'ordinateur ne suffit pas, ou une clef de cryptage de l'année est "
                                  "endommagée.");
-    case -3:
-    case -4:
-    case -5:
-    case -6:
-    case -8:
-    case -2000:
-    case -2009:
-    case -3000:
+    case zelkit::kBadCheckWord:
+    case zelkit::kBlockTooShort:
+    case zelkit::kKeyFileMissing:
+    case zelkit::kKeyFileTooShort:
+    case zelkit::kBadKeyStream:
+    case zelkit::kKeyLengthMismatch:
+    case zelkit::kKeyYearTooOld:
+    case zelkit::kCrcMismatch:
         return QString::fromUtf8("Une clef de cryptage de l'année est endommagée : installez à nouveau vos clefs "
                                  "avec l'installeur de clefs de votre CD Zelvaron.");
     default:
@@ -99,7 +100,7 @@ void MessageWindowWR::SendButton_Action()
     }
     hide();
     const int status = savedata();
-    if (status != 0) {
+    if (status != zelkit::kOk) {
         m_services.ui.beep();
         m_services.ui.messageBox(QStringLiteral("erreur de création du message ! err=") + QString::number(status)
                                  + QStringLiteral("\n\n") + saveFailureReason(status)

@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/textcodec.h"
 #include "platform/zelvaron.h"
+#include "zelkit/status.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +26,7 @@ bool writeFile(const QDir &directory, const QString &name, const QByteArray &byt
 int writeNetworkTexts(const QDir &dir, const Message &message, const SenderKey &key, const ZelvaronPlugin &plugin)
 {
     if (message.networkRecipients.isEmpty())
-        return 0;
+        return zelkit::kOk;
 
     const QByteArray keyName = key.name.toUtf8();
     const QByteArray keyFolder = QFile::encodeName(key.folder);
@@ -36,8 +37,8 @@ int writeNetworkTexts(const QDir &dir, const Message &message, const SenderKey &
     const int32_t encrypted = ZelvaronClass(plugin).RBCrypterMem4(textcodec::encode(message.text, TextEncoding::Windows1252),
                                                                   armoured, keyName, keyFolder, {}, {}, identifier);
     if (!writeFile(dir, QStringLiteral("corpsbrut.txt"), armoured))
-        return encrypted != 0 ? encrypted : kWriteFailed;
-    if (encrypted != 0 || message.attachments.isEmpty())
+        return encrypted != zelkit::kOk ? encrypted : kWriteFailed;
+    if (encrypted != zelkit::kOk || message.attachments.isEmpty())
         return encrypted;
 
     QStringList paths;
@@ -47,9 +48,9 @@ int writeNetworkTexts(const QDir &dir, const Message &message, const SenderKey &
     const int32_t packed = ZelvaronClass(plugin).RBCrypterPieceJointe2(
         pathList, QFile::encodeName(dir.filePath(QStringLiteral("pj.zqz"))), keyName, keyFolder,
         message.networkRecipients.join(u',').toUtf8(), key.compress ? kCompressedFormat : 0);
-    if (packed != 0)
+    if (packed != zelkit::kOk)
         return packed;
-    return writeFile(dir, QStringLiteral("infopj.txt"), pathList) ? 0 : kWriteFailed;
+    return writeFile(dir, QStringLiteral("infopj.txt"), pathList) ? zelkit::kOk : kWriteFailed;
 }
 
 } // namespace
@@ -66,12 +67,12 @@ QString messageText(const QString &patientHeader, const QString &body)
 int write(const QString &directory, const Message &message, const SenderKey &key, const ZelvaronPlugin &plugin)
 {
     const QDir dir(directory);
-    if (const int encrypted = writeNetworkTexts(dir, message, key, plugin); encrypted != 0)
+    if (const int encrypted = writeNetworkTexts(dir, message, key, plugin); encrypted != zelkit::kOk)
         return encrypted;
     // Written last: "corps.txt" is what makes the directory a queued message for the clean-up at quit and for
     // an index rebuild, so a save that fails before it leaves an abandoned draft and nothing to send.
     return writeFile(dir, QStringLiteral("corps.txt"), textcodec::encode(message.text, TextEncoding::Windows1252))
-               ? 0
+               ? zelkit::kOk
                : kWriteFailed;
 }
 
