@@ -1,6 +1,7 @@
 // The window's controls: places, texts and help tags, in the order they are created.
 #include "addressbook_ui/phonebook.h"
 
+#include "shell/controls.h"
 #include "windows/fixed_layout.h"
 
 #include <QGroupBox>
@@ -50,21 +51,6 @@ QTreeWidget *newList(int columns, std::initializer_list<int> visibleWidths)
     return list;
 }
 
-QPushButton *newButton(const QString &caption)
-{
-    auto button = new QPushButton(caption);
-    button->setAutoDefault(false);
-    return button;
-}
-
-QLabel *newLabel(const QString &text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    auto label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(alignment);
-    return label;
-}
-
 } // namespace
 
 void phonebook::Layout()
@@ -81,6 +67,7 @@ void phonebook::Layout()
 void phonebook::CreateControls()
 {
     auto layout = findChild<FixedLayout *>();
+    const Controls make;
     // The frame first, so that the fields drawn on it stay in front.
     m_GroupBox1 = new QGroupBox(QStringLiteral(" "));
     layout->place(m_GroupBox1, "GroupBox1", {20, 190, 440, 90}, FixedLayout::kBottomLeft, kText);
@@ -94,42 +81,39 @@ void phonebook::CreateControls()
     m_ListBox2 = newList(5, {50, 160});
     layout->place(m_ListBox2, "ListBox2", {558, 28, 218, 125}, FixedLayout::kTopRight, kText);
 
-    m_ToButton = newButton(QStringLiteral("À"));
+    m_ToButton = make.button(QStringLiteral("À"));
     layout->place(m_ToButton, "ToButton", {514, 48, 36, 24}, FixedLayout::kTopRight, kText);
-    m_CCButton = newButton(QStringLiteral("Cc"));
+    m_CCButton = make.button(QStringLiteral("Cc"));
     layout->place(m_CCButton, "CCButton", {514, 78, 36, 24}, FixedLayout::kTopRight, kText);
-    m_BCCbutton = newButton(QStringLiteral("Bcc"));
+    m_BCCbutton = make.button(QStringLiteral("Bcc"));
     layout->place(m_BCCbutton, "BCCbutton", {514, 108, 36, 24}, FixedLayout::kTopRight, kText);
-    m_deldest = newButton(QStringLiteral("-"));
+    m_deldest = make.button(QStringLiteral("-"));
     layout->place(m_deldest, "deldest", {752, 159, 24, 22}, FixedLayout::kBottomRight, kMinus);
-    m_delcorresp = newButton(QStringLiteral("-"));
+    m_delcorresp = make.button(QStringLiteral("-"));
     layout->place(m_delcorresp, "delcorresp", {480, 165, 24, 22}, FixedLayout::kBottomRight, kMinus);
-    m_PushButton3 = newButton(QStringLiteral("Importer..."));
-    m_PushButton3->setToolTip(kHelpImport);
+    m_PushButton3 = make.button(QStringLiteral("Importer..."), kHelpImport);
     layout->place(m_PushButton3, "PushButton3", {20, 165, 100, 22}, FixedLayout::kBottomLeft, kText);
 
-    m_FieldNom = new QLineEdit;
-    m_FieldNom->setToolTip(kHelpNom);
+    m_FieldNom = make.lineEdit(kHelpNom);
     layout->place(m_FieldNom, "FieldNom", {84, 210, 260, 22}, FixedLayout::kBottomLeft, kText);
-    m_FieldEmail = new QLineEdit;
-    m_FieldEmail->setToolTip(kHelpEmail);
+    m_FieldEmail = make.lineEdit(kHelpEmail);
     layout->place(m_FieldEmail, "FieldEmail", {84, 244, 260, 22}, FixedLayout::kBottomLeft, kText);
-    m_addcorresp = newButton(QStringLiteral("Créer"));
+    m_addcorresp = make.button(QStringLiteral("Créer"));
     layout->place(m_addcorresp, "addcorresp", {354, 243, 90, 24}, FixedLayout::kBottomLeft, kText);
 
-    m_PushButton1 = newButton(QStringLiteral("OK"));
+    m_PushButton1 = make.button(QStringLiteral("OK"));
     m_PushButton1->setDefault(true);
     layout->place(m_PushButton1, "PushButton1", {696, 252, 80, 26}, FixedLayout::kBottomRight, kText);
-    m_PushButton2 = newButton(QStringLiteral("Annuler"));
+    m_PushButton2 = make.button(QStringLiteral("Annuler"));
     layout->place(m_PushButton2, "PushButton2", {604, 252, 80, 26}, FixedLayout::kBottomRight, kText);
 
-    m_StaticText2 = newLabel(QStringLiteral("Correspondants :"));
+    m_StaticText2 = make.label(QStringLiteral("Correspondants :"));
     layout->place(m_StaticText2, "StaticText2", {20, 6, 200, 20}, FixedLayout::kTopLeft, kText);
-    m_StaticText1 = newLabel(QStringLiteral("Destinataires :"));
+    m_StaticText1 = make.label(QStringLiteral("Destinataires :"));
     layout->place(m_StaticText1, "StaticText1", {558, 6, 200, 20}, FixedLayout::kTopRight, kText);
-    m_StaticText3 = newLabel(QStringLiteral("Nom :"), Qt::AlignRight | Qt::AlignVCenter);
+    m_StaticText3 = make.label(QStringLiteral("Nom :"), Qt::AlignRight | Qt::AlignVCenter);
     layout->place(m_StaticText3, "StaticText3", {28, 211, 50, 20}, FixedLayout::kBottomLeft, kText);
-    m_StaticText4 = newLabel(QStringLiteral("email"), Qt::AlignRight | Qt::AlignVCenter);
+    m_StaticText4 = make.label(QStringLiteral("email"), Qt::AlignRight | Qt::AlignVCenter);
     layout->place(m_StaticText4, "StaticText4", {28, 245, 50, 20}, FixedLayout::kBottomLeft, kText);
 
     setTabOrder(m_FieldNom, m_FieldEmail);

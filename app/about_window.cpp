@@ -4,6 +4,7 @@
 #include "app/web_page.h"
 
 #include "platform/uiservices.h"
+#include "shell/controls.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -56,9 +57,7 @@ QLabel *AboutWindow::addLabel(const char *name, const QRect &geometry, int pixel
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     label->setAutoFillBackground(true);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize); // sizes are the layout's, in pixels
-    label->setFont(font);
+    setTextPixels(label, pixelSize);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Qt::black);
     label->setPalette(palette);

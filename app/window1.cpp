@@ -3,6 +3,7 @@
 #include "app/busy_wheel.h"
 #include "app/product_info.h"
 
+#include "shell/controls.h"
 #include "shell/menu_bar.h"
 #include "shell/staggered_placement.h"
 
@@ -23,14 +24,6 @@ constexpr int kContentWidth = 336;
 constexpr int kStatusTop = 32;
 constexpr int kStatusLineHeight = 14;
 constexpr int kBottomMargin = 6;
-
-// The layout gives font sizes in points of a 72 dpi screen, that is in pixels.
-void setPixelFont(QWidget *widget, int pixelSize)
-{
-    QFont font = widget->font();
-    font.setPixelSize(pixelSize);
-    widget->setFont(font);
-}
 
 } // namespace
 
@@ -94,13 +87,11 @@ Window1::Window1()
 
 QPushButton *Window1::addBevelButton(const char *name, const QString &caption, int left, const QString &helpTag)
 {
-    auto button = new QPushButton(caption, m_content);
+    QPushButton *button = Controls(m_content).bevelButton(caption, helpTag);
     button->setObjectName(name);
     button->setGeometry(left, 2, 60, 22);
-    button->setToolTip(helpTag);
-    button->setFocusPolicy(Qt::NoFocus);
     button->setAutoDefault(false);
-    setPixelFont(button, 12);
+    setTextPixels(button, 12);
     return button;
 }
 
@@ -113,7 +104,7 @@ QLabel *Window1::addLabel(const char *name, const QRect &geometry, Qt::Alignment
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     label->setWordWrap(false);
     label->setAutoFillBackground(true);
-    setPixelFont(label, 10);
+    setTextPixels(label, 10);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Qt::black);
     label->setPalette(palette);

@@ -5,6 +5,7 @@
 #include "composer/recipient_picker.h"
 #include "windows/fixed_layout.h"
 
+#include "shell/controls.h"
 #include "shell/edit_field_select_all.h"
 #include "shell/menu_bar.h"
 #include "engine/gestionmail.h"
@@ -36,26 +37,15 @@ const QString kTitle = QStringLiteral("Nouveau Message");
 
 using Edge = FixedLayout::Edge;
 
-QLabel *label(const QString &text, Qt::Alignment alignment = Qt::AlignRight | Qt::AlignVCenter)
-{
-    auto control = new QLabel(text);
-    control->setAlignment(alignment);
-    return control;
-}
+// Each label stands right-aligned against the field it names.
+constexpr Qt::Alignment kBesideField = Qt::AlignRight | Qt::AlignVCenter;
 
 QLabel *redLabel(const QString &text)
 {
-    QLabel *control = label(text);
+    QLabel *control = Controls().label(text, kBesideField);
     QPalette palette = control->palette();
     palette.setColor(QPalette::WindowText, Qt::red);
     control->setPalette(palette);
-    return control;
-}
-
-EditFieldSelectAll *field(const QString &help = {})
-{
-    auto control = new EditFieldSelectAll;
-    control->setToolTip(help);
     return control;
 }
 
@@ -92,6 +82,8 @@ void MessageWindowWR::CreateControls()
 
 void MessageWindowWR::_CreateControls0(FixedLayout &layout)
 {
+    const Controls make;
+
     m_ListBoxDest = new QTreeWidget;
     m_ListBoxDest->setColumnCount(kDestColumns);
     m_ListBoxDest->setRootIsDecorated(false);
@@ -110,85 +102,88 @@ void MessageWindowWR::_CreateControls0(FixedLayout &layout)
     m_ListBoxDest->installEventFilter(this);
     m_ListBoxDest->viewport()->installEventFilter(this);
 
-    m_SubjectField = field("Il est conseillé de donner un objet ou sujet à votre message afin que votre "
-                           "correspondant puisse gérer plus facilement ses courriers reçus.");
+    m_SubjectField = make.field("Il est conseillé de donner un objet ou sujet à votre message afin que votre "
+                                "correspondant puisse gérer plus facilement ses courriers reçus.");
     layout.place(m_SubjectField, "SubjectField", {72, 108, 570, 22}, Edge::kLeft | Edge::kTop | Edge::kRight,
                  kTextPoints);
 
     // The patient block: its heading row, a left column (name, birth date, social security, AQS) and a
     // right column (address, file date, document type), each label right-aligned against its field.
-    m_NomPatient = field();
+    m_NomPatient = make.field();
     layout.place(m_NomPatient, "NomPatient", {92, 166, 220, 22}, Edge::kTopLeft, kTextPoints);
-    m_PrenomPatient = field();
+    m_PrenomPatient = make.field();
     layout.place(m_PrenomPatient, "PrenomPatient", {92, 192, 220, 22}, Edge::kTopLeft, kTextPoints);
-    m_JourNaissance = field("jour de naissance du patient sur 2 chiffres");
+    m_JourNaissance = make.field("jour de naissance du patient sur 2 chiffres");
     layout.place(m_JourNaissance, "JourNaissance", {92, 218, 30, 22}, Edge::kTopLeft, kTextPoints);
-    m_MoisNaissance = field("mois de naissance du patient sur 2 chiffres");
+    m_MoisNaissance = make.field("mois de naissance du patient sur 2 chiffres");
     layout.place(m_MoisNaissance, "MoisNaissance", {126, 218, 30, 22}, Edge::kTopLeft, kTextPoints);
-    m_AnneeNaissance = field("année de naissance du patient, de préférence sur 4 chiffres pour éviter les doutes");
+    m_AnneeNaissance =
+        make.field("année de naissance du patient, de préférence sur 4 chiffres pour éviter les doutes");
     layout.place(m_AnneeNaissance, "AnneeNaissance", {160, 218, 50, 22}, Edge::kTopLeft, kTextPoints);
-    m_Secu = field("optionnel : numéro de sécurité sociale du patient.");
+    m_Secu = make.field("optionnel : numéro de sécurité sociale du patient.");
     layout.place(m_Secu, "Secu", {92, 244, 220, 22}, Edge::kTopLeft, kTextPoints);
-    m_aqs = field("optionnel : AQS du patient pour publication DMP : si vide, pas de publication DMP");
+    m_aqs = make.field("optionnel : AQS du patient pour publication DMP : si vide, pas de publication DMP");
     layout.place(m_aqs, "aqs", {92, 270, 220, 22}, Edge::kTopLeft, kTextPoints);
-    m_nropatient = field("Code patient : identifiant (unique) du patient, optionnel");
+    m_nropatient = make.field("Code patient : identifiant (unique) du patient, optionnel");
     layout.place(m_nropatient, "nropatient", {422, 140, 220, 22}, Edge::kTopLeft, kTextPoints);
-    m_adresse1 = field();
+    m_adresse1 = make.field();
     layout.place(m_adresse1, "adresse1", {422, 166, 220, 22}, Edge::kTopLeft, kTextPoints);
-    m_adresse2 = field();
+    m_adresse2 = make.field();
     layout.place(m_adresse2, "adresse2", {422, 192, 220, 22}, Edge::kTopLeft, kTextPoints);
-    m_cp = field("code postal du patient sur 5 chiffres");
+    m_cp = make.field("code postal du patient sur 5 chiffres");
     layout.place(m_cp, "cp", {422, 218, 56, 22}, Edge::kTopLeft, kTextPoints);
-    m_ville = field("Ville du patient");
+    m_ville = make.field("Ville du patient");
     layout.place(m_ville, "ville", {482, 218, 160, 22}, Edge::kTopLeft, kTextPoints);
-    m_jourdossier = field();
+    m_jourdossier = make.field();
     layout.place(m_jourdossier, "jourdossier", {422, 244, 30, 22}, Edge::kTopLeft, kTextPoints);
-    m_moisdossier = field();
+    m_moisdossier = make.field();
     layout.place(m_moisdossier, "moisdossier", {456, 244, 30, 22}, Edge::kTopLeft, kTextPoints);
-    m_anneedossier = field();
+    m_anneedossier = make.field();
     layout.place(m_anneedossier, "anneedossier", {490, 244, 50, 22}, Edge::kTopLeft, kTextPoints);
 
     m_messagefield = new BodyArea(kMaxBodyLength);
     m_messagefield->tellUser = [this](const QString &text) { m_services.ui.messageBox(text); };
     layout.place(m_messagefield, "messagefield", {10, 302, 632, 178}, Edge::kAll, kTextPoints);
 
-    m_StaticText4 = label("Sujet :");
+    m_StaticText4 = make.label("Sujet :", kBesideField);
     layout.place(m_StaticText4, "StaticText4", {10, 109, 58, 20}, Edge::kTopLeft, kTextPoints);
-    m_SendButton = FixedLayout::bevelButton("OK", "Met le message en file d'expédition.");
+    m_SendButton = make.bevelButton("OK", "Met le message en file d'expédition.");
     layout.place(m_SendButton, "SendButton", {578, 8, 64, 26}, Edge::kTopRight, kTextPoints);
     connect(m_SendButton, &QPushButton::clicked, this, [this] { SendButton_Action(); });
-    m_StaticText5 = label("Infos patient :", Qt::AlignLeft | Qt::AlignVCenter);
+    m_StaticText5 = make.label("Infos patient :");
     layout.place(m_StaticText5, "StaticText5", {10, 141, 96, 20}, Edge::kTopLeft, kTextPoints);
     m_StaticText6 = redLabel("Prénom:");
     layout.place(m_StaticText6, "StaticText6", {10, 193, 78, 20}, Edge::kTopLeft, kTextPoints);
     m_StaticText7 = redLabel("Nom:");
     layout.place(m_StaticText7, "StaticText7", {10, 167, 78, 20}, Edge::kTopLeft, kTextPoints);
-    m_StaticText8 = label("Patient n°:");
+    m_StaticText8 = make.label("Patient n°:", kBesideField);
     layout.place(m_StaticText8, "StaticText8", {330, 141, 88, 20}, Edge::kTopLeft, kTextPoints);
-    m_StaticText9 = label("Adresse:");
+    m_StaticText9 = make.label("Adresse:", kBesideField);
     layout.place(m_StaticText9, "StaticText9", {330, 167, 88, 20}, Edge::kTopLeft, kTextPoints);
     m_StaticText10 = redLabel("né(e) le :");
     layout.place(m_StaticText10, "StaticText10", {10, 219, 78, 20}, Edge::kTopLeft, kTextPoints);
-    m_StaticText11 = label("Date dossier :");
+    m_StaticText11 = make.label("Date dossier :", kBesideField);
     layout.place(m_StaticText11, "StaticText11", {320, 245, 98, 20}, Edge::kTopLeft, kTextPoints);
-    m_StaticText12 = label("N° Ss:");
+    m_StaticText12 = make.label("N° Ss:", kBesideField);
     layout.place(m_StaticText12, "StaticText12", {10, 245, 78, 20}, Edge::kTopLeft, kTextPoints);
 
-    m_entetehprim = new QCheckBox("Entête H' (recommandée)");
+    m_entetehprim = make.checkBox("Entête H' (recommandée)",
+                                  "L'usage de l'entête permet aux logiciels de vos correspondants, de localiser "
+                                  "automatiquement le dossier patient correspondant ce qui évite beaucoup de "
+                                  "manipulations. TRÈS FORTEMENT RECOMMANDÉ !!!");
     m_entetehprim->setChecked(true);
-    m_entetehprim->setToolTip("L'usage de l'entête permet aux logiciels de vos correspondants, de localiser "
-                              "automatiquement le dossier patient correspondant ce qui évite beaucoup de "
-                              "manipulations. TRÈS FORTEMENT RECOMMANDÉ !!!");
     layout.place(m_entetehprim, "entetehprim", {110, 141, 200, 20}, Edge::kTopLeft, kTextPoints);
     connect(m_entetehprim, &QCheckBox::toggled, this, [this] { entetehprim_Action(); });
 
-    m_BevelButton1 = FixedLayout::bevelButton("PJ:");
+    m_BevelButton1 = make.bevelButton("PJ:");
     layout.place(m_BevelButton1, "BevelButton1", {10, 488, 44, 22}, Edge::kBottomLeft, kTextPoints);
     connect(m_BevelButton1, &QPushButton::clicked, this, [this] { BevelButton1_Action(); });
 }
 
 void MessageWindowWR::_CreateControls1(FixedLayout &layout)
 {
+    const Controls make;
+
     m_ListBoxpj = new QListWidget;
     m_ListBoxpj->setSelectionMode(QAbstractItemView::SingleSelection);
     m_ListBoxpj->setDragEnabled(false);
@@ -201,26 +196,24 @@ void MessageWindowWR::_CreateControls1(FixedLayout &layout)
     m_ListBoxpj->viewport()->installEventFilter(this);
 
     m_BevelButton2 =
-        FixedLayout::bevelButton("À :", "Ouvre le carnet d'adresse pour choisir les destinataires parmi une liste.");
+        make.bevelButton("À :", "Ouvre le carnet d'adresse pour choisir les destinataires parmi une liste.");
     layout.place(m_BevelButton2, "BevelButton2", {10, 8, 44, 22}, Edge::kTopLeft, kTextPoints);
     connect(m_BevelButton2, &QPushButton::clicked, this, [this] { BevelButton2_Action(); });
-    m_BevelButtonsupdest =
-        FixedLayout::bevelButton("-", "Supression du destinataire selectionné dans la liste ci-contre");
+    m_BevelButtonsupdest = make.bevelButton("-", "Supression du destinataire selectionné dans la liste ci-contre");
     layout.place(m_BevelButtonsupdest, "BevelButtonsupdest", {578, 40, 30, 22}, Edge::kTopLeft,
                  kTextPoints);
     connect(m_BevelButtonsupdest, &QPushButton::clicked, this, [this] { BevelButtonsupdest_Action(); });
-    m_BevelButton3 = FixedLayout::bevelButton("-");
+    m_BevelButton3 = make.bevelButton("-");
     layout.place(m_BevelButton3, "BevelButton3", {608, 488, 34, 22}, Edge::kBottomRight, kTextPoints);
     connect(m_BevelButton3, &QPushButton::clicked, this, [this] { BevelButton3_Action(); });
 
-    m_staticaqs = label("AQS");
+    m_staticaqs = make.label("AQS", kBesideField);
     layout.place(m_staticaqs, "staticaqs", {10, 271, 78, 20}, Edge::kTopLeft, kTextPoints);
     // The document type is kept for the pilot sites and never shown.
-    m_PopupTypage = new QComboBox;
-    m_PopupTypage->setToolTip("Type du document");
+    m_PopupTypage = make.popup({}, "Type du document");
     layout.place(m_PopupTypage, "PopupTypage", {422, 270, 220, 22}, Edge::kTopLeft);
     m_PopupTypage->hide();
-    m_Statictype = label("Type :");
+    m_Statictype = make.label("Type :", kBesideField);
     layout.place(m_Statictype, "Statictype", {330, 271, 88, 20}, Edge::kTopLeft, kTextPoints);
     m_Statictype->hide();
     m_Separator1 = new QFrame;

@@ -1,6 +1,7 @@
 // The dialog's controls: places, texts and help tags, in the order they are created.
 #include "prefs/preferences.h"
 
+#include "shell/controls.h"
 #include "shell/edit_field_select_all.h"
 
 #include <QCheckBox>
@@ -72,57 +73,6 @@ const QString kHelpPreconfigure = QStringLiteral(
     "Le nom de la clef zelvaron installée et la version d'Zelmora sont transmises au journal du service technique "
     "pour aider le support le cas échéant.");
 
-QLabel *label(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-// Several lines, from the top left corner.
-QLabel *textBlock(const QString &text, QWidget *parent)
-{
-    QLabel *block = label(text, parent);
-    block->setWordWrap(true);
-    block->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return block;
-}
-
-QCheckBox *checkBox(const QString &caption, QWidget *parent, const QString &help = {})
-{
-    auto *box = new QCheckBox(caption, parent);
-    box->setToolTip(help);
-    return box;
-}
-
-QPushButton *button(const QString &caption, QWidget *parent, const QString &help = {})
-{
-    auto *button = new QPushButton(caption, parent);
-    // Return and Enter belong to "OK", whatever button has the focus.
-    button->setAutoDefault(false);
-    button->setToolTip(help);
-    return button;
-}
-
-QRadioButton *radio(const QString &caption, QWidget *parent, const QString &help)
-{
-    auto *radio = new QRadioButton(caption, parent);
-    radio->setToolTip(help);
-    return radio;
-}
-
-QComboBox *popup(const QStringList &items, QWidget *parent)
-{
-    auto *popup = new QComboBox(parent);
-    popup->addItems(items);
-    return popup;
-}
-
-EditFieldSelectAll *field(QWidget *parent)
-{
-    return new EditFieldSelectAll(parent);
-}
-
 } // namespace
 
 template <class Control>
@@ -131,11 +81,7 @@ Control *Preferences::place(Control *control, const char *name, int page, int le
 {
     control->setObjectName(QLatin1String(name));
     control->setGeometry(left, top, width, height);
-    if (textPixels > 0) {
-        QFont font = control->font();
-        font.setPixelSize(textPixels);
-        control->setFont(font);
-    }
+    setTextPixels(control, textPixels);
     if (page != kOutside)
         m_pageControls[page].append(control);
     return control;
@@ -143,6 +89,8 @@ Control *Preferences::place(Control *control, const char *name, int page, int le
 
 void Preferences::CreateControls()
 {
+    const Controls make(this);
+
     m_OKButton1 = place(new QPushButton(QStringLiteral("OK"), this), "OKButton1", kOutside, 483, 406, 81, 20, kNormal);
     m_OKButton1->setDefault(true);
 
@@ -151,89 +99,88 @@ void Preferences::CreateControls()
                                 QStringLiteral("Zelvaron"), QStringLiteral("Divers")})
         m_TabPanel1->addTab(new QWidget, page);
 
-    m_EditFieldsmtp = place(field(this), "EditFieldsmtp", kMessagerie, 152, 62, 283, 22, kNormal);
-    m_StaticText1 = place(label(QStringLiteral("Serveur SMTP :"), this), "StaticText1", kMessagerie, 48, 62, 100, 20,
+    m_EditFieldsmtp = place(make.field(), "EditFieldsmtp", kMessagerie, 152, 62, 283, 22, kNormal);
+    m_StaticText1 = place(make.label(QStringLiteral("Serveur SMTP :")), "StaticText1", kMessagerie, 48, 62, 100, 20,
                           kNormal);
-    m_EditFieldpop3 = place(field(this), "EditFieldpop3", kMessagerie, 152, 139, 283, 22, kNormal);
-    m_StaticText2 = place(label(QStringLiteral("Serveur POP3 :"), this), "StaticText2", kMessagerie, 48, 141, 100, 20,
+    m_EditFieldpop3 = place(make.field(), "EditFieldpop3", kMessagerie, 152, 139, 283, 22, kNormal);
+    m_StaticText2 = place(make.label(QStringLiteral("Serveur POP3 :")), "StaticText2", kMessagerie, 48, 141, 100, 20,
                           kNormal);
-    m_EditFieldcomptepop = place(field(this), "EditFieldcomptepop", kMessagerie, 152, 192, 154, 25, kNormal);
-    m_EditFieldpassword = place(field(this), "EditFieldpassword", kMessagerie, 152, 241, 154, 25, kNormal);
+    m_EditFieldcomptepop = place(make.field(), "EditFieldcomptepop", kMessagerie, 152, 192, 154, 25, kNormal);
+    m_EditFieldpassword = place(make.field(), "EditFieldpassword", kMessagerie, 152, 241, 154, 25, kNormal);
     m_EditFieldpassword->setEchoMode(QLineEdit::Password);
-    m_EditFieldemail = place(field(this), "EditFieldemail", kMessagerie, 152, 309, 283, 22, kNormal);
-    m_StaticText3 = place(label(QStringLiteral("Adresse email :"), this), "StaticText3", kMessagerie, 48, 311, 100, 20,
+    m_EditFieldemail = place(make.field(), "EditFieldemail", kMessagerie, 152, 309, 283, 22, kNormal);
+    m_StaticText3 = place(make.label(QStringLiteral("Adresse email :")), "StaticText3", kMessagerie, 48, 311, 100, 20,
                           kNormal);
-    m_StaticText4 = place(label(QStringLiteral("Compte POP :"), this), "StaticText4", kMessagerie, 48, 192, 86, 20,
+    m_StaticText4 = place(make.label(QStringLiteral("Compte POP :")), "StaticText4", kMessagerie, 48, 192, 86, 20,
                           kNormal);
     m_StaticText4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_StaticText5 = place(label(QStringLiteral("Mot de passe : "), this), "StaticText5", kMessagerie, 48, 242, 100, 20,
+    m_StaticText5 = place(make.label(QStringLiteral("Mot de passe : ")), "StaticText5", kMessagerie, 48, 242, 100, 20,
                           kNormal);
-    m_StaticText6 = place(label(QStringLiteral("(ex : smtp.messagerie-exemple.fr)"), this), "StaticText6", kMessagerie,
+    m_StaticText6 = place(make.label(QStringLiteral("(ex : smtp.messagerie-exemple.fr)")), "StaticText6", kMessagerie,
                           152, 81, 283, 16, kHint);
-    m_StaticText7 = place(label(QStringLiteral("(ex : pop.messagerie-exemple.fr)"), this), "StaticText7", kMessagerie,
+    m_StaticText7 = place(make.label(QStringLiteral("(ex : pop.messagerie-exemple.fr)")), "StaticText7", kMessagerie,
                           151, 164, 283, 16, kHint);
-    m_StaticText8 = place(label(QStringLiteral("(ex : jdupont)"), this), "StaticText8", kMessagerie, 152, 218, 283, 16,
+    m_StaticText8 = place(make.label(QStringLiteral("(ex : jdupont)")), "StaticText8", kMessagerie, 152, 218, 283, 16,
                           kHint);
-    m_StaticText9 = place(label(QStringLiteral("(ex : jdupont@messagerie-exemple.fr)"), this), "StaticText9",
+    m_StaticText9 = place(make.label(QStringLiteral("(ex : jdupont@messagerie-exemple.fr)")), "StaticText9",
                           kMessagerie, 152, 331, 283, 16, kHint);
-    m_CheckBoxCrypted = place(checkBox(QStringLiteral("Crypté"), this), "CheckBoxCrypted", kMessagerie, 152, 272, 80,
+    m_CheckBoxCrypted = place(make.checkBox(QStringLiteral("Crypté")), "CheckBoxCrypted", kMessagerie, 152, 272, 80,
                               20, kNormal);
-    m_CheckBoxAuth = place(checkBox(QStringLiteral("Authentification"), this), "CheckBoxAuth", kMessagerie, 151, 109,
+    m_CheckBoxAuth = place(make.checkBox(QStringLiteral("Authentification")), "CheckBoxAuth", kMessagerie, 151, 109,
                            121, 20, kNormal);
-    m_StaticText10 = place(textBlock(kExportExplanation, this), "StaticText10", kLiaison, 48, 57, 503, 93, kNormal);
-    m_StaticText11exportpath = place(textBlock(QString(), this), "StaticText11exportpath", kLiaison, 48, 155, 398, 52,
+    m_StaticText10 = place(make.textBlock(kExportExplanation), "StaticText10", kLiaison, 48, 57, 503, 93, kNormal);
+    m_StaticText11exportpath = place(make.textBlock(QString()), "StaticText11exportpath", kLiaison, 48, 155, 398, 52,
                                      kNormal);
-    m_PushButton1choisir = place(button(QStringLiteral("Choisir..."), this), "PushButton1choisir", kLiaison, 467, 155,
+    m_PushButton1choisir = place(make.button(QStringLiteral("Choisir...")), "PushButton1choisir", kLiaison, 467, 155,
                                  84, 20, kNormal);
-    m_CheckBoxcrhprim = place(checkBox(QStringLiteral("Forcer des retours chariots norme HPRIM (CR uniquement)"), this,
-                                       kHelpCrHprim),
+    m_CheckBoxcrhprim = place(make.checkBox(QStringLiteral("Forcer des retours chariots norme HPRIM (CR uniquement)"),
+                                            kHelpCrHprim),
                               "CheckBoxcrhprim", kLiaison, 48, 356, 386, 20, kNormal);
-    m_CheckBox1expeimmediate = place(checkBox(QStringLiteral("Expédition immédiate"), this, kHelpSendAtOnce),
+    m_CheckBox1expeimmediate = place(make.checkBox(QStringLiteral("Expédition immédiate"), kHelpSendAtOnce),
                                      "CheckBox1expeimmediate", kMessagerie, 48, 356, 250, 20, kNormal);
-    m_StaticText12 = place(textBlock(kKeyFolderExplanation, this), "StaticText12", kZelvaron, 53, 62, 503, 43, kNormal);
-    m_StaticText13cheminclefs = place(textBlock(QString(), this), "StaticText13cheminclefs", kZelvaron, 53, 111, 398,
+    m_StaticText12 = place(make.textBlock(kKeyFolderExplanation), "StaticText12", kZelvaron, 53, 62, 503, 43, kNormal);
+    m_StaticText13cheminclefs = place(make.textBlock(QString()), "StaticText13cheminclefs", kZelvaron, 53, 111, 398,
                                       52, kNormal);
-    m_PushButton2choisircheminclefs = place(button(QStringLiteral("Choisir..."), this),
+    m_PushButton2choisircheminclefs = place(make.button(QStringLiteral("Choisir...")),
                                             "PushButton2choisircheminclefs", kZelvaron, 472, 122, 84, 20, kNormal);
-    m_PushButton2 = place(button(QStringLiteral("Défaut"), this, kHelpDefaultKeys), "PushButton2", kZelvaron, 472, 154,
+    m_PushButton2 = place(make.button(QStringLiteral("Défaut"), kHelpDefaultKeys), "PushButton2", kZelvaron, 472, 154,
                           84, 20, kNormal);
-    m_CheckBoxLZOOK = place(checkBox(QStringLiteral("Compactage automatique des pièces jointes cryptées (LZO)"), this,
-                                     kHelpLzo),
+    m_CheckBoxLZOOK = place(make.checkBox(QStringLiteral("Compactage automatique des pièces jointes cryptées (LZO)"),
+                                          kHelpLzo),
                             "CheckBoxLZOOK", kZelvaron, 53, 206, 423, 20, kNormal);
-    m_EditFieldExtension = place(new QLineEdit(this), "EditFieldExtension", kLiaison, 374, 290, 80, 22, kDefault);
-    m_EditFieldExtension->setToolTip(kHelpExtension);
-    m_StaticText17 = place(textBlock(QStringLiteral("Extension .xxx"), this), "StaticText17", kLiaison, 374, 264, 89,
+    m_EditFieldExtension =
+        place(make.lineEdit(kHelpExtension), "EditFieldExtension", kLiaison, 374, 290, 80, 22, kDefault);
+    m_StaticText17 = place(make.textBlock(QStringLiteral("Extension .xxx")), "StaticText17", kLiaison, 374, 264, 89,
                            21, kNormal);
-    m_PopupMenu1 = place(popup({QString(), QStringLiteral("dat"), QStringLiteral("hpm"), QStringLiteral("hpr"),
-                                QStringLiteral("lab"), QStringLiteral("txt")},
-                               this),
+    m_PopupMenu1 = place(make.popup({QString(), QStringLiteral("dat"), QStringLiteral("hpm"), QStringLiteral("hpr"),
+                                     QStringLiteral("lab"), QStringLiteral("txt")}),
                          "PopupMenu1", kLiaison, 466, 290, 92, 20, kDefault);
-    m_CheckBox1exportauto = place(checkBox(QStringLiteral("Exportation automatique lors du décryptage"), this),
+    m_CheckBox1exportauto = place(make.checkBox(QStringLiteral("Exportation automatique lors du décryptage")),
                                   "CheckBox1exportauto", kLiaison, 48, 211, 386, 20, kNormal);
-    m_PopupMenu2 = place(popup({QStringLiteral("Manuellement"), QStringLiteral("toutes les 5 minutes"),
-                                QStringLiteral("toutes les 15 minutes"), QStringLiteral("toutes les 30 minutes"),
-                                QStringLiteral("toutes les heures")},
-                               this),
+    m_PopupMenu2 = place(make.popup({QStringLiteral("Manuellement"), QStringLiteral("toutes les 5 minutes"),
+                                     QStringLiteral("toutes les 15 minutes"), QStringLiteral("toutes les 30 minutes"),
+                                     QStringLiteral("toutes les heures")}),
                          "PopupMenu2", kMessagerie, 391, 197, 156, 20, kDefault);
-    m_StaticText18 = place(label(QStringLiteral("Relèver :"), this), "StaticText18", kMessagerie, 327, 197, 60, 20,
+    m_StaticText18 = place(make.label(QStringLiteral("Relèver :")), "StaticText18", kMessagerie, 327, 197, 60, 20,
                            kDefault);
-    m_EditFieldADELI = place(field(this), "EditFieldADELI", kDivers, 92, 71, 283, 22, kNormal);
-    m_StaticText19 = place(label(QStringLiteral("ADELI :"), this), "StaticText19", kDivers, 35, 73, 45, 20, kNormal);
+    m_EditFieldADELI = place(make.field(), "EditFieldADELI", kDivers, 92, 71, 283, 22, kNormal);
+    m_StaticText19 = place(make.label(QStringLiteral("ADELI :")), "StaticText19", kDivers, 35, 73, 45, 20, kNormal);
     m_GroupBox1 = place(new QGroupBox(QStringLiteral("Nom des fichiers exportés"), this), "GroupBox1", kLiaison,
                         kGroupLeft, kGroupTop, 320, 101, kDefault);
-    m_RadioButtonformat1 = place(radio(QStringLiteral("Classique zelmora-a"), m_GroupBox1, kHelpFormat1),
+    const Controls inGroup(m_GroupBox1);
+    m_RadioButtonformat1 = place(inGroup.radioButton(QStringLiteral("Classique zelmora-a"), kHelpFormat1),
                                  "RadioButtonformat1", kOutside, 57 - kGroupLeft, 268 - kGroupTop, 155, 20, kDefault);
-    m_RadioButtonformat2 = place(radio(QStringLiteral("8 caractères maxi"), m_GroupBox1, kHelpFormat2),
+    m_RadioButtonformat2 = place(inGroup.radioButton(QStringLiteral("8 caractères maxi"), kHelpFormat2),
                                  "RadioButtonformat2", kOutside, 57 - kGroupLeft, 291 - kGroupTop, 155, 20, kDefault);
-    m_RadioButtonformat3 = place(radio(QStringLiteral("Resutextxxx"), m_GroupBox1, kHelpFormat3), "RadioButtonformat3",
+    m_RadioButtonformat3 = place(inGroup.radioButton(QStringLiteral("Resutextxxx"), kHelpFormat3), "RadioButtonformat3",
                                  kOutside, 57 - kGroupLeft, 314 - kGroupTop, 155, 20, kDefault);
-    m_RadioButtonformat4 = place(radio(QStringLiteral("Resutext nominatif"), m_GroupBox1, kHelpFormat4),
+    m_RadioButtonformat4 = place(inGroup.radioButton(QStringLiteral("Resutext nominatif"), kHelpFormat4),
                                  "RadioButtonformat4", kOutside, 213 - kGroupLeft, 268 - kGroupTop, 149, 20, kDefault);
-    m_StaticText16 = place(label(QStringLiteral("(requis par certains serveurs smtp)"), this), "StaticText16",
+    m_StaticText16 = place(make.label(QStringLiteral("(requis par certains serveurs smtp)")), "StaticText16",
                            kMessagerie, 270, 111, 283, 16, kHint);
-    m_CheckBoxsubmit = place(checkBox(QStringLiteral("SMTP Submit"), this, kHelpSubmit), "CheckBoxsubmit", kMessagerie,
+    m_CheckBoxsubmit = place(make.checkBox(QStringLiteral("SMTP Submit"), kHelpSubmit), "CheckBoxsubmit", kMessagerie,
                              441, 62, 106, 20, kNormal);
-    m_PushButton1 = place(button(QStringLiteral("Préconfigurer"), this, kHelpPreconfigure), "PushButton1", kOutside, 17,
+    m_PushButton1 = place(make.button(QStringLiteral("Préconfigurer"), kHelpPreconfigure), "PushButton1", kOutside, 17,
                           409, 117, 20, kDefault);
 
     connect(m_TabPanel1, &QTabWidget::currentChanged, this, &Preferences::showPage);

@@ -1,11 +1,11 @@
 #include "windows/fixed_layout.h"
 
+#include "shell/controls.h"
 #include "shell/menu_bar.h"
 
 #include <QEvent>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QPushButton>
 #include <QWidget>
 
 namespace {
@@ -45,23 +45,11 @@ FixedLayout &FixedLayout::documentWindow(QMainWindow *window, const char *name, 
     return *layout;
 }
 
-QPushButton *FixedLayout::bevelButton(const QString &caption, const QString &help)
-{
-    auto button = new QPushButton(caption);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setToolTip(help);
-    return button;
-}
-
 void FixedLayout::place(QWidget *control, const char *name, const QRect &drawn, int edges, int textPoints)
 {
     control->setParent(m_area);
     control->setObjectName(name);
-    if (textPoints > 0) {
-        QFont font = control->font();
-        font.setPixelSize(textPoints);
-        control->setFont(font);
-    }
+    setTextPixels(control, textPoints);
     m_placed.append({control, drawn, edges});
     follow(m_area->size());
 }

@@ -4,10 +4,8 @@
 #include <QObject>
 #include <QRect>
 #include <QSize>
-#include <QString>
 
 class QMainWindow;
-class QPushButton;
 class QWidget;
 
 // Controls placed at fixed coordinates in a content area, as the windows were drawn. A control anchored to
@@ -35,8 +33,6 @@ public:
     // whose content area is laid out as drawn and shown at its drawn size; the area is never made smaller
     // than minimumArea.
     static FixedLayout &documentWindow(QMainWindow *window, const char *name, QSize drawnSize, QSize minimumArea);
-    // A button as the windows draw them: pressing it leaves the keyboard focus where it was.
-    static QPushButton *bevelButton(const QString &caption, const QString &help = {});
 
     // Places the control on the area, named as drawn, with its text size in points of a 72 dpi screen.
     void place(QWidget *control, const char *name, const QRect &drawn, int edges, int textPoints = 0);

@@ -4,6 +4,7 @@
 #include "windows/fixed_layout.h"
 #include "windows/message_view.h"
 
+#include "shell/controls.h"
 #include "shell/menu_bar.h"
 #include "engine/gestionmail.h"
 
@@ -54,6 +55,7 @@ void MessageWindow::Layout()
 void MessageWindow::CreateControls()
 {
     FixedLayout &layout = *centralWidget()->findChild<FixedLayout *>();
+    const Controls make;
 
     m_EditFieldbody = new BodyField;
     QFont monaco(QStringLiteral("monaco"));
@@ -76,9 +78,9 @@ void MessageWindow::CreateControls()
         QStringLiteral("Information sur la nature du message d'origine et son mode de cryptage éventuel."));
     layout.place(m_StaticTextType, "StaticTextType", kTypeDrawn, 0, kTextPoints);
 
-    m_BevelButton1 = FixedLayout::bevelButton(QStringLiteral("Retraiter"),
-                                 QStringLiteral("Provoque un nouveau décodage du message initialement reçu "
-                                                "(décryptage si nécessaire)"));
+    m_BevelButton1 = make.bevelButton(QStringLiteral("Retraiter"),
+                                      QStringLiteral("Provoque un nouveau décodage du message initialement reçu "
+                                                     "(décryptage si nécessaire)"));
     layout.place(m_BevelButton1, "BevelButton1", {900, 7, 79, 22}, Edge::kTopRight, kTextPoints);
 
     m_StaticTextPJ = new QPlainTextEdit;
@@ -86,24 +88,24 @@ void MessageWindow::CreateControls()
     m_StaticTextPJ->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     layout.place(m_StaticTextPJ, "StaticTextPJ", {129, 607, 838, 73}, Edge::kLeft | Edge::kRight | Edge::kBottom, 9);
 
-    m_PJButton = FixedLayout::bevelButton(QStringLiteral("PJ"));
+    m_PJButton = make.bevelButton(QStringLiteral("PJ"));
     layout.place(m_PJButton, "PJButton", {87, 607, 31, 22}, Edge::kBottomLeft, kTextPoints);
 
-    m_CheckBoxDetail = new QCheckBox(QStringLiteral("Détail"));
-    m_CheckBoxDetail->setToolTip(QStringLiteral("Affiche l'entête détaillée du message."));
+    m_CheckBoxDetail =
+        make.checkBox(QStringLiteral("Détail"), QStringLiteral("Affiche l'entête détaillée du message."));
     layout.place(m_CheckBoxDetail, "CheckBoxDetail", kDetailDrawn, 0, kTextPoints);
 
-    m_BevelButton2 = FixedLayout::bevelButton(
+    m_BevelButton2 = make.bevelButton(
         QStringLiteral("Exporter"),
         QStringLiteral("Provoque une exportation du corps du message sous la forme d'un fichier texte à destination "
                        "de votre logiciel de gestion dossier patient. Si vous avez configuré l'exportation "
                        "automatique dans les préférences, vous n'avez généralement pas à utiliser cette fonction."));
     layout.place(m_BevelButton2, "BevelButton2", {803, 7, 85, 22}, Edge::kTopRight, kTextPoints);
 
-    m_BevelButton3html = FixedLayout::bevelButton(QStringLiteral("html !"),
-                                     QStringLiteral("un document au format html était joint au courrier, cliquez "
-                                                    "sur ce bouton pour le visualiser dans le navigateur web de "
-                                                    "votre machine."));
+    m_BevelButton3html = make.bevelButton(QStringLiteral("html !"),
+                                          QStringLiteral("un document au format html était joint au courrier, "
+                                                         "cliquez sur ce bouton pour le visualiser dans le "
+                                                         "navigateur web de votre machine."));
     layout.place(m_BevelButton3html, "BevelButton3html", {15, 607, 60, 22}, Edge::kBottomLeft, kTextPoints);
     m_BevelButton3html->hide();
 
