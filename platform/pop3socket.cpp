@@ -21,6 +21,27 @@ bool fitsOnALine(const QString &text)
     return !text.contains(u'\r') && !text.contains(u'\n') && !text.contains(QChar(0));
 }
 
+// A failure of the connection, as the user is told of it.
+mailsession::Failure failureOf(QAbstractSocket::SocketError error)
+{
+    using Failure = mailsession::Failure;
+    switch (error) {
+    case QAbstractSocket::HostNotFoundError:
+        return Failure::HostNotFound;
+    case QAbstractSocket::ConnectionRefusedError:
+    case QAbstractSocket::NetworkError:
+        return Failure::NoConnection;
+    case QAbstractSocket::RemoteHostClosedError:
+        return Failure::ConnectionLost;
+    case QAbstractSocket::SocketTimeoutError:
+        return Failure::TimedOut;
+    case QAbstractSocket::SslHandshakeFailedError:
+        return Failure::Tls;
+    default:
+        return Failure::ConnectionFailed;
+    }
+}
+
 // A capability list holds a few short lines.
 constexpr qsizetype kMaxCapabilityBytes = 64 << 10;
 // A line "number unique-id": the id has at most 70 characters (RFC 1939, 7).
@@ -31,7 +52,7 @@ constexpr qsizetype kMaxUniqueIdLineBytes = 128;
 POP3Socket::POP3Socket(QObject *parent) : QObject(parent), m_socket(new QSslSocket(this)), m_idleTimer(new QTimer(this))
 {
     m_idleTimer->setSingleShot(true);
-    connect(m_idleTimer, &QTimer::timeout, this, [this] { fail(QAbstractSocket::SocketTimeoutError, {}); });
+    connect(m_idleTimer, &QTimer::timeout, this, [this] { fail(Failure::TimedOut, {}); });
     // Whatever the caller is busy with, the server waits once this much is in: the socket takes no more.
     m_socket->setReadBufferSize(kReadBufferBytes);
     connect(m_socket, &QSslSocket::connected, this, [this] {
@@ -217,7 +238,7 @@ bool POP3Socket::withinBounds()
     const qsizetype held = m_session.buffer.size();
     if (m_session.replyStarted ? m_session.replyBytes + held <= m_session.replyLimit : held <= kMaxLineBytes)
         return true;
-    fail(m_session.replyStarted ? kReplyTooLong : kLineTooLong, {});
+    fail(m_session.replyStarted ? Failure::ReplyTooLong : Failure::LineTooLong, {});
     return false;
 }
 
@@ -255,7 +276,7 @@ void POP3Socket::handleLine(const QByteArray &line)
     }
     if (m_session.step == Step::Greeting && !isPositive(line) && !line.startsWith("-ERR")) {
         // Another service, or no server at all: nothing more is said to it.
-        fail(kNotPop3, QString::fromUtf8(line));
+        fail(Failure::NotAMailServer, QString::fromUtf8(line));
         return;
     }
     if (!isPositive(line)) {
@@ -263,9 +284,9 @@ void POP3Socket::handleLine(const QByteArray &line)
         if (m_session.step == Step::Capabilities)
             afterCapabilities();
         else if (m_session.step == Step::User || m_session.step == Step::Pass || m_session.step == Step::Apop)
-            negativeReply(kLoginRefused, line);
+            negativeReply(Failure::Authentication, line);
         else
-            negativeReply(kNegativeReply, line);
+            negativeReply(Failure::NegativeReply, line);
         return;
     }
     switch (m_session.step) {
@@ -307,7 +328,7 @@ void POP3Socket::handleLine(const QByteArray &line)
             m_session.messageCount = count;
             emit messageCount(count);
         } else {
-            emit serverError(kProtocolError, QString::fromUtf8(line), 0);
+            emit serverError(Failure::ProtocolError, QString::fromUtf8(line), 0);
         }
         break;
     }
@@ -374,7 +395,7 @@ void POP3Socket::logIn()
 {
     if (!fitsOnALine(username) || !fitsOnALine(password)) {
         ready();
-        emit serverError(kProtocolError, QString::fromUtf8("Identifiant ou mot de passe POP invalide"), 0);
+        emit serverError(Failure::ProtocolError, QString::fromUtf8("Identifiant ou mot de passe POP invalide"), 0);
         return;
     }
     if (!encryptPassword) {
@@ -383,7 +404,7 @@ void POP3Socket::logIn()
     }
     if (m_session.timestamp.isEmpty()) {
         ready();
-        emit serverError(kProtocolError, QString::fromUtf8("Le serveur POP n'accepte pas APOP"), 0);
+        emit serverError(Failure::ProtocolError, QString::fromUtf8("Le serveur POP n'accepte pas APOP"), 0);
         return;
     }
     const QByteArray digest =
@@ -406,14 +427,14 @@ void POP3Socket::ready()
     m_idleTimer->start(idleTimeoutMs);
 }
 
-void POP3Socket::negativeReply(int code, const QByteArray &line)
+void POP3Socket::negativeReply(Failure failure, const QByteArray &line)
 {
     const int number = m_session.number;
     ready();
-    emit serverError(code, QString::fromUtf8(line), number);
+    emit serverError(failure, QString::fromUtf8(line), number);
 }
 
-void POP3Socket::fail(int code, const QString &text)
+void POP3Socket::fail(Failure failure, const QString &text)
 {
     if (!m_session.open || m_session.step == Step::Failed)
         return;
@@ -421,7 +442,7 @@ void POP3Socket::fail(int code, const QString &text)
     m_session.step = Step::Failed;
     m_session.queued.clear();
     m_idleTimer->stop();
-    emit serverError(code, text, number);
+    emit serverError(failure, text, number);
     // The connection is of no more use, whatever the handler did: it is dropped without QUIT, so the server
     // carries out none of the deletions of this session, and the session ends.
     AbandonSession();
@@ -435,11 +456,10 @@ void POP3Socket::onSocketError()
     const Step step = m_session.step;
     if (error == QAbstractSocket::RemoteHostClosedError && (step == Step::Quit || step == Step::Closed))
         return;
-    const mailtls::CertificateCheck &certificate = m_session.certificate;
     if (step == Step::Handshake)
-        fail(certificate.refused() ? kCertificateRefused : kTlsFailed, certificate.failureText(*m_socket));
+        fail(Failure::Tls, m_session.certificate.failureText(*m_socket));
     else
-        fail(error, {});
+        fail(failureOf(error), {});
 }
 
 void POP3Socket::onEncrypted()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/emailmessage.h"
+#include "platform/mail_session.h"
 #include "platform/mail_tls.h"
 
 #include <QByteArray>
@@ -29,22 +30,11 @@ class POP3Socket : public QObject
     Q_OBJECT
 
 public:
-    // The code of serverError for a negative reply ("-ERR..."); connection failures give their
-    // QAbstractSocket::SocketError value.
-    static constexpr int kNegativeReply = -1;
-    // A reply that does not follow the protocol, or an account that cannot be sent as asked.
-    static constexpr int kProtocolError = -2;
-    // A negative reply to the account name, the password or APOP.
-    static constexpr int kLoginRefused = -3;
-    // The server's certificate did not verify (text: why); the TLS handshake failed otherwise (text: the error).
-    static constexpr int kCertificateRefused = -4;
-    static constexpr int kTlsFailed = -5;
-    // A line that never ends (beyond kMaxLineBytes), or a multi-line reply far beyond any real one (number: the
-    // message, for a retrieval).
-    static constexpr int kLineTooLong = -6;
-    static constexpr int kReplyTooLong = -7;
-    // The peer's greeting is not a POP3 one (text: what it sent).
-    static constexpr int kNotPop3 = -8;
+    // What serverError reports. NegativeReply: a "-ERR" reply (Authentication for the account name, the password
+    // or APOP); NotAMailServer: a greeting that is not a POP3 one; LineTooLong, ReplyTooLong: a line beyond
+    // kMaxLineBytes, a multi-line reply far beyond any real one; Tls: the handshake failed, certificateRefused()
+    // tells whether on the server's certificate; connection failures as the socket tells them apart.
+    using Failure = mailsession::Failure;
 
     explicit POP3Socket(QObject *parent = nullptr);
     ~POP3Socket() override;
@@ -89,6 +79,8 @@ public:
     // What the server announced in its capabilities.
     bool uniqueIdsOffered() const { return m_session.offered.uidl; }
     bool pipeliningOffered() const { return m_session.offered.pipelining; }
+    // After a Tls failure: the server's certificate did not verify (the handshake did not fail otherwise).
+    bool certificateRefused() const { return m_session.certificate.refused(); }
     // Commands sent whose replies have not been handled yet.
     int pendingReplies() const;
 
@@ -101,11 +93,12 @@ signals:
     void messageDeleted(int number);
     // By message number; a line that is not "number id" is left out.
     void uniqueIds(const QHash<int, QByteArray> &ids);
-    // text: the server's reply line for a negative reply; empty for a connection failure, except for a TLS
-    // failure. number: the message the failed command was about, else 0. A failure of the connection
-    // (a socket error, a TLS failure, a time-out at any step, QUIT's included) drops it once the handler returns,
-    // and disconnected() follows; after any other error the session waits for the next command.
-    void serverError(int code, const QString &text, int number);
+    // text: the server's reply line for a negative reply or a greeting that is not POP3's; why, for a TLS failure
+    // or an account that cannot be sent; empty for a connection failure. number: the message the failed command
+    // was about, else 0. A failure of the connection (a socket error, a TLS failure, a time-out at any step,
+    // QUIT's included) drops it once the handler returns, and disconnected() follows; after any other error the
+    // session waits for the next command.
+    void serverError(mailsession::Failure failure, const QString &text, int number);
     // Once per Connect(), when the session is over.
     void disconnected();
 
@@ -135,8 +128,8 @@ private:
     void afterCapabilities();
     void logIn();
     void ready();
-    void negativeReply(int code, const QByteArray &line);
-    void fail(int code, const QString &text);
+    void negativeReply(Failure failure, const QByteArray &line);
+    void fail(Failure failure, const QString &text);
     void onSocketError();
     void onEncrypted();
     void finishSession();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/mail_session.h"
 #include "platform/mail_tls.h"
 #include "platform/outgoingmail.h"
 
@@ -28,16 +29,10 @@ class SMTPSocket : public QObject
     Q_OBJECT
 
 public:
-    // Why a session ended before its queue was worked through.
-    enum class Failure {
-        NoConnection,   // the server could not be reached
-        ConnectionLost, // the connection broke off
-        TimedOut,       // the server stopped answering
-        Refused,        // the server refused the session (greeting, HELO)
-        Tls,            // STARTTLS was refused, or the server's certificate did not verify
-        Authentication, // the server refused the account
-    };
-    Q_ENUM(Failure)
+    // Why a session ended before its queue was worked through: NoConnection (while connecting), ConnectionLost
+    // (after), TimedOut, Refused (the greeting, HELO or RSET), Tls (STARTTLS refused, or the handshake failed,
+    // on the certificate or otherwise), Authentication.
+    using Failure = mailsession::Failure;
 
     // `clock` dates the messages as they are sent.
     explicit SMTPSocket(const Clock &clock, QObject *parent = nullptr);
@@ -71,7 +66,7 @@ signals:
     void mailSent();
     // The session ended before the queue was worked through; detail: the server's reply or the socket's
     // explanation (never a credential). The messages not yet sent stay in the queue.
-    void sessionFailed(SMTPSocket::Failure failure, const QString &detail);
+    void sessionFailed(mailsession::Failure failure, const QString &detail);
 
 private:
     enum class Step {

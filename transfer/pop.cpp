@@ -4,7 +4,6 @@
 #include "platform/new_files.h"
 #include "transfer/receive_host.h"
 
-#include <QAbstractSocket>
 #include <QDir>
 #include <QFile>
 
@@ -191,11 +190,11 @@ void pop::MessageReceived(int number, const EmailMessage &message)
         nextMessages();
         return;
     }
-    const Failure failed = store(message, m_session.ids.value(number));
-    if (failed != Failure::None) {
+    const StoreFailure failed = store(message, m_session.ids.value(number));
+    if (failed != StoreFailure::None) {
         // The message stays on the server, untouched; the others still come, unless the disk is full.
         m_session.failures.append({number, failed});
-        if (failed == Failure::DiskFull)
+        if (failed == StoreFailure::DiskFull)
             stopAsking();
         nextMessages();
         return;
@@ -215,16 +214,16 @@ void pop::MessageDeleted(int)
         if (m_host.syncInBackground()) {
             m_session.sinceBatch = 0;
         } else {
-            m_session.failures.append({0, Failure::DiskFull});
+            m_session.failures.append({0, StoreFailure::DiskFull});
             stopAsking();
         }
     }
     nextMessages();
 }
 
-void pop::ServerError(int code, const QString &text, int number)
+void pop::ServerError(Failure failure, const QString &text, int number)
 {
-    if (code == kNegativeReply && m_session.retrieving.remove(number)) {
+    if (failure == Failure::NegativeReply && m_session.retrieving.remove(number)) {
         // One message the server will not give (another program collecting the same mailbox took it meanwhile)
         // stops nothing: the others still come.
         showError(QString::fromUtf8("Erreur POP : le serveur %1 n'a pas donné le message %2 (%3)")
@@ -234,7 +233,7 @@ void pop::ServerError(int code, const QString &text, int number)
         nextMessages();
         return;
     }
-    showError(errorText(code, text, number));
+    showError(errorText(failure, text, number));
     // What was stored is kept: its deletion is carried out only if it is durable.
     if (m_session.messagesStarted) {
         stopAsking();
@@ -310,38 +309,38 @@ void pop::finishSession()
     AbandonSession();
 }
 
-pop::Failure pop::store(const EmailMessage &message, const QByteArray &uniqueId)
+pop::StoreFailure pop::store(const EmailMessage &message, const QByteArray &uniqueId)
 {
     const NewMessage stored = m_host.createMessageDirectory(frxfolder, fserialpop);
     if (stored.id.isEmpty())
-        return failure(Failure::Files);
-    Failure failed = writeFiles(stored, message);
-    if (failed == Failure::None && !m_host.processMessage(stored, message.Source(), message.BodyPlainText().isEmpty()
+        return orDiskFull(StoreFailure::Files);
+    StoreFailure failed = writeFiles(stored, message);
+    if (failed == StoreFailure::None && !m_host.processMessage(stored, message.Source(), message.BodyPlainText().isEmpty()
                                                                                     ? message.BodyHTML()
                                                                                     : message.BodyPlainText()))
-        failed = failure(Failure::Processing);
-    if (failed == Failure::None && !m_host.fileMessage(stored, account(), uniqueId))
-        failed = failure(Failure::Index);
+        failed = orDiskFull(StoreFailure::Processing);
+    if (failed == StoreFailure::None && !m_host.fileMessage(stored, account(), uniqueId))
+        failed = orDiskFull(StoreFailure::Index);
     // Half a message would be indexed by a later rebuild and then fetched again: nothing of it stays.
-    if (failed != Failure::None)
+    if (failed != StoreFailure::None)
         QDir(stored.dir).removeRecursively();
     return failed;
 }
 
-pop::Failure pop::writeFiles(const NewMessage &stored, const EmailMessage &message)
+pop::StoreFailure pop::writeFiles(const NewMessage &stored, const EmailMessage &message)
 {
     const QDir folder(stored.dir);
     const QByteArray &body = message.BodyPlainText().isEmpty() ? message.BodyHTML() : message.BodyPlainText();
     for (const auto &[name, bytes] : {std::pair{messagefiles::kSource, &message.Source()},
                                       std::pair{messagefiles::kRawBody, &body}}) {
         if (const int error = writeFile(folder.filePath(QString::fromLatin1(name)), *bytes); error != 0)
-            return isStorageError(error) ? Failure::DiskFull : failure(Failure::Files);
+            return isStorageError(error) ? StoreFailure::DiskFull : orDiskFull(StoreFailure::Files);
     }
     if (!folder.mkdir(messagefiles::kRawAttachments))
-        return failure(Failure::Files);
+        return orDiskFull(StoreFailure::Files);
     // Other mail gets its attachments from processing.
     if (!isNetworkMessage(message.Source(), body))
-        return Failure::None;
+        return StoreFailure::None;
     const QString attachments = folder.filePath(messagefiles::kRawAttachments);
     for (const EmailAttachment &attachment : message.Attachments()) {
         const QString name = files::safeLeafName(attachment.Name());
@@ -350,15 +349,15 @@ pop::Failure pop::writeFiles(const NewMessage &stored, const EmailMessage &messa
         if (name.isEmpty() || !content)
             continue;
         if (files::writeNewFile(attachments, name, *content, files::Durability::Later).isEmpty())
-            return failure(Failure::Files);
+            return orDiskFull(StoreFailure::Files);
     }
-    return Failure::None;
+    return StoreFailure::None;
 }
 
 // A failure of the store, or the full disk behind it.
-pop::Failure pop::failure(Failure kind) const
+pop::StoreFailure pop::orDiskFull(StoreFailure kind) const
 {
-    return storageExhausted(frxfolder) ? Failure::DiskFull : kind;
+    return storageExhausted(frxfolder) ? StoreFailure::DiskFull : kind;
 }
 
 QString pop::account() const
@@ -366,54 +365,54 @@ QString pop::account() const
     return username + u'@' + Address.toLower();
 }
 
-QString pop::errorText(int code, const QString &serverText, int number) const
+QString pop::errorText(Failure failure, const QString &serverText, int number) const
 {
     const QString nothingDeleted =
         QString::fromUtf8(" ; la relève est arrêtée et aucun message n'a été effacé du serveur");
     QString ours;
     if (Address.trimmed().isEmpty())
         return QString::fromUtf8("Erreur POP : aucun serveur POP n'est indiqué ; indiquez-le dans les Préférences");
-    switch (code) {
-    case kLoginRefused:
+    switch (failure) {
+    case Failure::Authentication:
         ours = QString::fromUtf8("le serveur %1 refuse l'identifiant ou le mot de passe").arg(Address);
         break;
-    case QAbstractSocket::HostNotFoundError:
+    case Failure::HostNotFound:
         ours = QString::fromUtf8("le serveur %1 est introuvable").arg(Address);
         break;
-    case QAbstractSocket::ConnectionRefusedError:
-    case QAbstractSocket::NetworkError:
+    case Failure::NoConnection:
         ours = QString::fromUtf8("le serveur %1 est injoignable").arg(Address);
         break;
-    case QAbstractSocket::RemoteHostClosedError:
+    case Failure::ConnectionLost:
         ours = QString::fromUtf8("le serveur %1 a coupé la connexion, les messages non relevés restent sur le serveur")
                    .arg(Address);
         break;
-    case QAbstractSocket::SocketTimeoutError:
+    case Failure::TimedOut:
         ours = QString::fromUtf8("le serveur %1 ne répond pas (délai dépassé)").arg(Address);
         break;
-    case kLineTooLong:
+    case Failure::LineTooLong:
         ours = QString::fromUtf8("le serveur %1 envoie une ligne sans fin").arg(Address) + nothingDeleted;
         break;
-    case kReplyTooLong:
+    case Failure::ReplyTooLong:
         ours = (number > 0 ? QString::fromUtf8("le message %2 envoyé par le serveur %1 est bien plus long que prévu")
                                  .arg(Address)
                                  .arg(number)
                            : QString::fromUtf8("le serveur %1 envoie une réponse sans fin").arg(Address))
                + nothingDeleted;
         break;
-    case kNotPop3:
+    case Failure::NotAMailServer:
         return QString::fromUtf8("Erreur POP : le serveur %1 ne répond pas comme un serveur POP3 (vérifiez le nom du "
                                  "serveur dans les Préférences) ; réponse du serveur : ")
                    .arg(Address)
                + readable(serverText);
-    case kCertificateRefused:
-        ours = QString::fromUtf8("le certificat du serveur %1 est refusé").arg(Address);
+    case Failure::Tls:
+        ours = certificateRefused()
+                   ? QString::fromUtf8("le certificat du serveur %1 est refusé").arg(Address)
+                   : QString::fromUtf8("la connexion chiffrée avec le serveur %1 a échoué").arg(Address);
         break;
-    case kTlsFailed:
-    case QAbstractSocket::SslHandshakeFailedError:
-        ours = QString::fromUtf8("la connexion chiffrée avec le serveur %1 a échoué").arg(Address);
-        break;
-    default:
+    case Failure::NegativeReply:
+    case Failure::ProtocolError:
+    case Failure::ConnectionFailed:
+    case Failure::Refused:
         if (serverText.isEmpty())
             ours = QString::fromUtf8("la connexion avec le serveur %1 a échoué").arg(Address);
         break;
@@ -437,20 +436,20 @@ QString pop::summary() const
         ++count;
         QString why;
         switch (kind) {
-        case Failure::Files:
+        case StoreFailure::Files:
             why = QString::fromUtf8("ses fichiers n'ont pas pu être écrits");
             break;
-        case Failure::Processing:
+        case StoreFailure::Processing:
             why = QString::fromUtf8("il n'a pas pu être traité");
             break;
-        case Failure::Index:
+        case StoreFailure::Index:
             why = QString::fromUtf8("il n'a pas pu être ajouté à la liste des messages");
             break;
-        case Failure::DiskFull:
+        case StoreFailure::DiskFull:
             why = QString::fromUtf8("le disque est plein");
             diskFull = true;
             break;
-        case Failure::None:
+        case StoreFailure::None:
             break;
         }
         if (reasons.size() < kListedFailures)

@@ -49,7 +49,7 @@ public:
 
 private:
     // Why a message stayed on the server.
-    enum class Failure { None, Files, Processing, Index, DiskFull };
+    enum class StoreFailure { None, Files, Processing, Index, DiskFull };
 
     void ConnectionEstablished();
     void LoginSuccessful();
@@ -57,7 +57,7 @@ private:
     void UniqueIds(const QHash<int, QByteArray> &ids);
     void MessageReceived(int number, const EmailMessage &message);
     void MessageDeleted(int number);
-    void ServerError(int code, const QString &text, int number);
+    void ServerError(Failure failure, const QString &text, int number);
     void Disconnected();
 
     // Asks for the next messages, as many as the server takes at once; once every message has been asked for
@@ -67,11 +67,11 @@ private:
     void stopAsking() { m_session.stopped = true; }
     // The end of the messages: every stored one on the disk, then QUIT; without that, no deletion is carried out.
     void finishSession();
-    Failure store(const EmailMessage &message, const QByteArray &uniqueId);
-    Failure writeFiles(const NewMessage &stored, const EmailMessage &message);
-    Failure failure(Failure kind) const;
+    StoreFailure store(const EmailMessage &message, const QByteArray &uniqueId);
+    StoreFailure writeFiles(const NewMessage &stored, const EmailMessage &message);
+    StoreFailure orDiskFull(StoreFailure kind) const;
     QString account() const;
-    QString errorText(int code, const QString &serverText, int number) const;
+    QString errorText(Failure failure, const QString &serverText, int number) const;
     QString summary() const;
     void showError(const QString &text);
 
@@ -83,7 +83,7 @@ private:
         QString error;
         QHash<int, QByteArray> ids; // unique ids by message number, when the server gives them
         QSet<QByteArray> stored;    // ids of messages stored by an earlier session
-        QList<QPair<int, Failure>> failures;
+        QList<QPair<int, StoreFailure>> failures;
         int sinceBatch = 0;    // deletions asked since the last batch went to the disk
         bool deleting = false; // a deletion was asked: the server may act on it only once everything is durable
         int nextNumber = 0;    // the next message to ask for; 0 when all have been

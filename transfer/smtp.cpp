@@ -20,11 +20,13 @@ QString failureText(SMTPSocket::Failure failure, const QString &server, const QS
     const QString because = detail.isEmpty() ? QString() : QStringLiteral("\n\n") + detail;
     switch (failure) {
     case SMTPSocket::Failure::NoConnection:
+    case SMTPSocket::Failure::HostNotFound:
         return QString::fromUtf8("Le serveur d'envoi %1 n'a pas pu être joint. Vérifiez votre connexion à "
                                  "Internet et le nom du serveur d'envoi dans les Préférences.")
                    .arg(quotedServer)
                + because;
     case SMTPSocket::Failure::ConnectionLost:
+    default: // the socket reports no other failure
         return QString::fromUtf8("La connexion au serveur d'envoi %1 a été interrompue.").arg(quotedServer) + because;
     case SMTPSocket::Failure::TimedOut:
         return QString::fromUtf8("Le serveur d'envoi %1 ne répond plus.").arg(quotedServer);
@@ -42,7 +44,6 @@ QString failureText(SMTPSocket::Failure failure, const QString &server, const QS
                    .arg(quotedServer)
                + because;
     }
-    return {};
 }
 
 // A server that wants the account before any mail (RFC 4954, 6): no message of the run can go without it.

@@ -3,6 +3,7 @@
 
 #include "recording_receive_host.h"
 
+#include "platform/testing/answeringpeer.h"
 #include "platform/testing/qtprinters.h"
 
 #include <gtest/gtest.h>
@@ -135,6 +136,21 @@ TEST(PopConnection, AGreetingThatIsNotPop3IsSaidWithTheRawReplyAsDetail)
 
         EXPECT_EQ(host.statusTexts.last(), said + detail);
     }
+}
+
+// A TLS handshake that fails for another reason than the server's certificate is said as such, with the reason.
+TEST(PopConnection, AFailedHandshakeIsNotTakenForARefusedCertificate)
+{
+    AnsweringPeer peer("+OK POP3 ready\r\n", {"+OK\r\nSTLS\r\n.\r\n", "+OK Begin TLS\r\n"}, true);
+    ASSERT_TRUE(peer.isListening());
+    RecordingReceiveHost host;
+    pop client(host);
+
+    runTo(client, peer.port());
+
+    EXPECT_TRUE(host.statusTexts.last().startsWith(
+        QString::fromUtf8("Erreur POP : la connexion chiffrée avec le serveur 127.0.0.1 a échoué (")))
+        << qPrintable(host.statusTexts.last());
 }
 
 } // namespace
