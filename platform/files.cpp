@@ -213,6 +213,26 @@ std::optional<QString> keepAside(const QString &path, const QStringList &compani
     return kept;
 }
 
+int createFile(const QString &path, const QByteArray &bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            return error;
+        }
+        written += n;
+    }
+    return ::close(fd) == 0 ? 0 : errno;
+}
+
 namespace {
 
 // A file replaced whole through a temporary file of its folder, renamed over it once complete. Now: the new

@@ -73,6 +73,11 @@ std::optional<QByteArray> readAll(const QString &path);
 // path, or nothing when a rename failed, everything then being left where it was.
 std::optional<QString> keepAside(const QString &path, const QStringList &companionSuffixes = {});
 
+// Writes bytes as a new file at path, made there and then (an entry already there is never opened), with no
+// sync: the caller makes it durable with others at once (FileSystemSync). 0, or the system's error code of the
+// failure (ENOSPC when the system took no more bytes without saying why); a failure may leave part of the file.
+int createFile(const QString &path, const QByteArray &bytes);
+
 // Replaces a file whole: the bytes go to a temporary file in the same folder that is then renamed over the
 // target, so a failure never leaves a half-written file. False when anything failed. With permissions, the
 // file has them from the moment it appears under its name (a file only its owner may read, for instance).

@@ -1,5 +1,6 @@
 #include "transfer/pop.h"
 
+#include "platform/files.h"
 #include "platform/message_files.h"
 #include "platform/new_files.h"
 #include "transfer/receive_host.h"
@@ -8,9 +9,7 @@
 #include <QFile>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
 
 namespace {
 
@@ -46,28 +45,6 @@ QString readable(const QString &reply)
         if (c.unicode() < 0x20 || c.unicode() == 0x7f)
             c = u'?';
     return reply.size() > kShown ? text + QString::fromUtf8("…") : text;
-}
-
-// A new file of the message's own directory, written whole; 0, or the system's error code. Nothing is synced here:
-// the whole message is made durable at once before the server may delete it.
-int writeFile(const QString &path, const QByteArray &bytes)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return errno;
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = n < 0 ? errno : ENOSPC;
-            ::close(fd);
-            return error;
-        }
-        written += n;
-    }
-    return ::close(fd) == 0 ? 0 : errno;
 }
 
 bool isStorageError(int error)
@@ -333,7 +310,8 @@ pop::StoreFailure pop::writeFiles(const NewMessage &stored, const EmailMessage &
     const QByteArray &body = message.BodyPlainText().isEmpty() ? message.BodyHTML() : message.BodyPlainText();
     for (const auto &[name, bytes] : {std::pair{messagefiles::kSource, &message.Source()},
                                       std::pair{messagefiles::kRawBody, &body}}) {
-        if (const int error = writeFile(folder.filePath(QString::fromLatin1(name)), *bytes); error != 0)
+        // Nothing is synced here: the whole message is made durable at once before the server may delete it.
+        if (const int error = files::createFile(folder.filePath(QString::fromLatin1(name)), *bytes); error != 0)
             return isStorageError(error) ? StoreFailure::DiskFull : orDiskFull(StoreFailure::Files);
     }
     if (!folder.mkdir(messagefiles::kRawAttachments))

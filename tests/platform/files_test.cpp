@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+
 using qtest::qpath;
 
 TEST(Files, ListingIsSortedByNameAndIncludesFoldersAndHiddenEntries)
@@ -177,6 +179,27 @@ TEST(Files, StandardFoldersAreAbsolute)
 
 // A damaged file goes aside under the first name free for it and all its companions, never over an earlier one;
 // when it cannot go, its companions stay where they were.
+// A new file is made where it is asked for and nowhere else: a file or a link already there is left as it is.
+TEST(Files, CreateFileMakesANewFileAndOpensNothingAlreadyThere)
+{
+    zeltest::TempDir dir;
+    const auto path = [&](const char *name) { return qpath(dir.path() / name); };
+    const QByteArray big(3 << 20, 'x');
+
+    EXPECT_EQ(files::createFile(path("source.txt"), big), 0);
+    EXPECT_EQ(files::readAll(path("source.txt")), big);
+    EXPECT_EQ(std::filesystem::status(dir.path() / "source.txt").permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+    zeltest::writeFile(dir.path() / "taken", "before");
+    std::filesystem::create_symlink(dir.path() / "elsewhere", dir.path() / "link");
+    EXPECT_EQ(files::createFile(path("taken"), "after"), EEXIST);
+    EXPECT_EQ(files::createFile(path("link"), "after"), EEXIST);
+    EXPECT_EQ(zeltest::readFile(dir.path() / "taken"), "before");
+    EXPECT_FALSE(QFile::exists(path("elsewhere")));
+    EXPECT_EQ(files::createFile(qpath(dir.path() / "missing" / "file"), "x"), ENOENT);
+}
+
 TEST(Files, KeepAsideTakesTheFirstFreeNameAndItsCompanionsFollow)
 {
     zeltest::TempDir dir;
