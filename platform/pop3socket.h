@@ -31,9 +31,10 @@ class POP3Socket : public QObject
 
 public:
     // What serverError reports. NegativeReply: a "-ERR" reply (Authentication for the account name, the password
-    // or APOP); NotAMailServer: a greeting that is not a POP3 one; LineTooLong, ReplyTooLong: a line beyond
-    // kMaxLineBytes, a multi-line reply far beyond any real one; Tls: the handshake failed, certificateRefused()
-    // tells whether on the server's certificate; connection failures as the socket tells them apart.
+    // or APOP); ProtocolError: a reply out of the protocol, or an account that cannot be sent as asked;
+    // NotAMailServer: a greeting that is not a POP3 one; LineTooLong, ReplyTooLong: a line beyond kMaxLineBytes,
+    // a multi-line reply far beyond any real one; Tls: the handshake failed, certificateRefused() tells whether on
+    // the server's certificate; TimedOut, and the connection's failures as the socket error tells them apart.
     using Failure = mailsession::Failure;
 
     explicit POP3Socket(QObject *parent = nullptr);
