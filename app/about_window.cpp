@@ -51,16 +51,10 @@ AboutWindow::AboutWindow(UiServices &ui)
 
 QLabel *AboutWindow::addLabel(const char *name, const QRect &geometry, int pixelSize, const QString &text)
 {
-    auto label = new QLabel(text, this);
+    QLabel *label = Controls(this).infoLabel(text, Qt::AlignHCenter | Qt::AlignTop);
     label->setObjectName(name);
     label->setGeometry(geometry);
-    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label->setTextInteractionFlags(Qt::NoTextInteraction);
-    label->setAutoFillBackground(true);
     setTextPixels(label, pixelSize);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::black);
-    label->setPalette(palette);
     return label;
 }
 

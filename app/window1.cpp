@@ -97,17 +97,10 @@ QPushButton *Window1::addBevelButton(const char *name, const QString &caption, i
 
 QLabel *Window1::addLabel(const char *name, const QRect &geometry, Qt::Alignment alignment)
 {
-    auto label = new QLabel(m_content);
+    QLabel *label = Controls(m_content).infoLabel(QString(), alignment);
     label->setObjectName(name);
     label->setGeometry(geometry);
-    label->setAlignment(alignment);
-    label->setTextInteractionFlags(Qt::NoTextInteraction);
-    label->setWordWrap(false);
-    label->setAutoFillBackground(true);
     setTextPixels(label, 10);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::black);
-    label->setPalette(palette);
     return label;
 }
 
@@ -121,7 +114,7 @@ void Window1::setStatus(const QString &text)
 {
     m_status->setText(text);
     // A word too long for the line is cut: the whole text stays under the pointer.
-    m_status->setToolTip(text);
+    m_status->setToolTip(plainToolTip(text));
     const int height = text.isEmpty() ? kStatusLineHeight
                                       : std::max(kStatusLineHeight, m_status->heightForWidth(m_status->width()));
     m_status->resize(m_status->width(), height);

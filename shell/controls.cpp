@@ -6,8 +6,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextDocument>
 
 Controls::Controls(QWidget *parent)
     : m_parent(parent)
@@ -19,6 +21,17 @@ QLabel *Controls::label(const QString &text, Qt::Alignment alignment) const
     auto control = new QLabel(text, m_parent);
     control->setTextFormat(Qt::PlainText);
     control->setAlignment(alignment);
+    return control;
+}
+
+QLabel *Controls::infoLabel(const QString &text, Qt::Alignment alignment) const
+{
+    QLabel *control = label(text, alignment);
+    control->setTextInteractionFlags(Qt::NoTextInteraction);
+    control->setAutoFillBackground(true);
+    QPalette palette = control->palette();
+    palette.setColor(QPalette::WindowText, Qt::black);
+    control->setPalette(palette);
     return control;
 }
 
@@ -88,4 +101,11 @@ void setTextPixels(QWidget *control, int pixels)
     QFont font = control->font();
     font.setPixelSize(pixels);
     control->setFont(font);
+}
+
+QString plainToolTip(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }

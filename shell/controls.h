@@ -23,6 +23,8 @@ public:
 
     // One line of text.
     QLabel *label(const QString &text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) const;
+    // A line the user reads but cannot select, drawn in black on the window's background.
+    QLabel *infoLabel(const QString &text, Qt::Alignment alignment) const;
     // Several lines, wrapped, from the top left corner.
     QLabel *textBlock(const QString &text) const;
     // Return and Enter belong to the window's default button, whatever button has the focus.
@@ -39,6 +41,10 @@ public:
 private:
     QWidget *m_parent;
 };
+
+// A tooltip shows what looks like markup as formatting; this one shows the text as it is, for texts that come from
+// outside (a server's reply, a message's subject).
+QString plainToolTip(const QString &text);
 
 // The windows give text sizes in points of a 72 dpi screen, that is in pixels; 0 keeps the control's font.
 void setTextPixels(QWidget *control, int pixels);

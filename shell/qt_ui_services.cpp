@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -38,13 +39,20 @@ void QtUiServices::beep()
 void QtUiServices::messageBox(const QString &text)
 {
     QMessageBox box(QMessageBox::NoIcon, kTitle, text, QMessageBox::Ok, frontWindow());
+    // The texts carry what came from outside (a server's reply, a subject, a file name): shown as they are, never
+    // read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 
 bool QtUiServices::question(const Question &question)
 {
     QMessageBox box(QMessageBox::Question, kTitle, question.message, QMessageBox::NoButton, frontWindow());
+    box.setTextFormat(Qt::PlainText);
     box.setInformativeText(question.explanation);
+    // The box's text format does not reach the explanation's own label.
+    if (auto explanation = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel")))
+        explanation->setTextFormat(Qt::PlainText);
     QAbstractButton *action = question.actionButton.isEmpty()
                                   ? box.addButton(QMessageBox::Yes)
                                   : box.addButton(question.actionButton, QMessageBox::AcceptRole);

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 
 namespace {
 
@@ -90,6 +91,15 @@ TEST(Window1, StatusLineAndBusyWheel)
     EXPECT_GE(window->centralWidget()->height(), status->geometry().bottom());
     EXPECT_EQ(window->centralWidget()->width(), 336);
     EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "still not resizable by the user";
+
+    // A server's reply is shown as it came, on the line and under the pointer, even when it looks like markup.
+    const QString reply = "Erreur POP : -ERR <b>Quota</b> d\u00e9pass\u00e9 <img src=\"x.png\"> & plus";
+    window->setStatus(reply);
+    EXPECT_EQ(status->textFormat(), Qt::PlainText);
+    QTextDocument tip;
+    tip.setHtml(status->toolTip());
+    EXPECT_EQ(tip.toPlainText(), reply);
+
     window->setStatus("");
     EXPECT_TRUE(status->text().isEmpty());
     EXPECT_EQ(status->height(), 14);

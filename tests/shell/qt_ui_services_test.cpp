@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -43,6 +44,26 @@ TEST(QtUiServices, MessageBoxShowsTheTextModally)
     });
     QtUiServices().messageBox("Base de données non créée !");
     EXPECT_EQ(shown, "Base de données non créée !");
+}
+
+// What a box says can carry a server's reply or a received file name: shown as it came, never read as markup.
+TEST(QtUiServices, BoxesShowTextsThatLookLikeMarkupAsTheyAre)
+{
+    const QString reply = "Erreur SMTP : 554 <b>refus\u00e9</b> <img src=\"x.png\">";
+    const QString name = "Le fichier <i>compte rendu</i>.pdf n'a pas pu \u00eatre lu.";
+    QStringList formats;
+    const auto readLabels = [&](QMessageBox *box) {
+        for (const QLabel *label : box->findChildren<QLabel *>()) {
+            if (label->text() == reply || label->text() == name)
+                formats << (label->textFormat() == Qt::PlainText ? "plain" : "markup");
+        }
+        box->reject();
+    };
+    whenBoxShows(readLabels);
+    QtUiServices().messageBox(reply);
+    whenBoxShows(readLabels);
+    QtUiServices().question(Question{reply, name, "Continuer", "Annuler"});
+    EXPECT_EQ(formats, QStringList({"plain", "plain", "plain"}));
 }
 
 TEST(QtUiServices, QuestionAnswersWithTheButtonPressed)
