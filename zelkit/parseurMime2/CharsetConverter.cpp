@@ -1,6 +1,7 @@
 #include "CharsetConverter.h"
 
 #include "callerBuffer.h"
+#include "textHelpers.h"
 
 #include <array>
 #include <cstdint>
@@ -141,6 +142,11 @@ int CharsetConverter::init()
 {
     *this = CharsetConverter();
     return 0;
+}
+
+void CharsetConverter::myFree(char *&block)
+{
+    textHelpers::freeBlock(block);
 }
 
 } // namespace zelkit::parser

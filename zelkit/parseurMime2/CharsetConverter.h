@@ -38,6 +38,8 @@ public:
     int destroy();
     // Back to a new converter: no texts, and the text copied unchanged until a charset is set.
     int init();
+    // Frees a block that was allocated with malloc and clears the reference; nothing for nullptr.
+    static void myFree(char *&block);
 
     // The whole conversion at once (0 or -401).
     static int convertText(CharsetConverterCharset::listeCharset charset, std::string_view text, std::string &converted);

@@ -131,6 +131,14 @@ public:
     // "=" and the byte in two upper-case hexadecimal digits, with a NUL: four bytes at destination.
     static void convertCharToHexaString(unsigned char byte, char *destination);
 
+    // The message's text helpers, offered with the part as well (Email says what each does).
+    static std::string myTrim(std::string_view text);
+    static int myStrcasecmp(const char *a, const char *b);
+    static int myStrncasecmp(const char *a, const char *b, std::size_t n);
+    static const char *myStrcasestr(const char *text, const char *pattern);
+    static void myFree(char *&block);
+    static void disposePtr(char *&block) { myFree(block); }
+
 private:
     void parseIfNeeded();
     int makeDecodedCurrent();

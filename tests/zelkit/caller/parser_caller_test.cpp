@@ -92,13 +92,21 @@ TEST(LibraryCaller, ConvertsCharsets)
     EXPECT_EQ(converter.getConverted(), "H\xC3\xA9");
 }
 
-TEST(LibraryCaller, TextHelpers)
+// The message and its parts offer the same text helpers.
+template <typename Parser>
+class LibraryCallerTextHelpers : public testing::Test
+{
+};
+using Parsers = testing::Types<Email, MailPart>;
+TYPED_TEST_SUITE(LibraryCallerTextHelpers, Parsers);
+
+TYPED_TEST(LibraryCallerTextHelpers, TrimCompareFindAndFree)
 {
     for (const auto &[text, trimmed] : {std::pair<const char *, const char *>{" \t abc d\t ", "abc d"},
                                         {"", ""},
                                         {" \t ", ""},
                                         {"\r\nx\r\n", "\r\nx\r\n"}})
-        EXPECT_EQ(Email::myTrim(text), trimmed) << text;
+        EXPECT_EQ(TypeParam::myTrim(text), trimmed) << text;
 
     const struct {
         const char *a, *b;
@@ -111,24 +119,33 @@ TEST(LibraryCaller, TextHelpers)
     };
     for (const auto &c : comparisons) {
         const auto sign = [](int value) { return (value > 0) - (value < 0); };
-        EXPECT_EQ(sign(Email::myStrncasecmp(c.a, c.b, c.n)), c.sign) << c.a << " " << c.b << " " << c.n;
+        EXPECT_EQ(sign(TypeParam::myStrncasecmp(c.a, c.b, c.n)), c.sign) << c.a << " " << c.b << " " << c.n;
         if (c.n == 100) {
-            EXPECT_EQ(sign(Email::myStrcasecmp(c.a, c.b)), c.sign) << c.a << " " << c.b;
+            EXPECT_EQ(sign(TypeParam::myStrcasecmp(c.a, c.b)), c.sign) << c.a << " " << c.b;
         }
     }
 
     const char *header = "Content-Type: Multipart/Mixed; boundary=x";
-    EXPECT_EQ(Email::myStrcasestr(header, "multipart/mixed"), header + 14);
-    EXPECT_EQ(Email::myStrcasestr(header, "BOUNDARY="), header + 31);
-    EXPECT_EQ(Email::myStrcasestr(header, "alternative"), nullptr);
-    EXPECT_EQ(Email::myStrcasestr(header, ""), header);
+    EXPECT_EQ(TypeParam::myStrcasestr(header, "multipart/mixed"), header + 14);
+    EXPECT_EQ(TypeParam::myStrcasestr(header, "BOUNDARY="), header + 31);
+    EXPECT_EQ(TypeParam::myStrcasestr(header, "alternative"), nullptr);
+    EXPECT_EQ(TypeParam::myStrcasestr(header, ""), header);
 
     char *block = static_cast<char *>(std::malloc(8));
-    Email::myFree(block);
+    TypeParam::myFree(block);
     EXPECT_EQ(block, nullptr);
-    Email::myFree(block); // a cleared reference frees nothing
+    TypeParam::myFree(block); // a cleared reference frees nothing
     block = static_cast<char *>(std::malloc(8));
-    Email::disposePtr(block);
+    TypeParam::disposePtr(block);
+    EXPECT_EQ(block, nullptr);
+}
+
+TEST(LibraryCaller, TheConverterFreesABlock)
+{
+    char *block = static_cast<char *>(std::malloc(8));
+    CharsetConverter::myFree(block);
+    EXPECT_EQ(block, nullptr);
+    CharsetConverter::myFree(block);
     EXPECT_EQ(block, nullptr);
 }
 
