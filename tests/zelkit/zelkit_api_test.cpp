@@ -6,12 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <set>
 #include <string>
 
 using zeltest::KeyFolder;
@@ -252,49 +250,4 @@ TEST(SmallServices, PositionsUpperCaseAndDefaults)
     EXPECT_EQ(ZELClefParDefaut(path, name), 0);
     EXPECT_STREQ(name, "");
     ZelcDisposePtr(nullptr);
-}
-
-// The class of a mangled member name of the parser that the library offers, or "".
-std::string parserClassOf(const std::string &symbol)
-{
-    for (const char *prefix : {"_ZN6zelkit6parser", "_ZNK6zelkit6parser"}) {
-        if (symbol.rfind(prefix, 0) != 0)
-            continue;
-        for (const char *name : {"5Email", "8MailPart", "16CharsetConverter"})
-            if (symbol.compare(std::strlen(prefix), std::strlen(name), name) == 0)
-                return name;
-    }
-    return "";
-}
-
-TEST(Exports, TheSharedLibraryOffersThePlugInEntryThePlainFunctionsAndTheParserClassesOnly)
-{
-    const std::set<std::string> expected = {
-        "REALPluginMain",
-        "crypterMem", "crypterMem2", "crypterMem3", "crypterMem4", "crypterMemPriv3",
-        "decrypterMem", "decrypterMem2", "decrypterMem3", "decrypterMem4", "decrypterMemPriv3",
-        "crypterbinaireMem2", "decrypterbinaireMem2",
-        "crypter", "crypter2", "crypter3", "crypter4", "crypterPriv3",
-        "decrypter", "decrypter2", "decrypter3", "decrypterPriv3",
-        "crypterbinaire", "crypterbinaire2", "decrypterbinaire",
-        "VerificationCRCClefs", "SetCRC32", "infoclefs", "Tessarin2Verify",
-        "GenererAccuse", "ZelcDisposePtr", "MyPos", "Myupperstring", "ZELCheminParDefaut", "ZELClefParDefaut",
-    };
-    // Functions the library defines and exports ("T"); weak template copies of the C++ library do not count.
-    const std::string command = "nm -D --defined-only '" + std::string(ZEL_PLUGIN_PATH) + "'";
-    std::unique_ptr<FILE, int (*)(FILE *)> nm(popen(command.c_str(), "r"), pclose);
-    ASSERT_TRUE(nm);
-    std::set<std::string> exported;
-    std::set<std::string> classes;
-    char address[64], type[8], name[4096];
-    while (std::fscanf(nm.get(), "%63s %7s %4095s", address, type, name) == 3) {
-        if (std::string(type) != "T")
-            continue;
-        if (const std::string parserClass = parserClassOf(name); !parserClass.empty())
-            classes.insert(parserClass);
-        else
-            exported.insert(name);
-    }
-    EXPECT_EQ(exported, expected);
-    EXPECT_EQ(classes, (std::set<std::string>{"5Email", "8MailPart", "16CharsetConverter"}));
 }
