@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 
 #include <sys/resource.h>
@@ -27,6 +28,22 @@ Email stored(const zeltest::TempDir &dir, const std::string &text)
     EXPECT_EQ(email.initFromEml(text), 0);
     email.setWorkFolder(dir.folder());
     email.setNomBal("Entree");
+    return email;
+}
+
+std::string recordOf(Email &email)
+{
+    std::string record;
+    EXPECT_EQ(email.getTocContent(record, 2), 0);
+    return record;
+}
+
+// The message a record describes, its content file in dir.
+Email fromRecord(const zeltest::TempDir &dir, const std::string &record)
+{
+    Email email;
+    EXPECT_EQ(email.initFromToc(record, "Entree", "", 2), 0);
+    email.setWorkFolder(dir.folder()); // reading a record puts the work folder back to "./"
     return email;
 }
 
@@ -81,11 +98,7 @@ TEST(ParserStore, ARegeneratedMessageReplacesItsEntryInItsOwnFolder)
     EXPECT_EQ(email.getPosDebut(), oldEnd + 14);
     EXPECT_EQ(static_cast<std::size_t>(email.getPosFin()), file.size());
 
-    std::string record;
-    ASSERT_EQ(email.getTocContent(record, 2), 0);
-    Email back;
-    ASSERT_EQ(back.initFromToc(record, "Entree", "", 2), 0);
-    back.setWorkFolder(dir.folder());
+    Email back = fromRecord(dir, recordOf(email));
     ASSERT_EQ(back.loadContent(), 0);
     EXPECT_EQ(back.getSubject(), "Apres");
 }
@@ -116,34 +129,102 @@ TEST(ParserStore, AFailedWriteKeepsTheStoredCopy)
     EXPECT_EQ(after.substr(email.getPosDebut() + 256), message(5000, "Second"));
 }
 
-// An old entry that cannot be retired takes the new one back with it: the error means nothing was stored, and
-// trying again never leaves two copies.
-TEST(ParserStore, AnOldEntryThatCannotBeRetiredLeavesTheFileAsItWas)
+// A content file that lost the message's entry (removed, or cut back and perhaps grown again by another message)
+// leaves nothing to retire: the new text is stored where it is read back, and no byte already there is touched.
+TEST(ParserStore, ASaveOverALostEntryKeepsTheNewText)
 {
+    using Spoil = std::function<void(const zeltest::TempDir &, const std::filesystem::path &, int32_t start)>;
+    const struct {
+        const char *name;
+        bool first; // the message stored again is the file's first entry, else its second
+        Spoil spoil;
+    } cases[] = {
+        {"content file removed", true, [](const auto &, const auto &file, int32_t) { std::filesystem::remove(file); }},
+        {"cut before the entry", false,
+         [](const auto &, const auto &file, int32_t start) { std::filesystem::resize_file(file, start - 14); }},
+        {"cut inside the entry", false,
+         [](const auto &, const auto &file, int32_t start) { std::filesystem::resize_file(file, start + 100); }},
+        {"another entry in its place", false,
+         [](const auto &dir, const auto &file, int32_t start) {
+             std::filesystem::resize_file(file, start - 14);
+             Email other = stored(dir, message(600, "Autre"));
+             ASSERT_EQ(other.save(), 0);
+             ASSERT_EQ(other.getPosDebut(), start);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        zeltest::TempDir dir;
+        Email first = stored(dir, message(300, "Premier"));
+        ASSERT_EQ(first.save(), 0);
+        Email second = stored(dir, message(400, "Second"));
+        ASSERT_EQ(second.save(), 0);
+        Email email = fromRecord(dir, recordOf(c.first ? first : second));
+        const std::filesystem::path path = dir.path() / "Entree0.abx";
+        c.spoil(dir, path, email.getPosDebut());
+        const std::string before = std::filesystem::exists(path) ? zeltest::readFile(path) : "";
+
+        ASSERT_EQ(email.setMailContent(message(500, "Nouveau")), 0);
+        ASSERT_EQ(email.save(), 0);
+        const std::string after = zeltest::readFile(path);
+        EXPECT_EQ(after.size(), before.size() + 14 + 256 + 500);
+        EXPECT_EQ(after.substr(0, before.size()), before);
+        Email back = fromRecord(dir, recordOf(email));
+        EXPECT_EQ(back.loadContent(), 0);
+        EXPECT_EQ(back.getMailContent(), message(500, "Nouveau"));
+    }
+}
+
+// Places read from a damaged record are refused before anything is read or written there: loading and erasing
+// report it and leave the content file as it was, and storing a new text appends it without touching the rest.
+TEST(ParserStore, DamagedPlacesLeaveTheContentFileAlone)
+{
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
     zeltest::TempDir dir;
-    Email email = stored(dir, "Subject: s\r\n\r\nbonjour!");
+    Email email = stored(dir, message(300));
     ASSERT_EQ(email.save(), 0);
+    const int32_t start = email.getPosDebut();
+    const int32_t end = email.getPosFin();
+    const std::string record = recordOf(email);
     const std::filesystem::path path = dir.path() / "Entree0.abx";
     const std::string before = zeltest::readFile(path);
-    ASSERT_EQ(before.size(), 292u);
-    const std::string identifier = email.getIDUnique();
 
-    email.setIDUnique("renamed meanwhile");
-    ASSERT_EQ(email.setMailContent(message(100, "Change")), 0);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        EXPECT_EQ(email.save(), kEmailOtherEntry);
+    const struct {
+        const char *name;
+        int32_t start, end;
+    } cases[] = {
+        {"reversed", end, start},
+        {"end far below the start (its size would wrap to 2 GiB)", start, kMin + start - 1},
+        {"shorter than an identifier", start, start + 100},
+        {"negative start", -100, end},
+        {"both negative", -300, -14},
+        {"end past the file", start, end + 1},
+        {"start past the file", end + 14, end + 400},
+        {"end at INT_MAX", start, kMax},
+        {"INT_MIN to INT_MAX", kMin, kMax},
+        {"INT_MAX to INT_MIN", kMax, kMin},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string damaged = record;
+        std::memcpy(damaged.data() + 2322, &c.start, sizeof c.start);
+        std::memcpy(damaged.data() + 2326, &c.end, sizeof c.end);
+        Email back = fromRecord(dir, damaged);
+        ASSERT_EQ(back.getPosDebut(), c.start);
+        ASSERT_EQ(back.getPosFin(), c.end);
+        EXPECT_EQ(back.loadContent(), kEmailOtherEntry);
+        EXPECT_EQ(back.getMailContentLenght(), 0u);
+        EXPECT_EQ(back.erase(), kEmailOtherEntry);
         EXPECT_EQ(zeltest::readFile(path), before);
-        EXPECT_EQ(email.getPosDebut(), 14);
-        EXPECT_EQ(email.getPosFin(), 292);
-        EXPECT_TRUE(email.isSaveNeeded());
-    }
 
-    email.setIDUnique(identifier);
-    ASSERT_EQ(email.save(), 0);
-    const std::string after = zeltest::readFile(path);
-    EXPECT_EQ(after.size(), 292u + 14 + 256 + 100);
-    EXPECT_EQ(after.substr(14, 278), std::string(278, '\0'));
-    EXPECT_EQ(after.substr(292 + 270), message(100, "Change"));
+        ASSERT_EQ(back.setMailContent(message(200, "Nouveau")), 0);
+        ASSERT_EQ(back.save(), 0);
+        const std::string after = zeltest::readFile(path);
+        EXPECT_EQ(after.size(), before.size() + 14 + 256 + 200);
+        EXPECT_EQ(after.substr(0, before.size()), before);
+        zeltest::writeFile(path, before);
+    }
 }
 
 TEST(ParserStore, LoadsItsOwnEntryOnly)
@@ -151,12 +232,8 @@ TEST(ParserStore, LoadsItsOwnEntryOnly)
     zeltest::TempDir dir;
     Email email = stored(dir, message(300, "Bilan"));
     ASSERT_EQ(email.save(), 0);
-    std::string record;
-    ASSERT_EQ(email.getTocContent(record, 2), 0);
 
-    Email back;
-    ASSERT_EQ(back.initFromToc(record, "Entree", "", 2), 0);
-    back.setWorkFolder(dir.folder()); // reading a record puts the work folder back to "./"
+    Email back = fromRecord(dir, recordOf(email));
     EXPECT_EQ(back.getSubject(), "Bilan");
     EXPECT_EQ(back.getNumberOfPart(), 1u); // read from the content file on demand
     EXPECT_EQ(back.getMailContent(), message(300, "Bilan"));
@@ -197,11 +274,7 @@ TEST(ParserStore, AMessageThatCannotBeReadBackReportsWhy)
         email.setNomBal("Entree");
         ASSERT_EQ(email.setMailContent(c.text), 0);
         ASSERT_EQ(email.save(), 0);
-        std::string record;
-        ASSERT_EQ(email.getTocContent(record, 2), 0);
-        Email back;
-        ASSERT_EQ(back.initFromToc(record, "Entree", "", 2), 0);
-        back.setWorkFolder(dir.folder());
+        Email back = fromRecord(dir, recordOf(email));
         c.spoil(dir.path() / "Entree0.abx", back);
 
         EXPECT_EQ(back.getNumberOfPart(), 0u);

@@ -275,14 +275,16 @@ public:
     int32_t getPosFin() const { return m_posFin; }
     void setPosDebut(int32_t position) { m_posDebut = position; m_changed = true; }
     void setPosFin(int32_t position) { m_posFin = position; m_changed = true; }
-    int32_t getMailSize() const { return m_posFin - m_posDebut; }
+    // Reckoned in 64 bits: the places of a damaged record may be anything.
+    int32_t getMailSize() const { return static_cast<int32_t>(static_cast<int64_t>(m_posFin) - m_posDebut); }
     // The identifier of the message's entry, made when it has none.
     const std::string &getIDUnique();
     int getIDUnique(char *destination) { return copyToCaller(getIDUnique(), destination, kEmailNoBuffer); }
     int setIDUnique(std::string_view identifier) { return setPatientField(m_idUnique, identifier, 255); }
 
-    // Appends the raw message to the content file when it changed, then erases its old entry; when that entry
-    // cannot be erased, the new one is taken back and the error returned, the message still to be saved.
+    // Appends the raw message to the content file when it changed, then erases its old entry when the file still
+    // holds it; when that entry cannot be erased, the new one is taken back and the error returned, the message
+    // still to be saved.
     int save();
     // Reads the raw message back from its entry and parses it.
     int loadContent();

@@ -76,16 +76,30 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
+// The content file of email at path, opened in mode; none while the message has no content file name.
+File openContent(const Email &email, const std::string &path, const char *mode)
+{
+    return File(email.getContentFileName().empty() ? nullptr : std::fopen(path.c_str(), mode));
+}
+
 long fileSize(std::FILE *file)
 {
     return std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
 }
 
-// Whether the entry at start in file carries identifier; the file is left after its identifier field.
-bool entryCarries(std::FILE *file, int32_t start, const std::string &identifier)
+// The bytes between two places of an entry, reckoned in 64 bits: places read from a record may be anything.
+int64_t span(int32_t start, int32_t end)
+{
+    return static_cast<int64_t>(end) - start;
+}
+
+// Whether file holds, between start and end, an entry that carries identifier; the file is left after its
+// identifier field. The places must be ordered and inside the file before anything is read there.
+bool holdsEntry(std::FILE *file, int32_t start, int32_t end, const std::string &identifier)
 {
     char field[kIdentifierField + 1] = {};
-    return std::fseek(file, start, SEEK_SET) == 0 && std::fread(field, 1, kIdentifierField, file) == kIdentifierField
+    return start >= 0 && span(start, end) >= static_cast<int64_t>(kIdentifierField) && fileSize(file) >= end
+        && std::fseek(file, start, SEEK_SET) == 0 && std::fread(field, 1, kIdentifierField, file) == kIdentifierField
         && identifier == field;
 }
 
@@ -143,10 +157,18 @@ int Email::save()
     // always means that nothing changed, and a caller that tries again stores one copy, not two.
     const int32_t oldStart = m_posDebut;
     const int32_t oldEnd = m_posFin;
+    // Whether there is an old entry to retire is settled before the new one is written: in a file that lost it
+    // (removed, or cut back) the new entry may land at its very place with the same identifier. An old entry
+    // that is no longer there is nothing to retire.
+    bool retire = false;
+    if (oldEnd != 0) {
+        const File file = openContent(*this, path, "rb");
+        retire = file && holdsEntry(file.get(), oldStart, oldEnd, identifier);
+    }
     long sizeBefore = 0;
     if (const int status = appendEntry(path, identifier, sizeBefore))
         return m_lastError = status;
-    if (oldEnd != 0) {
+    if (retire) {
         if (const int status = zeroEntry(path, oldStart, oldEnd)) {
             [[maybe_unused]] const int cut = truncate(path.c_str(), sizeBefore);
             m_posDebut = oldStart;
@@ -160,7 +182,7 @@ int Email::save()
 
 int Email::appendEntry(const std::string &path, const std::string &identifier, long &sizeBefore)
 {
-    const File file(m_contentFileName.empty() ? nullptr : std::fopen(path.c_str(), "ab"));
+    const File file = openContent(*this, path, "ab");
     if (!file)
         return kEmailNoContentFile;
     // Unbuffered, so that nothing of a failed entry is left to be written when the file is closed.
@@ -190,24 +212,22 @@ int Email::appendEntry(const std::string &path, const std::string &identifier, l
 int Email::loadContent()
 {
     const ZelMutexHold hold(m_mutex);
-    const File file(m_contentFileName.empty() ? nullptr : std::fopen(getContentFileCompletePath().c_str(), "rb"));
+    const File file = openContent(*this, getContentFileCompletePath(), "rb");
     if (!file)
         return kEmailNoContentFile;
     m_raw.clear();
     // Loaded only once read: a failed load is tried again by the next accessor, never taken for an empty message.
     m_loaded = false;
     m_needsParse = true;
-    if (m_posFin <= m_posDebut) {
+    if (m_posFin == m_posDebut) {
         m_loaded = true;
         return 0;
     }
-    // The places come from a record: the entry must lie inside the file.
-    if (m_posFin - m_posDebut < static_cast<int32_t>(kIdentifierField) || fileSize(file.get()) < m_posFin
-        || !entryCarries(file.get(), m_posDebut, m_idUnique))
+    if (!holdsEntry(file.get(), m_posDebut, m_posFin, m_idUnique))
         return kEmailOtherEntry;
     return guarded(
         [&] {
-            m_raw.resize(static_cast<std::size_t>(m_posFin - m_posDebut) - kIdentifierField);
+            m_raw.resize(static_cast<std::size_t>(span(m_posDebut, m_posFin)) - kIdentifierField);
             if (std::fread(m_raw.data(), 1, m_raw.size(), file.get()) != m_raw.size()) {
                 m_raw.clear();
                 return kEmailOtherEntry;
@@ -229,13 +249,12 @@ int Email::cleanOldContent(int32_t start, int32_t end)
 
 int Email::zeroEntry(const std::string &path, int32_t start, int32_t end)
 {
-    const File file(m_contentFileName.empty() ? nullptr : std::fopen(path.c_str(), "r+b"));
+    const File file = openContent(*this, path, "r+b");
     if (!file)
         return kEmailNoContentFile;
-    if (end - start < static_cast<int32_t>(kIdentifierField) || fileSize(file.get()) < end
-        || !entryCarries(file.get(), start, m_idUnique))
+    if (!holdsEntry(file.get(), start, end, m_idUnique))
         return kEmailOtherEntry;
-    const std::string zeros(static_cast<std::size_t>(end - start), '\0');
+    const std::string zeros(static_cast<std::size_t>(span(start, end)), '\0');
     if (std::fseek(file.get(), start, SEEK_SET) != 0 || std::fwrite(zeros.data(), 1, zeros.size(), file.get()) != zeros.size()
         || std::fflush(file.get()) != 0)
         return kEmailWriteFailed;
