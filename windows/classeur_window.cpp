@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -27,9 +28,22 @@ namespace {
 enum Column { kMark = 0, kCorrespondent, kDate, kType, kAttachments, kSubject, kId, kColumnCount };
 
 const QSize kContentSize(896, 383);
-// Column widths are measured on the rows in view only (Qt's default samples a thousand), so that a folder of
-// years of mail still opens at once; a longer cell scrolled into view later is shortened with "…".
-constexpr int kMeasuredRows = 0;
+// The widths the columns open with; the message id's is ours, and that column reaches the window's edge.
+constexpr int kWidths[kColumnCount] = {20, 200, 80, 80, 20, 800, 150};
+
+// A folder's list scrolls up and down to show the row the user moves to, never sideways: clicking a long
+// subject, moving by key or deleting a row leaves the correspondent and the date where the user left them.
+class FolderList : public QTreeWidget
+{
+public:
+    void scrollTo(const QModelIndex &index, ScrollHint hint) override
+    {
+        QScrollBar *sideways = horizontalScrollBar();
+        const int position = sideways->value();
+        QTreeWidget::scrollTo(index, hint);
+        sideways->setValue(position);
+    }
+};
 
 } // namespace
 
@@ -58,7 +72,7 @@ void ClasseurWindow::Layout()
 
 void ClasseurWindow::CreateControls()
 {
-    m_ListBox1 = new QTreeWidget;
+    m_ListBox1 = new FolderList;
     m_ListBox1->setColumnCount(kColumnCount);
     m_ListBox1->setRootIsDecorated(false);
     m_ListBox1->setItemsExpandable(false);
@@ -66,14 +80,15 @@ void ClasseurWindow::CreateControls()
     m_ListBox1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_ListBox1->setDragEnabled(false);
     m_ListBox1->setSortingEnabled(false);
-    // Every column as wide as what it shows and the subject taking what is left: the list is never wider than
-    // the window, so that clicking a row never scrolls the correspondent and the date out of sight.
+    // Widths are the user's to drag, and nothing else changes them: rows arriving leave them as they are.
     QHeaderView *header = m_ListBox1->header();
-    header->setStretchLastSection(false);
-    header->setSectionResizeMode(QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(kSubject, QHeaderView::Stretch);
-    header->setResizeContentsPrecision(kMeasuredRows);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(true);
     header->setSectionsClickable(false);
+    // The mark and attachment columns are narrower than the style's least width.
+    header->setMinimumSectionSize(kWidths[kMark]);
+    for (int column = 0; column < kColumnCount; ++column)
+        header->resizeSection(column, kWidths[column]);
     m_ListBox1->setItemDelegate(new GridLines(m_ListBox1));
     auto layout = centralWidget()->findChild<FixedLayout *>();
     layout->place(m_ListBox1, "ListBox1", {1, 1, 894, 362}, FixedLayout::kAll, 11);

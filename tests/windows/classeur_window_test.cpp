@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTest>
@@ -216,58 +215,93 @@ TEST(FolderWindow, TheTrashNamesWhoWroteReceivedMailAndToWhomSentMailWent)
     }
 }
 
-// However long a subject, the list is as wide as the window: every other column fits what it shows, the subject
-// takes the rest, and clicking a subject never scrolls "De" and "Date" out of sight, also in a narrower window.
-TEST(FolderWindow, EveryColumnFitsItsTextAndTheSubjectTakesTheRestWithoutSidewaysScrolling)
+// The columns open at their set widths, the message id reaching the window's edge; clicking a long subject and
+// moving from row to row never scroll the list sideways, wherever the user left it, also in a narrower window.
+TEST(FolderWindow, ColumnsOpenAtTheirWidthsAndMovingFromRowToRowNeverScrollsSideways)
 {
     WindowsWorld w;
     QString longSubject;
     while (longSubject.size() < 300)
         longSubject += "Compte rendu d'hospitalisation du service de cardiologie, ";
-    StoredMessage withAttachments = receivedMail("20120305-100000-1000", longSubject, {"X-ZELVARON: 1"});
-    withAttachments.attachments = {"a.pdf", "b.pdf", "c.pdf", "d.pdf", "e.pdf", "f.pdf", "g.pdf", "h.pdf", "i.pdf",
-                                   "j.pdf", "k.pdf", "l.pdf"};
-    w.storeAndIndex(1, withAttachments);
-    StoredMessage read = receivedMail("20120305-100000-1001", "Court", {"Reply-To: Laboratoire Pasteur <l@x.fr>"});
-    read.status = 1;
-    w.storeAndIndex(1, read);
+    w.storeAndIndex(1, receivedMail("20120305-100000-1000", longSubject, {"X-ZELVARON: 1"}));
+    w.storeAndIndex(1, receivedMail("20120305-100000-1001", "Court"));
+    w.storeAndIndex(1, receivedMail("20120305-100000-1002", "Bref"));
     ClasseurWindow &inbox = w.folderWindow(1);
     inbox.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&inbox));
     QTreeWidget &list = *inbox.ListBox1();
 
-    const auto checkColumns = [&list] {
+    const int widths[] = {20, 200, 80, 80, 20, 800};
+    for (int column = 0; column < 6; ++column)
+        EXPECT_EQ(list.columnWidth(column), widths[column]) << "column " << column;
+    EXPECT_GE(list.header()->length(), list.viewport()->width());
+    EXPECT_GT(list.columnWidth(6), 0);
+
+    const auto moveThroughSubjects = [&list](int sideways) {
         QApplication::processEvents();
-        EXPECT_EQ(list.horizontalScrollBar()->maximum(), 0);
-        int total = 0;
-        for (int column = 0; column < list.columnCount(); ++column)
-            total += list.columnWidth(column);
-        EXPECT_EQ(total, list.viewport()->width());
-        for (int i = 0; i < list.topLevelItemCount(); ++i) {
-            const QTreeWidgetItem *item = list.topLevelItem(i);
-            for (const int column : {0, 1, 2, 3, 4, 6})
-                EXPECT_LE(QFontMetrics(item->font(column).resolve(list.font())).horizontalAdvance(item->text(column)),
-                          list.columnWidth(column))
-                    << "row " << i << " column " << column;
+        list.horizontalScrollBar()->setValue(sideways);
+        const int correspondent = list.header()->sectionViewportPosition(1);
+        const QRect cell = list.visualRect(list.model()->index(0, 5)) & list.viewport()->rect();
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_EQ(list.horizontalScrollBar()->value(), sideways) << "clicked";
+        for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
+            QTest::keyClick(&list, key);
+            EXPECT_EQ(list.horizontalScrollBar()->value(), sideways) << "moved by key";
         }
-        EXPECT_LT(list.columnWidth(2), 150);
+        EXPECT_EQ(list.header()->sectionViewportPosition(1), correspondent);
+        EXPECT_TRUE(list.topLevelItem(1)->isSelected());
     };
-    const auto clickSubjects = [&list] {
-        for (int i = 0; i < list.topLevelItemCount(); ++i) {
-            const QRect cell = list.visualRect(list.model()->index(i, 5)) & list.viewport()->rect();
-            QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, cell.center());
-            EXPECT_EQ(list.horizontalScrollBar()->value(), 0) << "row " << i;
-            EXPECT_EQ(list.header()->sectionViewportPosition(1), list.columnWidth(0));
-        }
-    };
-    checkColumns();
-    EXPECT_GT(list.columnWidth(5), 300);
-    clickSubjects();
+    moveThroughSubjects(0);
     saveArtifact(inbox, "folder-window-columns.png");
+    moveThroughSubjects(150);
 
     inbox.resize(640, inbox.height());
-    checkColumns();
-    clickSubjects();
+    moveThroughSubjects(0);
+    moveThroughSubjects(list.horizontalScrollBar()->maximum() / 2);
+}
+
+// A long sender is cut at first; the user drags the separator after "De" and reads it whole. Rows arriving, even
+// longer ones, and a redraw leave that width and the sideways position as the user set them.
+TEST(FolderWindow, TheUserWidensAColumnByItsHeadingAndItStaysSoAsRowsArrive)
+{
+    WindowsWorld w;
+    w.storeAndIndex(1, receivedMail("20120305-100000-1000", "Bilan",
+                                    {"Reply-To: Laboratoire d'analyses médicales du Grand Hôpital de Nîmes <l@x.fr>"}));
+    ClasseurWindow &inbox = w.folderWindow(1);
+    inbox.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inbox));
+    QTreeWidget &list = *inbox.ListBox1();
+    QHeaderView &header = *list.header();
+    const int whole = static_cast<QAbstractItemView &>(list).sizeHintForColumn(1); // what the cells need
+    ASSERT_GT(whole, list.columnWidth(1)) << "the sender is cut at first";
+
+    const QPoint separator(header.sectionViewportPosition(2), header.height() / 2);
+    const QPoint dropped = separator + QPoint(whole - list.columnWidth(1) + 20, 0);
+    QTest::mousePress(header.viewport(), Qt::LeftButton, {}, separator);
+    QTest::mouseMove(header.viewport(), separator + QPoint(8, 0));
+    QTest::mouseMove(header.viewport(), dropped);
+    QTest::mouseRelease(header.viewport(), Qt::LeftButton, {}, dropped);
+    const int widened = list.columnWidth(1);
+    EXPECT_GE(widened, whole) << "the sender shows whole";
+    EXPECT_EQ(list.columnWidth(2), 80);
+
+    list.horizontalScrollBar()->setValue(120);
+    w.storeAndIndex(1, receivedMail("20120305-100000-1001", "Suite",
+                                    {"Reply-To: Service de radiologie et d'imagerie médicale du Centre Hospitalier "
+                                     "Universitaire de Montpellier <r@x.fr>"}));
+    w.engine->RefreshAllWindows();
+    QApplication::processEvents();
+    ASSERT_EQ(list.topLevelItemCount(), 2);
+    EXPECT_EQ(list.columnWidth(1), widened);
+    EXPECT_EQ(list.horizontalScrollBar()->value(), 120);
+
+    // Deleting the row the user is on moves to the next one, still without scrolling sideways.
+    const QRect subject = list.visualRect(list.model()->index(0, 5)) & list.viewport()->rect();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, subject.center());
+    zeltest::chooseMenuItem(inbox, "messagedetruire");
+    ASSERT_EQ(list.topLevelItemCount(), 1);
+    EXPECT_EQ(list.horizontalScrollBar()->value(), 120);
+    EXPECT_EQ(list.columnWidth(1), widened);
 }
 
 TEST(FolderWindow, AStatusChangeMarksTheRowOfItsIdOnly)
