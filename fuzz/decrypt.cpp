@@ -10,16 +10,21 @@
 
 namespace {
 
-// Generated once per process; the seeds were encrypted with the same keys.
+// The seeds were encrypted with these keys.
+struct SenderKeys : zeltest::KeyFolder
+{
+    SenderKeys()
+    {
+        add(zeltest::KeySpec{.name = "Master", .year = 2012, .lenkey = 1000, .offset = 990, .seed = 1});
+        add(zeltest::KeySpec{.name = "drmartin", .year = 2012, .lenkey = 777, .offset = 5, .seed = 2});
+    }
+};
+
+// Generated once per process, and removed when the process exits.
 const zeltest::KeyFolder &keys()
 {
-    static const zeltest::KeyFolder *const folder = [] {
-        auto *made = new zeltest::KeyFolder;
-        made->add(zeltest::KeySpec{.name = "Master", .year = 2012, .lenkey = 1000, .offset = 990, .seed = 1});
-        made->add(zeltest::KeySpec{.name = "drmartin", .year = 2012, .lenkey = 777, .offset = 5, .seed = 2});
-        return made;
-    }();
-    return *folder;
+    static const SenderKeys folder;
+    return folder;
 }
 
 } // namespace

@@ -10,13 +10,17 @@
 namespace {
 
 constexpr int kBase64LineLength = 76;
-constexpr qsizetype kFoldedLineLength = 78;
+// Every field is folded as a line with encoded words must be, within RFC 5322's 78.
+constexpr qsizetype kFoldedLineLength = quotedprintable::kEncodedWordLine;
 // The longest line SMTP carries, without its line end (RFC 5321, 4.5.3.1.6).
 constexpr qsizetype kMaxLineLength = 998;
 
 const QString kContentType = QStringLiteral("Content-Type");
 const QString kTransferEncoding = QStringLiteral("Content-Transfer-Encoding");
 const QString kMimeVersion = QStringLiteral("MIME-Version");
+const QString kSubject = QStringLiteral("Subject");
+const QString kNameParameter = QStringLiteral("name=");
+const QString kFileNameParameter = QStringLiteral("filename=");
 
 // Control characters end or fold a header line: they become blanks.
 QString oneLine(const QString &text)
@@ -58,7 +62,7 @@ QByteArray headerBytes(const QString &text)
     return textcodec::encode(oneLine(text), TextEncoding::Windows1252);
 }
 
-// A header field, folded at its blanks so that lines stay within 78 characters where the words allow
+// A header field, folded at its blanks so that lines stay within 76 characters where the words allow
 // (RFC 5322, 2.2.3); a word longer than a line goes whole on a line of its own.
 QByteArray field(const QString &name, const QString &value)
 {
@@ -146,10 +150,11 @@ QByteArray newBoundary(const QByteArray &body)
 
 void appendAttachmentPart(QByteArray &out, const OutgoingAttachment &attachment)
 {
-    out += field(kContentType, QStringLiteral("application/octet-stream; name=") + quotedParameter(attachment.Name));
+    out += field(kContentType, QStringLiteral("application/octet-stream; ") + kNameParameter
+                                   + quotedParameter(attachment.Name));
     out += field(kTransferEncoding, QStringLiteral("base64"));
     out += field(QStringLiteral("Content-Disposition"),
-                 QStringLiteral("attachment; filename=") + quotedParameter(attachment.Name));
+                 QStringLiteral("attachment; ") + kFileNameParameter + quotedParameter(attachment.Name));
     out += "\r\n";
     appendBase64Lines(out, attachment.data);
 }
@@ -166,6 +171,19 @@ bool OutgoingAttachment::LoadFromFile(const QString &path)
         return false;
     Name = QFileInfo(path).fileName();
     return true;
+}
+
+QString OutgoingMail::encodedSubject(const QString &text)
+{
+    return quotedprintable::encodedWords(text, kSubject.size() + 2);
+}
+
+QString OutgoingMail::encodedName(const QString &text)
+{
+    // Each parameter that holds the name starts a folded line: a blank, its name and a quote stand before the
+    // first word, a quote ends the last; the longer parameter sizes the words.
+    const qsizetype parameter = std::max(kNameParameter.size(), kFileNameParameter.size());
+    return quotedprintable::encodedWords(text, 1 + parameter + 1, 1);
 }
 
 void OutgoingMail::AddRecipient(const QString &address)
@@ -236,7 +254,7 @@ QByteArray OutgoingMail::compose(const QDateTime &date) const
 
     QByteArray out;
     out += field(QStringLiteral("Date"), date.toString(Qt::RFC2822Date));
-    out += field(QStringLiteral("Subject"), Subject);
+    out += field(kSubject, Subject);
     out += field(QStringLiteral("From"), cleanAddress(FromAddress));
     if (!m_to.isEmpty())
         out += field(QStringLiteral("To"), m_to.join(QStringLiteral(", ")));

@@ -36,6 +36,11 @@ public:
     // field so added replaces the composer's own for the body.
     void AppendHeader(const QString &name, const QString &value);
 
+    // A typed subject, and an attachment's name, as encoded words sized for the lines compose() writes them on:
+    // no header line that holds one is longer than 76 characters.
+    static QString encodedSubject(const QString &text);
+    static QString encodedName(const QString &text);
+
     QString FromAddress;   // the From field and the envelope sender
     QString Subject;       // written as it is: already encoded when it needs to be
     QString BodyPlainText; // sent as Windows-1252 text

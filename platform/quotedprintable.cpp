@@ -45,13 +45,15 @@ bool fitsLatin1(const QString &text)
 
 } // namespace
 
-QString encodedWords(const QString &text)
+QString encodedWords(const QString &text, qsizetype lead, qsizetype trail)
 {
     // ISO-8859-1 whenever the text allows it, as the network's programs write and expect it.
     const bool latin1 = fitsLatin1(text);
     const QString open = latin1 ? QStringLiteral("=?iso-8859-1?Q?") : QStringLiteral("=?UTF-8?Q?");
     const QString close = QStringLiteral("?=");
-    const qsizetype payloadRoom = kWordLength - open.size() - close.size();
+    const auto payloadRoom = [&](qsizetype before) {
+        return std::min(kWordLength, kEncodedWordLine - before - trail) - open.size() - close.size();
+    };
     QStringList words;
     QByteArray payload;
     for (qsizetype i = 0; i < text.size();) {
@@ -60,7 +62,7 @@ QString encodedWords(const QString &text)
         const QString character = text.mid(i, length);
         const QByteArray encoded = wordCharacter(latin1 ? character.toLatin1() : character.toUtf8());
         i += length;
-        if (payload.size() + encoded.size() > payloadRoom) {
+        if (payload.size() + encoded.size() > payloadRoom(words.isEmpty() ? lead : 1) && !payload.isEmpty()) {
             words.append(open + QString::fromLatin1(payload) + close);
             payload.clear();
         }

@@ -2,7 +2,6 @@
 
 #include "platform/files.h"
 #include "platform/message_files.h"
-#include "platform/quotedprintable.h"
 #include "platform/sqldatabase.h"
 #include "platform/textcodec.h"
 
@@ -51,7 +50,7 @@ QString textOf(const OutboxEntry &entry, const char *fileName)
 void fillCommon(OutgoingMail &mail, const OutboxEntry &entry, const char *bodyFile)
 {
     mail.FromAddress = entry.from;
-    mail.Subject = quotedprintable::encodedWords(entry.subject);
+    mail.Subject = OutgoingMail::encodedSubject(entry.subject);
     mail.BodyPlainText = textOf(entry, bodyFile);
 }
 
@@ -65,7 +64,7 @@ void attachFiles(const SqlRows &infos, OutgoingMail &mail, QStringList &unreadab
         const QString path = infos.value(row, kValue).toString();
         OutgoingAttachment attachment;
         if (QFileInfo(path).isFile() && attachment.LoadFromFile(path)) {
-            attachment.Name = quotedprintable::encodedWords(QFileInfo(path).fileName());
+            attachment.Name = OutgoingMail::encodedName(QFileInfo(path).fileName());
             mail.Attachments.append(attachment);
         } else {
             unreadable.append(QFileInfo(path).fileName());

@@ -106,3 +106,30 @@ QString decodeWordsKeepingUnderscores(const QString &value)
     }
     return result + value.mid(end);
 }
+
+QList<QByteArray> headerLines(const QByteArray &message)
+{
+    static const QRegularExpression boundary(QStringLiteral("boundary=\"([^\"]+)\""),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QList<QByteArray> out;
+    QByteArray delimiter;
+    bool inHeader = true;
+    bool topHeader = true;
+    for (QByteArray line : message.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!inHeader) {
+            inHeader = !delimiter.isEmpty() && line == delimiter;
+            continue;
+        }
+        if (line.isEmpty()) {
+            inHeader = topHeader = false;
+            continue;
+        }
+        out.append(line);
+        const QRegularExpressionMatch match = boundary.match(QString::fromLatin1(line));
+        if (topHeader && match.hasMatch())
+            delimiter = "--" + match.captured(1).toLatin1();
+    }
+    return out;
+}

@@ -41,3 +41,7 @@ ParsedMail parseMail(const QByteArray &message);
 // blank that precedes an encoded word dropped, the text outside the words kept as it is. What the client sends
 // must read the same this way as by the standard readers.
 QString decodeWordsKeepingUnderscores(const QString &value);
+
+// The lines of a message's header and of its parts' headers as written (a folded field line by line), without
+// their line ends; the parts are those of the top header's boundary.
+QList<QByteArray> headerLines(const QByteArray &message);

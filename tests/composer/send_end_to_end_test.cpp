@@ -114,12 +114,14 @@ TEST(SendEndToEnd, WrittenQueuedSentAndReceivedWhole)
     ASSERT_TRUE(waitUntil([&] { return !engine.fsmtp->fSendnProgress; }));
     EXPECT_EQ(world.world.ui.texts(RecordingUiServices::Kind::MessageBox).mid(startupBoxes), QStringList());
 
-    // The clear form: no line over 998 bytes, the subject and the names decoded exactly, the text and the
-    // files as written.
+    // The clear form: no line over 998 bytes and no header line over 76, the subject and the names decoded
+    // exactly, the text and the files as written.
     const auto delivered = smtpServers.delivered(clear);
     ASSERT_EQ(delivered.size(), 1);
     for (const QByteArray &line : delivered[0].message.split('\n'))
         EXPECT_LE(line.size(), 999) << line.left(80).constData();
+    for (const QByteArray &line : headerLines(delivered[0].message))
+        EXPECT_LE(line.size(), 76) << line.constData();
     const ParsedMail mail = parseMail(delivered[0].message);
     EXPECT_EQ(mail.defects, QStringList());
     EXPECT_EQ(mail.subject, subject);

@@ -25,6 +25,8 @@ struct WordCase
     const char *name;
     QString text;
     QString encoded;
+    qsizetype lead = 1;
+    qsizetype trail = 0;
 };
 
 class EncodedWords : public ::testing::TestWithParam<WordCase>
@@ -33,7 +35,7 @@ class EncodedWords : public ::testing::TestWithParam<WordCase>
 
 TEST_P(EncodedWords, Encodes)
 {
-    EXPECT_EQ(quotedprintable::encodedWords(GetParam().text), GetParam().encoded);
+    EXPECT_EQ(quotedprintable::encodedWords(GetParam().text, GetParam().lead, GetParam().trail), GetParam().encoded);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -47,7 +49,15 @@ INSTANTIATE_TEST_SUITE_P(
                       WordCase{"SplitLatin1", QString(57, u'x') + QString::fromUtf8("é"),
                                "=?iso-8859-1?Q?" + QString(57, u'x') + "?= =?iso-8859-1?Q?=E9?="},
                       WordCase{"SplitUtf8", QString(62, u'x') + QString::fromUtf8("€"),
-                               "=?UTF-8?Q?" + QString(62, u'x') + "?= =?UTF-8?Q?=E2=82=AC?="}),
+                               "=?UTF-8?Q?" + QString(62, u'x') + "?= =?UTF-8?Q?=E2=82=AC?="},
+                      // What stands before the first word on its line and after any word shortens them.
+                      WordCase{"AfterAFieldName", QString(60, u'x'),
+                               "=?iso-8859-1?Q?" + QString(50, u'x') + "?= =?iso-8859-1?Q?" + QString(10, u'x') + "?=",
+                               9},
+                      WordCase{"BeforeAClosingQuote", QString(110, u'x'),
+                               "=?iso-8859-1?Q?" + QString(47, u'x') + "?= =?iso-8859-1?Q?" + QString(57, u'x')
+                                   + "?= =?iso-8859-1?Q?" + QString(6, u'x') + "?=",
+                               11, 1}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The header fields of a composed message with their folding undone.
@@ -65,49 +75,86 @@ QString headerValue(const QString &head, const QString &name)
     return field.match(head).captured(1).remove(u'\r');
 }
 
-// A subject or an attachment name goes out so that the client's own reader, Python's email package and the
-// members' programs that keep "_" as it is and drop the blank before every encoded word all read the text typed.
-TEST(OutgoingMail, SubjectsAndNamesReadTheSameByEveryReader)
+struct TypedCase
 {
-    const QStringList typed{
-        "Bilan du jour",
-        QString::fromUtf8("Bilan du jour — résultats"),
-        QString::fromUtf8("Résultats d'examen: Hélène Müller"),
-        QString::fromUtf8("€ œ —"),
-        QString::fromUtf8("Compte rendu de consultation du patient, suite à l'hospitalisation en cardiologie, "
-                          "avec œdème et résultats"),
-        QString::fromUtf8("Compte rendu de consultation du patient, suite à l'hospitalisation en cardiologie, "
-                          "avec les résultats complets"),
-        "  deux blancs devant et derrière  ",
-        "a_b = c ? d",
-        "=?iso-8859-1?Q?pas_un_mot?=",
-    };
-    for (const QString &text : typed) {
-        OutgoingMail mail;
-        mail.FromAddress = "cabinet@example.org";
-        mail.AddRecipient("a@example.org");
-        mail.Subject = quotedprintable::encodedWords(text);
-        OutgoingAttachment attachment;
-        attachment.Name = quotedprintable::encodedWords(text);
-        attachment.data = "x";
-        mail.Attachments = {attachment};
-        const QByteArray message = mail.compose(kDate);
-        const QString head = unfoldedHead(message);
-        const QString subject = headerValue(head, "Subject");
-        const qsizetype partStart = message.indexOf("name=\"");
-        const QString name = unfoldedHead(message.mid(partStart)).section(u'"', 1, 1);
+    const char *name;
+    QString text;
+};
 
-        const ParsedMail parsed = parseMail(message);
-        for (const QString &sent : {subject, name}) {
-            EXPECT_EQ(TextHelpers::Decodesubject(sent), text) << sent.toStdString();
-            EXPECT_EQ(decodeWordsKeepingUnderscores(sent), text) << sent.toStdString();
-        }
-        EXPECT_EQ(parsed.modernSubject, text);
-        ASSERT_EQ(parsed.parts.size(), 2);
-        // Python's get_filename() trims the blanks around a name, whatever was sent.
-        EXPECT_EQ(parsed.parts[1].modernFilename, text.trimmed());
+class TypedText : public ::testing::TestWithParam<TypedCase>
+{
+};
+
+// A subject or an attachment name goes out on header lines of at most 76 characters, so that the client's own
+// reader, Python's email package and the members' programs that keep "_" as it is and drop the blank before every
+// encoded word all read the text typed.
+TEST_P(TypedText, SubjectsAndNamesStayWithinTheLineAndReadTheSameByEveryReader)
+{
+    const QString text = GetParam().text;
+    OutgoingMail mail;
+    mail.FromAddress = "cabinet@example.org";
+    mail.AddRecipient("a@example.org");
+    mail.Subject = OutgoingMail::encodedSubject(text);
+    OutgoingAttachment attachment;
+    attachment.Name = OutgoingMail::encodedName(text);
+    attachment.data = "x";
+    mail.Attachments = {attachment};
+    const QByteArray message = mail.compose(kDate);
+    const QString head = unfoldedHead(message);
+    const QString subject = headerValue(head, "Subject");
+    const qsizetype partStart = message.indexOf("name=\"");
+    const QString name = unfoldedHead(message.mid(partStart)).section(u'"', 1, 1);
+
+    const QList<QByteArray> lines = headerLines(message);
+    EXPECT_GE(lines.size(), 12);
+    for (const QByteArray &line : lines)
+        EXPECT_LE(line.size(), 76) << line.constData();
+    for (const QString &word : (mail.Subject + u' ' + attachment.Name).split(u' ', Qt::SkipEmptyParts))
+        EXPECT_LE(word.size(), 75) << qPrintable(word);
+    const ParsedMail parsed = parseMail(message);
+    EXPECT_EQ(parsed.defects, QStringList());
+    for (const QString &sent : {subject, name}) {
+        EXPECT_EQ(TextHelpers::Decodesubject(sent), text) << sent.toStdString();
+        EXPECT_EQ(decodeWordsKeepingUnderscores(sent), text) << sent.toStdString();
     }
+    EXPECT_EQ(parsed.subject, text);
+    EXPECT_EQ(parsed.modernSubject, text);
+    ASSERT_EQ(parsed.parts.size(), 2);
+    EXPECT_EQ(parsed.parts[1].filename, text);
+    EXPECT_EQ(parsed.parts[1].name, text);
+    // Python's get_filename() trims the blanks around a name, whatever was sent.
+    EXPECT_EQ(parsed.parts[1].modernFilename, text.trimmed());
 }
+
+// The first word of a subject holds 50 ISO-8859-1 or 55 UTF-8 characters of data after "Subject: ", that of a
+// name 47 or 52 after ` filename="` and before the closing quote: the boundary cases fill them exactly, or by one
+// more.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypedText,
+    ::testing::Values(
+        TypedCase{"Ascii", "Bilan du jour"},
+        TypedCase{"AsciiLong", "Compte rendu de consultation du patient suite a l'hospitalisation en cardiologie, "
+                               "avec les resultats complets du bilan sanguin et de l'echographie"},
+        TypedCase{"Accented", QString::fromUtf8("Résultats d'examen: Hélène Müller")},
+        TypedCase{"AllAccented", QString::fromUtf8("éèêëàâäîïôöùûüçÉÈÊËÀÂÄÎÏÔÖÙÛÜÇéèêëàâäîïôöùûüçÉÈÊËÀÂ")},
+        TypedCase{"Mixed", QString::fromUtf8("Bilan du jour — résultats")},
+        TypedCase{"MixedLong", QString::fromUtf8("Compte rendu de consultation du patient, suite à l'hospitalisation "
+                                                 "en cardiologie, avec œdème et résultats")},
+        TypedCase{"Latin1Long", QString::fromUtf8("Compte rendu de consultation du patient, suite à "
+                                                  "l'hospitalisation en cardiologie, avec les résultats complets")},
+        TypedCase{"OutsideLatin1", QString::fromUtf8("€ œ —")},
+        TypedCase{"FourByteCharacters", QString::fromUtf8("Résultats 🩺🧪💉 — 𝄞𝄞𝄞𝄞𝄞𝄞𝄞𝄞 fin 😀😀😀😀😀😀")},
+        TypedCase{"Blanks", "  deux blancs devant et derrière  "},
+        TypedCase{"Specials", "a_b = c ? d"},
+        TypedCase{"LooksEncoded", "=?iso-8859-1?Q?pas_un_mot?="},
+        TypedCase{"NameWordFull", QString(47, u'n')},
+        TypedCase{"NameWordFullByOne", QString(48, u'n')},
+        TypedCase{"SubjectWordFull", QString(50, u's')},
+        TypedCase{"SubjectWordFullByOne", QString(51, u's')},
+        TypedCase{"Utf8NameWordFull", QString::fromUtf8("€€€€€nnnnnnn")},
+        TypedCase{"Utf8SubjectWordFull", QString::fromUtf8("€€€€€€s")},
+        TypedCase{"Utf8SubjectWordFullByOne", QString::fromUtf8("€€€€€€ss")}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // Every line of a composed message, without its line end.
 QList<QByteArray> linesOf(const QByteArray &text)
@@ -131,7 +178,7 @@ TEST(OutgoingMail, LongFieldsAndLinesStayWithinTheLimits)
         paragraph += QString::fromUtf8("Compte rendu: œdème, coût 45 € — fin. ");
     OutgoingMail mail;
     mail.FromAddress = "cabinet@example.org";
-    mail.Subject = quotedprintable::encodedWords(subject);
+    mail.Subject = OutgoingMail::encodedSubject(subject);
     QStringList recipients;
     for (int i = 0; i < 20; ++i) {
         recipients << QStringLiteral("destinataire.numero%1@example.org").arg(i);
@@ -141,17 +188,17 @@ TEST(OutgoingMail, LongFieldsAndLinesStayWithinTheLimits)
     mail.BodyPlainText = "Bonjour,\n" + paragraph + "\nFin\n";
     OutgoingAttachment attachment;
     const QString name = QString::fromUtf8("résultat n°2 de l'examen du ") + QString(60, u'x') + ".pdf";
-    attachment.Name = quotedprintable::encodedWords(name);
+    attachment.Name = OutgoingMail::encodedName(name);
     attachment.data = "x";
     mail.Attachments = {attachment};
 
     const QByteArray text = mail.compose(kDate);
     const ParsedMail parsed = parseMail(text);
 
-    // Header lines are folded between words (an encoded word is at most 75 characters, after at most a
-    // parameter's name); body lines are cut at 76 by the quoted-printable encoding.
+    // Header lines are folded between words and encoded words sized to their lines; body lines are cut at 76 by
+    // the quoted-printable encoding.
     for (const QByteArray &line : linesOf(text))
-        EXPECT_LE(line.size(), 90) << line.constData();
+        EXPECT_LE(line.size(), 76) << line.constData();
     for (const QString &word : mail.Subject.split(u' '))
         EXPECT_LE(word.size(), 75);
     EXPECT_EQ(parsed.defects, QStringList());

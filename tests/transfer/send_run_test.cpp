@@ -172,7 +172,9 @@ TEST_F(SendRun, AnEntryGoesOutInItsThreeFormsOverOneConnection)
     const QString clear = SmtpTestServer::uniqueName("clair"), clearCc = SmtpTestServer::uniqueName("clair-cc"),
                   clearBcc = SmtpTestServer::uniqueName("clair-cci"), smime = SmtpTestServer::uniqueName("smime"),
                   network = SmtpTestServer::uniqueName("reseau"), networkCc = SmtpTestServer::uniqueName("reseau-cc");
-    const QString subject = QString::fromUtf8("Bilan du jour — résultats");
+    // Long enough that its first encoded word is full.
+    const QString subject =
+        QString::fromUtf8("Bilan du jour — résultats de l'hémogramme, de la glycémie à jeun et du bilan lipidique");
     const QString id = queue({{"Subject", subject, ""},
                               {"To", at(clear), "En Clair"},
                               {"Cc", at(clearCc), "En Clair"},
@@ -262,7 +264,11 @@ TEST_F(SendRun, AnEntryGoesOutInItsThreeFormsOverOneConnection)
 
     // Each form dated, with an identifier of its own, and a subject that the client's reader, the modern
     // reader of Python's email package and the members' programs (which keep "_" and drop the blank before
-    // an encoded word) all read as typed.
+    // an encoded word) all read as typed; no header line of any form, of its parts included, is longer than
+    // 76 characters.
+    for (const auto *box : {&clearBox, &smimeBox, &networkBox})
+        for (const QByteArray &line : headerLines(box->at(0).message))
+            EXPECT_LE(line.size(), 76) << line.constData();
     QStringList ids;
     for (const ParsedMail *mail : {&clearMail, &smimeMail, &networkMail}) {
         EXPECT_EQ(mail->values("Date").size(), 1);
