@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+
 namespace {
 
 constexpr quint16 kPop3Port = 110;
@@ -53,10 +55,11 @@ public:
             // Neither a stored message nor one being stored has this id.
             if (QFileInfo::exists(folder.filePath(id)))
                 continue;
-            if (folder.mkdir(hidden))
+            const int error = files::createFolder(folder.filePath(hidden));
+            if (error == 0)
                 return {id, folder.filePath(hidden)};
-            if (!QFileInfo::exists(folder.filePath(hidden)))
-                return {}; // not a clash: the folder refuses new entries
+            if (error != EEXIST)
+                return {{}, {}, error}; // not a clash: the folder refuses new entries
         }
     }
     bool processMessage(const NewMessage &message, const QByteArray &source, const QByteArray &rawBody) override

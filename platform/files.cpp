@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include <dirent.h>
@@ -211,6 +212,16 @@ std::optional<QString> keepAside(const QString &path, const QStringList &compani
         return std::nullopt;
     }
     return kept;
+}
+
+int createFolder(const QString &path)
+{
+    return ::mkdir(QFile::encodeName(path).constData(), 0777) == 0 ? 0 : errno;
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 int createFile(const QString &path, const QByteArray &bytes)

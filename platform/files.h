@@ -73,6 +73,13 @@ std::optional<QByteArray> readAll(const QString &path);
 // path, or nothing when a rename failed, everything then being left where it was.
 std::optional<QString> keepAside(const QString &path, const QStringList &companionSuffixes = {});
 
+// Makes a new folder at path (an entry already there is never taken for it). 0, or the system's error code of
+// the failure (EEXIST when the name is taken).
+int createFolder(const QString &path);
+
+// The system's reason for an error code, as the system words it.
+QString systemReason(int error);
+
 // Writes bytes as a new file at path, made there and then (an entry already there is never opened), with no
 // sync: the caller makes it durable with others at once (FileSystemSync). 0, or the system's error code of the
 // failure (ENOSPC when the system took no more bytes without saying why); a failure may leave part of the file.

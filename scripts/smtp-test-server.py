@@ -15,7 +15,9 @@ line "X-Test-Session" telling the server name, whether the session was encrypted
 envelope sender and the transaction's number in the order the servers accepted them.
 Recipients whose local part starts with "refuse" are refused (550), and those starting with "later" are refused
 for now (451) the first time each address is given, then accepted; a transaction with a recipient whose local
-part starts with "fail-data" has its data refused (554). Every AUTH command and every authentication is
+part starts with "fail-data" has its data refused (554), one with a recipient starting with "toobig" has it refused
+as too large (552). A recipient starting with "closing" is answered 421 and the line closed, as by a server going
+down. Every AUTH command and every authentication is
 appended to "ROOT/smtp-auth.log" as one JSON object per line (never the password).
 """
 import base64
@@ -89,6 +91,11 @@ class Handler:
         return responses
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if local_part(address).startswith("closing"):
+            reply = "421 4.3.2 Service shutting down, closing transmission channel"
+            await server.push(reply)
+            server.transport.close()
+            return reply  # goes nowhere: the line is closed
         if local_part(address).startswith("refuse"):
             return f"550 5.1.1 <{address}>: Recipient address rejected: User unknown"
         if local_part(address).startswith("later") and address not in deferred:
@@ -100,6 +107,8 @@ class Handler:
     async def handle_DATA(self, server, session, envelope):
         if any(local_part(r).startswith("fail-data") for r in envelope.rcpt_tos):
             return "554 5.6.0 Message content refused"
+        if any(local_part(r).startswith("toobig") for r in envelope.rcpt_tos):
+            return "552 5.3.4 Message size exceeds fixed maximum message size"
         global sequence
         with sequence_lock:
             sequence += 1

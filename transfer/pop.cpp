@@ -47,9 +47,9 @@ QString readable(const QString &reply)
     return reply.size() > kShown ? text + QString::fromUtf8("…") : text;
 }
 
-bool isStorageError(int error)
+bool isOutOfRoom(int error)
 {
-    return error == ENOSPC || error == EDQUOT || error == EFBIG || error == EROFS || error == EIO;
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
 // No room left for another message (a failure whose cause the writer did not give).
@@ -169,9 +169,10 @@ void pop::MessageReceived(int number, const EmailMessage &message)
     }
     const StoreFailure failed = store(message, m_session.ids.value(number));
     if (failed != StoreFailure::None) {
-        // The message stays on the server, untouched; the others still come, unless the disk is full.
+        // The message stays on the server, untouched; the others still come, unless none could be stored either
+        // (the disk full, the inbox refusing new files): those stay too.
         m_session.failures.append({number, failed});
-        if (failed == StoreFailure::DiskFull)
+        if (failed == StoreFailure::DiskFull || failed == StoreFailure::Folder)
             stopAsking();
         nextMessages();
         return;
@@ -226,7 +227,8 @@ void pop::Disconnected()
     const QString failures = summary();
     // An error, or messages that stayed, remain in view; a run that went well leaves an empty status line.
     if (!failures.isEmpty())
-        m_host.statusmessage(m_session.error.isEmpty() ? failures : m_session.error + QStringLiteral(" ; ") + failures);
+        m_host.statusmessage(m_session.error.isEmpty() ? failures.front().toUpper() + failures.mid(1)
+                                                       : m_session.error + QStringLiteral(" ; ") + failures);
     else if (m_session.error.isEmpty())
         m_host.statusmessage(QString());
     m_host.statusball(false);
@@ -290,7 +292,7 @@ pop::StoreFailure pop::store(const EmailMessage &message, const QByteArray &uniq
 {
     const NewMessage stored = m_host.createMessageDirectory(frxfolder, fserialpop);
     if (stored.id.isEmpty())
-        return orDiskFull(StoreFailure::Files);
+        return unwritable(stored.error);
     StoreFailure failed = writeFiles(stored, message);
     if (failed == StoreFailure::None && !m_host.processMessage(stored, message.Source(), message.BodyPlainText().isEmpty()
                                                                                     ? message.BodyHTML()
@@ -312,10 +314,10 @@ pop::StoreFailure pop::writeFiles(const NewMessage &stored, const EmailMessage &
                                       std::pair{messagefiles::kRawBody, &body}}) {
         // Nothing is synced here: the whole message is made durable at once before the server may delete it.
         if (const int error = files::createFile(folder.filePath(QString::fromLatin1(name)), *bytes); error != 0)
-            return isStorageError(error) ? StoreFailure::DiskFull : orDiskFull(StoreFailure::Files);
+            return unwritable(error);
     }
-    if (!folder.mkdir(messagefiles::kRawAttachments))
-        return orDiskFull(StoreFailure::Files);
+    if (const int error = files::createFolder(folder.filePath(messagefiles::kRawAttachments)); error != 0)
+        return unwritable(error);
     // Other mail gets its attachments from processing.
     if (!isNetworkMessage(message.Source(), body))
         return StoreFailure::None;
@@ -327,7 +329,7 @@ pop::StoreFailure pop::writeFiles(const NewMessage &stored, const EmailMessage &
         if (name.isEmpty() || !content)
             continue;
         if (files::writeNewFile(attachments, name, *content, files::Durability::Later).isEmpty())
-            return orDiskFull(StoreFailure::Files);
+            return unwritable(0);
     }
     return StoreFailure::None;
 }
@@ -336,6 +338,16 @@ pop::StoreFailure pop::writeFiles(const NewMessage &stored, const EmailMessage &
 pop::StoreFailure pop::orDiskFull(StoreFailure kind) const
 {
     return storageExhausted(frxfolder) ? StoreFailure::DiskFull : kind;
+}
+
+// The inbox refused a new file or folder, for the system's reason (0 when it gave none): every message would meet
+// the same refusal, unless the disk was only full.
+pop::StoreFailure pop::unwritable(int error)
+{
+    if (isOutOfRoom(error))
+        return StoreFailure::DiskFull;
+    m_session.folderError = error;
+    return orDiskFull(StoreFailure::Folder);
 }
 
 QString pop::account() const
@@ -406,16 +418,22 @@ QString pop::summary() const
     QStringList reasons;
     int count = 0;
     bool diskFull = false;
+    bool folderRefused = false;
     for (const auto &[number, kind] : m_session.failures) {
         if (number == 0) {
             diskFull = true;
             continue;
         }
+        // Said once for the run, with the folder and the system's reason.
+        if (kind == StoreFailure::Folder) {
+            folderRefused = true;
+            continue;
+        }
         ++count;
         QString why;
         switch (kind) {
-        case StoreFailure::Files:
-            why = QString::fromUtf8("ses fichiers n'ont pas pu être écrits");
+        case StoreFailure::Folder:
+        case StoreFailure::None:
             break;
         case StoreFailure::Processing:
             why = QString::fromUtf8("il n'a pas pu être traité");
@@ -426,8 +444,6 @@ QString pop::summary() const
         case StoreFailure::DiskFull:
             why = QString::fromUtf8("le disque est plein");
             diskFull = true;
-            break;
-        case StoreFailure::None:
             break;
         }
         if (reasons.size() < kListedFailures)
@@ -440,10 +456,17 @@ QString pop::summary() const
         text = QString::fromUtf8("%1 messages sont restés sur le serveur (%2%3)")
                    .arg(count)
                    .arg(reasons.join(QStringLiteral(" ; ")), count > kListedFailures ? QStringLiteral("…") : QString());
+    // Nothing more could be stored: the run stopped there.
+    QString stop;
     if (diskFull)
-        text += (text.isEmpty() ? QString() : QStringLiteral(" ; "))
-                + QString::fromUtf8("relève arrêtée : le disque est plein, les messages non relevés restent sur le "
-                                    "serveur");
+        stop = QString::fromUtf8("le disque est plein");
+    else if (folderRefused)
+        stop = QString::fromUtf8("le dossier de réception « %1 » n'a pas pu être écrit").arg(frxfolder)
+               + (m_session.folderError != 0 ? QStringLiteral(" (") + files::systemReason(m_session.folderError) + u')'
+                                             : QString());
+    if (!stop.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral(" ; ")) + QString::fromUtf8("relève arrêtée : ") + stop
+                + QString::fromUtf8(", les messages non relevés restent sur le serveur");
     return text;
 }
 

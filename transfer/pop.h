@@ -48,8 +48,8 @@ public:
     qint32 ftotalreceived = 0;
 
 private:
-    // Why a message stayed on the server.
-    enum class StoreFailure { None, Files, Processing, Index, DiskFull };
+    // Why a message stayed on the server. Folder: the inbox refused its files, as it would every other's.
+    enum class StoreFailure { None, Folder, Processing, Index, DiskFull };
 
     void ConnectionEstablished();
     void LoginSuccessful();
@@ -70,6 +70,7 @@ private:
     StoreFailure store(const EmailMessage &message, const QByteArray &uniqueId);
     StoreFailure writeFiles(const NewMessage &stored, const EmailMessage &message);
     StoreFailure orDiskFull(StoreFailure kind) const;
+    StoreFailure unwritable(int error);
     QString account() const;
     QString errorText(Failure failure, const QString &serverText, int number) const;
     QString summary() const;
@@ -84,6 +85,7 @@ private:
         QHash<int, QByteArray> ids; // unique ids by message number, when the server gives them
         QSet<QByteArray> stored;    // ids of messages stored by an earlier session
         QList<QPair<int, StoreFailure>> failures;
+        int folderError = 0; // the system's reason why the inbox refused a message's files
         int sinceBatch = 0;    // deletions asked since the last batch went to the disk
         bool deleting = false; // a deletion was asked: the server may act on it only once everything is durable
         int nextNumber = 0;    // the next message to ask for; 0 when all have been

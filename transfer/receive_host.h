@@ -9,6 +9,7 @@ struct NewMessage
 {
     QString id;
     QString dir;
+    int error = 0; // without an id: the system's error code, when the system gave one
 };
 
 // What a receive run needs around it: the store that names, processes, indexes and keeps safe each received

@@ -2,9 +2,14 @@
 
 #include "transfer/send_host.h"
 
+#include <QSet>
+
+#include <algorithm>
+
 namespace {
 
 const QString kStaysInOutbox = QString::fromUtf8("Le message reste dans le classeur « Sortie ».");
+const QString kThoseStayInOutbox = QString::fromUtf8("Ces messages restent dans le classeur « Sortie ».");
 const QString kAllStayInOutbox = QString::fromUtf8(
     "Les messages qui n'ont pas été envoyés restent dans le classeur « Sortie » ; ils partiront au prochain envoi "
     "(bouton « Envoi »), sans que ceux déjà reçus ne partent une seconde fois.");
@@ -52,27 +57,41 @@ bool asksForAuthentication(int code, const QString &reply)
     return code == 530 || reply.mid(4).startsWith(QLatin1String("5.7.0"));
 }
 
-// What a refusal for good of one form means for the user, by the server's reply code.
-QString refusalText(int code, const QString &subject)
+// What a refusal for good means for the user, by the server's reply code, for one message or for several.
+QString refusalReason(int code, bool several)
 {
-    const QString message = QString::fromUtf8("Le message « %1 » n'a pas été envoyé à tous ses destinataires : ")
-                                .arg(subject);
     switch (code) {
     case 550:
     case 551:
     case 553:
-        return message
-               + QString::fromUtf8("le serveur d'envoi a refusé une adresse. Vérifiez l'adresse de chaque "
-                                   "destinataire, et votre adresse dans les Préférences, puis relancez l'envoi.");
+        return QString::fromUtf8("le serveur d'envoi a refusé une adresse. Vérifiez l'adresse de chaque destinataire, "
+                                 "et votre adresse dans les Préférences, puis relancez l'envoi.");
     case 552:
-        return message
-               + QString::fromUtf8("le serveur d'envoi le trouve trop volumineux. Retirez ou réduisez ses pièces "
-                                   "jointes dans un nouveau message.");
+        return several ? QString::fromUtf8("le serveur d'envoi les trouve trop volumineux. Retirez ou réduisez leurs "
+                                           "pièces jointes dans de nouveaux messages.")
+                       : QString::fromUtf8("le serveur d'envoi le trouve trop volumineux. Retirez ou réduisez ses "
+                                           "pièces jointes dans un nouveau message.");
     default:
-        return message
-               + QString::fromUtf8("le serveur d'envoi l'a refusé. Si le refus se répète, transmettez la réponse "
-                                   "ci-dessous à votre fournisseur de messagerie.");
+        return (several ? QString::fromUtf8("le serveur d'envoi les a refusés.")
+                        : QString::fromUtf8("le serveur d'envoi l'a refusé."))
+               + QString::fromUtf8(" Si le refus se répète, transmettez la réponse ci-dessous à votre fournisseur de "
+                                   "messagerie.");
     }
+}
+
+// The messages that met one refusal, named by their subjects.
+QString refusalText(int code, const QStringList &subjects)
+{
+    if (subjects.size() == 1)
+        return QString::fromUtf8("Le message « %1 » n'a pas été envoyé à tous ses destinataires : ").arg(subjects.first())
+               + refusalReason(code, false);
+    QStringList named;
+    for (const QString &subject : subjects)
+        named << QString::fromUtf8("« %1 »").arg(subject);
+    const QString last = named.takeLast();
+    return QString::fromUtf8("Les messages %1 et %2 n'ont pas été envoyés à tous leurs destinataires : ")
+               .arg(named.join(QStringLiteral(", ")), last)
+           + refusalReason(code, true);
 }
 
 } // namespace
@@ -93,7 +112,7 @@ void smtp::startRun()
 {
     Messages.clear();
     m_pending.clear();
-    m_entryRefusals.clear();
+    m_refusals.clear();
     m_reports.clear();
     m_stopReason.clear();
     fSendnProgress = true;
@@ -108,8 +127,7 @@ void smtp::startRun()
         Messages.clear();
         m_pending.clear();
         endRun(QString::fromUtf8("Envoi impossible : aucun serveur d'envoi (SMTP) n'est indiqué ; indiquez-le dans "
-                                 "les Préférences.")
-               + QStringLiteral("\n\n") + kAllStayInOutbox);
+                                 "les Préférences."));
         return;
     }
     SendMail();
@@ -134,11 +152,10 @@ bool smtp::queueNextEntry()
 
 void smtp::FormSent()
 {
-    const Pending &form = m_pending.first();
+    const Pending form = m_pending.takeFirst();
     const QString problem = m_host.formSent(form.entry, form.mode);
     if (!problem.isEmpty())
         m_reports.append(problem);
-    formDone();
 }
 
 void smtp::ServerError(int code, const QString &reply, const OutgoingMail & /*message*/)
@@ -154,40 +171,43 @@ void smtp::ServerError(int code, const QString &reply, const OutgoingMail & /*me
                        + serverReply(reply);
         Messages.clear();
         m_pending.clear();
-        reportEntryRefusals();
         return;
     }
-    m_entryRefusals.append(refusalText(code, m_pending.first().subject) + serverReply(reply));
-    formDone();
-}
-
-void smtp::formDone()
-{
-    const Pending done = m_pending.takeFirst();
-    if (m_pending.isEmpty() || m_pending.first().entry != done.entry)
-        reportEntryRefusals();
-}
-
-void smtp::reportEntryRefusals()
-{
-    // One box per entry, whatever the number of its forms refused.
-    if (!m_entryRefusals.isEmpty())
-        m_reports.append(m_entryRefusals.join(QStringLiteral("\n\n")) + QStringLiteral("\n\n") + kStaysInOutbox);
-    m_entryRefusals.clear();
+    const Pending form = m_pending.takeFirst();
+    auto same = std::find_if(m_refusals.begin(), m_refusals.end(), [&](const Refusal &r) { return r.reply == reply; });
+    if (same == m_refusals.end())
+        same = m_refusals.insert(m_refusals.end(), {code, reply, {}, {}});
+    // An entry whose forms met the same reply is named once.
+    if (!same->entries.contains(form.entry)) {
+        same->entries << form.entry;
+        same->subjects << form.subject;
+    }
 }
 
 void smtp::MailSent()
 {
-    endRun(m_stopReason.isEmpty() ? QString() : m_stopReason + QStringLiteral("\n\n") + kAllStayInOutbox);
+    endRun(m_stopReason);
 }
 
 void smtp::SessionFailed(SMTPSocket::Failure failure, const QString &detail)
 {
-    // Forms of the entry being sent that the server refused before the line broke stay reported.
-    reportEntryRefusals();
     Messages.clear();
     m_pending.clear();
-    endRun(failureText(failure, Address, detail) + QStringLiteral("\n\n") + kAllStayInOutbox);
+    // A server that said why it stops (421) closes the line after it: its reply tells why, not the line.
+    endRun(m_stopReason.isEmpty() ? failureText(failure, Address, detail) : m_stopReason);
+}
+
+// Every refusal for good of the run: the messages that met the same reply named together, then the reply.
+QString smtp::refusalsText() const
+{
+    QStringList paragraphs;
+    QSet<QString> entries;
+    for (const Refusal &refusal : m_refusals) {
+        paragraphs << refusalText(refusal.code, refusal.subjects) + serverReply(refusal.reply);
+        entries.unite(QSet<QString>(refusal.entries.begin(), refusal.entries.end()));
+    }
+    paragraphs << (entries.size() == 1 ? kStaysInOutbox : kThoseStayInOutbox);
+    return paragraphs.join(QStringLiteral("\n\n"));
 }
 
 void smtp::endRun(const QString &failure)
@@ -195,9 +215,16 @@ void smtp::endRun(const QString &failure)
     fSendnProgress = false;
     m_host.statusmessage(QString());
     m_host.statusball(false);
-    const QStringList reports = std::exchange(m_reports, {});
-    for (const QString &report : reports)
-        m_host.messageBox(report);
+    QStringList boxes = std::exchange(m_reports, {});
+    // What the server refused and why the run ended, in one box.
+    QStringList run;
+    if (!m_refusals.isEmpty())
+        run << refusalsText();
     if (!failure.isEmpty())
-        m_host.messageBox(failure);
+        run << failure + QStringLiteral("\n\n") + kAllStayInOutbox;
+    m_refusals.clear();
+    if (!run.isEmpty())
+        boxes << run.join(QStringLiteral("\n\n"));
+    for (const QString &box : boxes)
+        m_host.messageBox(box);
 }

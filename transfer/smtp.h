@@ -13,8 +13,8 @@ class SendHost;
 // An entry leaves the outbox only once the server accepted every one of its forms, each recorded as it is
 // accepted so that no form goes twice. A refusal for good (5xx) keeps the entry in the outbox and the run
 // goes on with the next one; a refusal for now (4xx), a dropped line or a server that stops answering ends
-// the run, and the next run takes up where it stopped. The user is told once per refused entry, at the end
-// of the run, so that no box holds the session open.
+// the run, and the next run takes up where it stopped. The user is told at the end of the run, so that no box
+// holds the session open: the refusals and the end of the run in one box, the entries that could not go one each.
 class smtp : public SMTPSocket
 {
     Q_OBJECT
@@ -37,24 +37,32 @@ private:
         QString mode;
     };
 
+    // The forms the server refused for good in this run, by its reply: whose they were.
+    struct Refusal
+    {
+        int code;
+        QString reply;
+        QStringList entries;
+        QStringList subjects;
+    };
+
     // Queues the forms of the next entry that can go; false once there is none.
     bool queueNextEntry();
     void FormSent();
     void ServerError(int code, const QString &reply, const OutgoingMail &message);
     void MailSent();
     void SessionFailed(SMTPSocket::Failure failure, const QString &detail);
-    // The first queued form is done with; when it was the entry's last, the entry's refusals are reported.
-    void formDone();
-    void reportEntryRefusals();
+    QString refusalsText() const;
+    // failure: why the run ended before the outbox was worked through, or empty.
     void endRun(const QString &failure);
 
     SendHost &m_host;
     // Beside Messages, form for form: whose form it is.
     QList<Pending> m_pending;
-    // The server's replies to the forms of the entry being sent that it refused for good.
-    QStringList m_entryRefusals;
-    // One text per entry that stays in the outbox, shown at the end of the run.
+    QList<Refusal> m_refusals;
+    // What the user must be told of single entries (one that cannot go, one whose sending could not be
+    // noted), one box each at the end of the run.
     QStringList m_reports;
-    // A refusal for now: the run ends after the current transaction.
+    // A refusal for now, or a server closing the line: the run ends after the current transaction.
     QString m_stopReason;
 };

@@ -28,6 +28,10 @@ public:
     static constexpr char kFailDataPrefix[] = "fail-data";
     // Recipients refused for now (451) the first time their address is given, accepted afterwards.
     static constexpr char kLaterPrefix[] = "later";
+    // A transaction with a recipient whose local part starts with this has its data refused as too large (552).
+    static constexpr char kTooLargePrefix[] = "toobig";
+    // A recipient whose local part starts with this is answered 421 and the line is closed (a server going down).
+    static constexpr char kClosingPrefix[] = "closing";
 
     // A name the STARTTLS server's certificate holds besides 127.0.0.1 and localhost, for clients that reach
     // the servers through a proxy (PortRedirect): connections to loopback addresses bypass proxies.

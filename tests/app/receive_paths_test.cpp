@@ -14,6 +14,7 @@
 #include "platform/testing/testsupport.h"
 #include "transfer/check_timer.h"
 #include "transfer/pop.h"
+#include "unwritable.h"
 #include "windows/classeur_window.h"
 #include "windows/message_window.h"
 
@@ -29,10 +30,14 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <stdexcept>
+
+#include <unistd.h>
 
 // Readable texts in test failures.
 inline void PrintTo(const QString &text, std::ostream *os)
@@ -86,6 +91,20 @@ protected:
 
     void releve() { zeltest::click(*mainWindow().findChild<QPushButton *>("BevelButton1")); }
     void waitForTheRunsToEnd() { ASSERT_TRUE(waitUntil([&] { return !collecting(); })); }
+
+    // A "Relève" that goes well and leaves every message sent in the inbox once, none on the server.
+    void releveTakesTheRest(QStringList sent)
+    {
+        releve();
+        waitForTheRunsToEnd();
+        EXPECT_EQ(status(), QString());
+        EXPECT_EQ(onServer(), QStringList());
+        EXPECT_EQ(indexed(userfolder::kInbox), directories(userfolder::kInbox));
+        QStringList subjects = sql("select subject from messages").split(u'\n');
+        subjects.sort();
+        sent.sort();
+        EXPECT_EQ(subjects, sent);
+    }
 
     // The program's window on that folder, opened from the "Classeurs" menu and brought to the front.
     ClasseurWindow &folderWindow(const char *menuItem, int folder)
@@ -244,15 +263,7 @@ TEST_F(ReceivePaths, AServerGoneInTheMiddleOfARunIsSaidAndTheNextRunTakesTheRest
     EXPECT_EQ(onServer().size(), sent.size()); // deletions are carried out only at QUIT
 
     redirect = std::make_unique<PortRedirect>(QMap<quint16, quint16>{{110, pop3.plainPort()}});
-    releve();
-    waitForTheRunsToEnd();
-    EXPECT_EQ(status(), QString());
-    EXPECT_EQ(onServer(), QStringList());
-    EXPECT_EQ(indexed(userfolder::kInbox), directories(userfolder::kInbox));
-    QStringList subjects = sql("select subject from messages").split(u'\n');
-    subjects.sort();
-    sent.sort();
-    EXPECT_EQ(subjects, sent);
+    releveTakesTheRest(sent);
 }
 
 // A refused password is read whole in the main window, however narrow it is: the line wraps inside the window.
@@ -298,6 +309,43 @@ TEST_F(ReceivePaths, AMessageTakenByAnotherComputerDuringARunStopsNotTheOthers)
     EXPECT_EQ(column(folderWindow("ClasseursEntrée", userfolder::kInbox), kSubjectColumn), QStringList({"e1", "e2"}));
     EXPECT_EQ(indexed(userfolder::kInbox), directories(userfolder::kInbox));
     EXPECT_EQ(onServer(), QStringList());
+}
+
+// An inbox that takes no new file stops the run at the first message: said once, in French, with the folder and
+// the system's reason; every message stays on the server and nothing is stored. Once the folder takes files again,
+// the next run brings each message in once.
+TEST_F(ReceivePaths, AnInboxThatCannotBeWrittenStopsTheRunWithEveryMessageLeftOnTheServer)
+{
+    QStringList sent;
+    for (int n = 0; n < 2 * pop::kRetrieveWindow; ++n) {
+        sent << QStringLiteral("g%1").arg(n);
+        pop3.deliver(account, mail(sent.last().toLatin1(), "\r\nTexte.\r\n"));
+    }
+    const QString inbox = app.fgestion->fclasseurs[userfolder::kInbox];
+    zeltest::Unwritable readOnly(inbox.toStdString());
+    if (!readOnly.ok())
+        GTEST_SKIP() << "this file system cannot make a folder unwritable";
+    int fetched = 0;
+    QObject::connect(&client(), &POP3Socket::messageReceived, &client(), [&] { ++fetched; });
+    const int boxes = ui.count(RecordingUiServices::Kind::MessageBox);
+
+    releve();
+    waitForTheRunsToEnd();
+
+    // Permissions stop a user; the superuser meets the immutable folder.
+    const QString reason = QString::fromLocal8Bit(std::strerror(geteuid() == 0 ? EPERM : EACCES));
+    EXPECT_EQ(status(), QString::fromUtf8("Relève arrêtée : le dossier de réception « %1 » n'a pas pu être écrit (%2), "
+                                          "les messages non relevés restent sur le serveur")
+                            .arg(inbox, reason));
+    EXPECT_EQ(ui.count(RecordingUiServices::Kind::MessageBox), boxes);
+    EXPECT_LE(fetched, pop::kRetrieveWindow);
+    sent.sort();
+    EXPECT_EQ(onServer(), sent);
+    EXPECT_EQ(directories(userfolder::kInbox), QStringList());
+    EXPECT_EQ(indexed(userfolder::kInbox), QStringList());
+
+    readOnly.release();
+    releveTakesTheRest(sent);
 }
 
 // Mail that has no text at all (a document alone, as scanners send it; a header alone) is listed and read like any

@@ -4,12 +4,12 @@
 #include "platform/testing/qtprinters.h"
 #include "platform/testing/recordinguiservices.h"
 #include "temp_dir.h"
+#include "unwritable.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <filesystem>
 
@@ -108,35 +108,11 @@ TEST_F(KeyFolderSettingsTest, APathIsKeptCharacterForCharacter)
     EXPECT_EQ(ui.texts(Kind::MessageBox).last(), kNoKey2012.arg("/Volumes/Keys"));
 }
 
-// A file that cannot be written: without write permission, or, for the superuser who ignores permissions,
-// marked immutable.
-class UnwritableFile
-{
-public:
-    explicit UnwritableFile(const fs::path &path) : m_path(QString::fromStdString(path.string()))
-    {
-        m_immutable = geteuid() == 0;
-        m_ok = m_immutable ? QProcess::execute("chattr", {"+i", m_path}) == 0
-                           : QFile::setPermissions(m_path, QFile::ReadOwner);
-    }
-    ~UnwritableFile()
-    {
-        if (m_ok && m_immutable)
-            QProcess::execute("chattr", {"-i", m_path});
-    }
-    bool ok() const { return m_ok; }
-
-private:
-    QString m_path;
-    bool m_immutable = false;
-    bool m_ok = false;
-};
-
 TEST_F(KeyFolderSettingsTest, ReadOnlyKeysAreReportedAndStillChosen)
 {
     addKey("Master.112");
     addKey("cabinet1.112");
-    UnwritableFile readOnly(keyDir() / "Clefs" / "Master.112");
+    zeltest::Unwritable readOnly(keyDir() / "Clefs" / "Master.112");
     if (!readOnly.ok())
         GTEST_SKIP() << "this file system cannot make a file unwritable";
     keys.SetDefaultKey(keyFolder());

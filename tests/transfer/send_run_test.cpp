@@ -129,6 +129,13 @@ protected:
     {
         return waitUntil([this] { return !engine.fsmtp->fSendnProgress; });
     }
+    // "Envoi" to the plain server, until the send is over.
+    bool sendTheOutbox()
+    {
+        PortRedirect redirect({{25, servers().port(Kind::Plain)}});
+        engine.LancerTX();
+        return waitForTheOutbox();
+    }
     // The message boxes of the send.
     QStringList boxes() const { return world.ui.texts(RecordingUiServices::Kind::MessageBox).mid(startupBoxes); }
 
@@ -432,6 +439,79 @@ TEST_F(SendRun, ARefusalForNowEndsTheRunAndTheRetrySendsEachFormOnce)
     EXPECT_EQ(folderOf(id), "Envoye");
     EXPECT_EQ(folderOf(behindId), "Envoye");
     EXPECT_FALSE(QFileInfo::exists(engine.fclasseurs[userfolder::kSent] + "/" + id + "/envoi.dat"));
+}
+
+const QString kTooLargeReply =
+    QString::fromUtf8("Réponse du serveur :\n552 5.3.4 Message size exceeds fixed maximum message size\n\n");
+const QString kRunStays = QString::fromUtf8(
+    "Les messages qui n'ont pas été envoyés restent dans le classeur « Sortie » ; ils partiront au prochain envoi "
+    "(bouton « Envoi »), sans que ceux déjà reçus ne partent une seconde fois.");
+
+// Messages refused for good in one run are told in one box for the run: those that met the same reply named
+// together with it, each reply shown as the server sent it. They stay in the outbox, and the entries behind go.
+TEST_F(SendRun, RefusalsOfOneRunAreToldInOneBox)
+{
+    const QString tooLarge = SmtpTestServer::uniqueName(SmtpTestServer::kTooLargePrefix);
+    const QString refused = SmtpTestServer::uniqueName(SmtpTestServer::kRefusedPrefix);
+    const QString behind = SmtpTestServer::uniqueName("suivant");
+    QStringList kept;
+    for (const QString &subject : {QString("Bilan 1"), QString("Bilan 2")})
+        kept << queue({{"Subject", subject, ""}, {"To", at(tooLarge), "En Clair"}});
+    kept << queue({{"Subject", "Adresse", ""}, {"To", at(refused), "En Clair"}});
+    kept << queue({{"Subject", "Bilan 3", ""}, {"Cc", at(tooLarge), "En Clair"}, {"To", at(tooLarge), "ZELVARON"}},
+                  {{"corpsbrut.txt", "#BINASCII1#\n#ENDBINASCII1#\n"}});
+    const QString behindId = queue({{"Subject", "Suivant", ""}, {"To", at(behind), "En Clair"}});
+
+    ASSERT_TRUE(sendTheOutbox());
+    const QString tooLargeOnes = QString::fromUtf8(
+        "Les messages « Bilan 1 », « Bilan 2 » et « Bilan 3 » n'ont pas été envoyés à tous leurs destinataires : le "
+        "serveur d'envoi les trouve trop volumineux. Retirez ou réduisez leurs pièces jointes dans de nouveaux "
+        "messages.\n\n");
+    const QString wrongAddress = QString::fromUtf8(
+        "Le message « Adresse » n'a pas été envoyé à tous ses destinataires : le serveur d'envoi a refusé une adresse. "
+        "Vérifiez l'adresse de chaque destinataire, et votre adresse dans les Préférences, puis relancez l'envoi.\n\n"
+        "Réponse du serveur :\n550 5.1.1 <%1>: Recipient address rejected: User unknown\n\n").arg(at(refused));
+    EXPECT_EQ(boxes(), QStringList(tooLargeOnes + kTooLargeReply + wrongAddress
+                                   + QString::fromUtf8("Ces messages restent dans le classeur « Sortie ».")));
+    for (const QString &id : kept)
+        EXPECT_EQ(folderOf(id), "Sortie") << qPrintable(id);
+    EXPECT_TRUE(servers().delivered(tooLarge).isEmpty());
+    EXPECT_EQ(servers().delivered(behind).size(), 1);
+    EXPECT_EQ(folderOf(behindId), "Envoye");
+
+    // The next run meets the same refusals: one box again, and nothing else goes twice.
+    ASSERT_TRUE(sendTheOutbox());
+    EXPECT_EQ(boxes().size(), 2);
+    for (const QString &id : kept)
+        EXPECT_EQ(folderOf(id), "Sortie") << qPrintable(id);
+    EXPECT_EQ(servers().delivered(behind).size(), 1);
+}
+
+// A server going down answers 421 and closes the line: the box shows its reply, not the closed line, in the same box
+// as the refusals met before it; the entry it came with and those behind stay in the outbox.
+TEST_F(SendRun, AServerClosingTheLineIsToldByItsOwnReply)
+{
+    const QString tooLarge = SmtpTestServer::uniqueName(SmtpTestServer::kTooLargePrefix);
+    const QString closing = SmtpTestServer::uniqueName(SmtpTestServer::kClosingPrefix);
+    const QString behind = SmtpTestServer::uniqueName("suivant");
+    const QString refusedId = queue({{"Subject", "Bilan", ""}, {"To", at(tooLarge), "En Clair"}});
+    const QString closedId = queue({{"Subject", "Compte rendu", ""}, {"To", at(closing), "En Clair"}});
+    const QString behindId = queue({{"Subject", "Suivant", ""}, {"To", at(behind), "En Clair"}});
+
+    ASSERT_TRUE(sendTheOutbox());
+    const QString oneTooLarge = QString::fromUtf8(
+        "Le message « Bilan » n'a pas été envoyé à tous ses destinataires : le serveur d'envoi le trouve trop "
+        "volumineux. Retirez ou réduisez ses pièces jointes dans un nouveau message.\n\n");
+    const QString closed = QString::fromUtf8(
+        "Le message reste dans le classeur « Sortie ».\n\n"
+        "Le serveur d'envoi ne prend pas de message pour le moment (refus temporaire). Relancez l'envoi plus tard.\n\n"
+        "Réponse du serveur :\n421 4.3.2 Service shutting down, closing transmission channel\n\n");
+    EXPECT_EQ(boxes(), QStringList(oneTooLarge + kTooLargeReply + closed + kRunStays));
+    EXPECT_EQ(folderOf(refusedId), "Sortie");
+    EXPECT_EQ(folderOf(closedId), "Sortie");
+    EXPECT_EQ(folderOf(behindId), "Sortie");
+    EXPECT_TRUE(servers().delivered(behind).isEmpty());
+    EXPECT_FALSE(world.app.statusBalls.last());
 }
 
 // The account of one run does not outlive the setting: switched off, the next run sends without it.
