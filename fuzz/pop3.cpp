@@ -20,9 +20,11 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    Pop3Received received;
     QByteArray text;
-    deliverInReads(data, size, [&](QByteArray &received) {
-        while (takeMultiLineText(received, text)) {
+    deliverInReads(data, size, [&](QByteArray &read) {
+        received.append(std::exchange(read, {}));
+        while (received.takeMultiLineText(text)) {
             const EmailMessage message(std::exchange(text, {}));
             for (const EmailAttachment &attachment : message.Attachments())
                 attachment.base64Content();

@@ -3,6 +3,7 @@
 #include "platform/emailmessage.h"
 #include "platform/mail_session.h"
 #include "platform/mail_tls.h"
+#include "platform/pop3text.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -159,7 +160,7 @@ private:
         // The reply being read is the one of step and number; the commands sent after it wait here.
         int number = 0;
         std::deque<Pending> queued;
-        QByteArray buffer;
+        Pop3Received buffer;
         // The message of a RETR reply, unstuffed line by line as it arrives, so that it is held only once.
         QByteArray message;
         QHash<int, QByteArray> ids;
