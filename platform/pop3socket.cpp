@@ -192,15 +192,15 @@ void POP3Socket::processBuffer()
             m_session.replyBytes += taken;
         if (!complete) {
             // The socket is read only when the bytes in hand hold nothing more to handle: while a handler is
-            // busy, what arrives stays in the socket's bounded buffer rather than piling up here. One read per
-            // pass: while a long reply keeps coming, the window has its turn between reads.
+            // busy, what arrives stays in the socket's bounded buffer rather than piling up here. One bounded read
+            // per pass: while a long reply keeps coming, the window has its turn between reads.
             if (!withinBounds() || m_socket->bytesAvailable() <= 0)
                 break;
             if (read) {
                 QMetaObject::invokeMethod(this, &POP3Socket::processBuffer, Qt::QueuedConnection);
                 break;
             }
-            m_session.buffer.append(m_socket->readAll());
+            m_session.buffer.readFrom(*m_socket, kReadBytesPerPass);
             read = true;
             continue;
         }

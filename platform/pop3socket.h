@@ -52,6 +52,8 @@ public:
     // Received bytes waiting to be handled are held up to about this size; beyond it the server waits. A long
     // message is taken in as it is handled, never held twice.
     static constexpr qint64 kReadBufferBytes = 1 << 20;
+    // Handled at most between two turns of the event loop.
+    static constexpr qint64 kReadBytesPerPass = 256 << 10;
     // Every read from the server is bounded. A reply line may be this long; inside a message a line counts against
     // the message's own bound instead (some mailers put a whole attachment on one line).
     static constexpr qsizetype kMaxLineBytes = 1 << 20;

@@ -1,5 +1,7 @@
 #include "platform/pop3text.h"
 
+#include <QIODevice>
+
 #include <algorithm>
 
 qsizetype Pop3Received::lineEnd(qsizetype from)
@@ -7,6 +9,14 @@ qsizetype Pop3Received::lineEnd(qsizetype from)
     const qsizetype end = m_bytes.indexOf('\n', std::max(from, m_searched));
     m_searched = end < 0 ? m_bytes.size() : end;
     return end;
+}
+
+void Pop3Received::readFrom(QIODevice &device, qint64 most)
+{
+    const qsizetype held = m_bytes.size();
+    m_bytes.resize(held + most);
+    const qint64 read = device.read(m_bytes.data() + held, most);
+    m_bytes.resize(held + std::max<qint64>(read, 0));
 }
 
 void Pop3Received::drop(qsizetype count)

@@ -2,12 +2,15 @@
 
 #include <QByteArray>
 
+class QIODevice;
+
 // The bytes received from a POP3 server and not handled yet, taken off line by line. Each byte is looked at once,
 // however many reads a long line takes to arrive.
 class Pop3Received
 {
 public:
-    void append(const QByteArray &bytes) { m_bytes += bytes; }
+    // Up to that many bytes from the device, into the room the bytes taken off left.
+    void readFrom(QIODevice &device, qint64 most);
     void clear() { *this = {}; }
     // Once nothing more can be taken: the start of a line not complete yet.
     qsizetype size() const { return m_bytes.size(); }

@@ -4,11 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QList>
 
 #include <algorithm>
 
 namespace {
+
+void deliver(Pop3Received &received, QByteArray bytes)
+{
+    QBuffer read(&bytes);
+    read.open(QIODevice::ReadOnly);
+    received.readFrom(read, bytes.size());
+}
 
 // The bytes in reads of readSize, each read followed by what the socket takes off: the reply's text until its end
 // has come, then the lines that follow it.
@@ -25,7 +33,7 @@ Taken takeInReads(const QByteArray &stream, qsizetype readSize)
     Pop3Received received;
     Taken taken;
     for (qsizetype at = 0; at < stream.size(); at += readSize) {
-        received.append(stream.mid(at, readSize));
+        deliver(received, stream.mid(at, readSize));
         if (taken.completeAfter < 0 && received.takeMultiLineText(taken.text))
             taken.completeAfter = std::min(at + readSize, stream.size());
         QByteArray line;
@@ -77,18 +85,18 @@ TEST(Pop3Received, ALineEndsWithCrLfOrALineFeedAndAnUnfinishedOneWaits)
 {
     Pop3Received received;
     QByteArray line;
-    received.append("+OK pr");
+    deliver(received, "+OK pr");
     EXPECT_FALSE(received.takeLine(line));
-    received.append("et\r");
+    deliver(received, "et\r");
     EXPECT_FALSE(received.takeLine(line));
-    received.append("\n+OK nu\nsuite");
+    deliver(received, "\n+OK nu\nsuite");
     ASSERT_TRUE(received.takeLine(line));
     EXPECT_EQ(line, "+OK pret");
     ASSERT_TRUE(received.takeLine(line));
     EXPECT_EQ(line, "+OK nu");
     EXPECT_FALSE(received.takeLine(line));
     EXPECT_EQ(received.size(), 5);
-    received.append("\r\n");
+    deliver(received, "\r\n");
     ASSERT_TRUE(received.takeLine(line));
     EXPECT_EQ(line, "suite");
     EXPECT_EQ(received.size(), 0);
