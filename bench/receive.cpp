@@ -8,8 +8,8 @@
 // default). With --large N, one message of N megabytes is collected instead, in a process of its own each round,
 // and that process's peak memory is printed beside the message's size. With --one-line, messages of 8 and of 32 MiB
 // whose attachment is a single line are collected in turns, each in a process of its own: the time of the run and
-// of its read phase, their ratios of 32 to 8 (4 when reading is linear), and the longest time the event loop went
-// without a turn while the message came in.
+// of its read phase (also in processor time), their ratios of 32 to 8 (4 when reading is linear), and the longest
+// time the event loop went without a turn while the message came in, beside the longest over as long idle.
 #include "engine/gestionmail.h"
 #include "engine/testing/engine_doubles.h"
 #include "engine/userfolder.h"
@@ -31,7 +31,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -70,8 +73,18 @@ Pop3TestServer::Account filledAccount(Pop3TestServer &server, const std::vector<
     return account;
 }
 
+// The processor time of this process so far.
+double cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
 // The main window's status line as the collection sets it. The read phase runs from the count of messages to the
 // reception of the first one; meanwhile a 1 ms timer finds the longest time the event loop went without a turn.
+// On a shared machine an idle loop has its pauses too: idlePauseMs is the longest over as long with nothing to do.
 class ReadPhaseWatch : public RecordingAppServices
 {
 public:
@@ -86,20 +99,45 @@ public:
     {
         RecordingAppServices::statusmessage(text);
         if (text.contains(QString::fromUtf8(" trouvé"))) {
-            m_clock.start();
-            m_lastTurnNs = 0;
-            m_tick.start();
+            start();
+            m_cpuAtStart = cpuMs();
         } else if (text.startsWith(QStringLiteral("Reception message")) && m_tick.isActive()) {
-            turn();
-            m_tick.stop();
-            readMs = m_clock.nsecsElapsed() / 1e6;
+            readMs = stop();
+            readCpuMs = cpuMs() - m_cpuAtStart;
         }
     }
 
+    void measureIdleLoop()
+    {
+        const double pause = std::exchange(longestPauseMs, 0);
+        start();
+        QEventLoop idle;
+        QTimer::singleShot(static_cast<int>(readMs) + 1, &idle, &QEventLoop::quit);
+        idle.exec();
+        stop();
+        idlePauseMs = std::exchange(longestPauseMs, pause);
+    }
+
     double readMs = 0;
+    double readCpuMs = 0;
     double longestPauseMs = 0;
+    double idlePauseMs = 0;
 
 private:
+    void start()
+    {
+        m_clock.start();
+        m_lastTurnNs = 0;
+        m_tick.start();
+    }
+
+    double stop()
+    {
+        turn();
+        m_tick.stop();
+        return m_clock.nsecsElapsed() / 1e6;
+    }
+
     void turn()
     {
         const qint64 now = m_clock.nsecsElapsed();
@@ -110,6 +148,7 @@ private:
     QTimer m_tick;
     QElapsedTimer m_clock;
     qint64 m_lastTurnNs = 0;
+    double m_cpuAtStart = 0;
 };
 
 // One collection by the engine into a new user folder; false unless every mail was stored and deleted.
@@ -258,8 +297,8 @@ long peakKilobytes()
 }
 
 // The child of a large-message round: one collection from an account filled by the parent, then "peak before the
-// run, peak after it" in kilobytes, "the run, its read phase, the longest pause of the event loop in that phase" in
-// milliseconds on its standard output.
+// run, peak after it" in kilobytes, then in milliseconds the run, its read phase in wall-clock and processor time,
+// the longest pause of the event loop in that phase and the longest over as long idle, on its standard output.
 int collectOnce(const QStringList &args)
 {
     Pop3TestServer server(args.at(0));
@@ -273,8 +312,9 @@ int collectOnce(const QStringList &args)
     ReadPhaseWatch watch;
     if (!engineRun(server, account, QString::fromStdString(home.path().string()), ms, watch))
         return 1;
-    printf("%ld %ld %lld %.2f %.2f\n", before, peakKilobytes(), static_cast<long long>(ms), watch.readMs,
-           watch.longestPauseMs);
+    watch.measureIdleLoop();
+    printf("%ld %ld %lld %.2f %.2f %.2f %.2f\n", before, peakKilobytes(), static_cast<long long>(ms), watch.readMs,
+           watch.readCpuMs, watch.longestPauseMs, watch.idlePauseMs);
     return 0;
 }
 
@@ -285,7 +325,9 @@ struct Collection
     double peak;
     double runMs;
     double readMs;
+    double readCpuMs;
     double longestPauseMs;
+    double idlePauseMs;
 };
 
 std::optional<Collection> collectInChild(const QString &envFile, const Pop3TestServer::Account &account)
@@ -295,12 +337,12 @@ std::optional<Collection> collectInChild(const QString &envFile, const Pop3TestS
                 {"--collect", envFile, account.user, account.password, account.maildir});
     child.waitForFinished(-1);
     const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
-    if (child.exitCode() != 0 || figures.size() != 5) {
+    if (child.exitCode() != 0 || figures.size() != 7) {
         fprintf(stderr, "the collection did not take the message off the server\n");
         return std::nullopt;
     }
     return Collection{figures[0].toLong() / 1024.0, figures[1].toLong() / 1024.0, figures[2].toDouble(),
-                      figures[3].toDouble(), figures[4].toDouble()};
+                      figures[3].toDouble(), figures[4].toDouble(), figures[5].toDouble(), figures[6].toDouble()};
 }
 
 void printSpread(const char *what, const std::vector<double> &values, const char *unit)
@@ -355,8 +397,13 @@ int oneLineRuns(Pop3TestServer &server, const QString &envFile, int rounds)
     std::vector<QByteArray> mails;
     for (const int mebibytes : sizes)
         mails.push_back(imagingMail(qsizetype(mebibytes) << 20, qsizetype(mebibytes) << 20));
-    std::vector<std::vector<double>> runs(sizes.size()), reads(sizes.size()), pauses(sizes.size());
-    std::vector<double> runRatios, readRatios;
+    // Per size, then the ratios of 32 to 8.
+    struct Figures
+    {
+        std::vector<double> run, read, readCpu, pause, idlePause;
+    };
+    std::vector<Figures> bySize(sizes.size());
+    Figures ratios;
     printf("messages of %d and %d MiB made of one line, %d rounds, each collected in a process of its own\n",
            sizes[0], sizes[1], rounds);
     for (int round = 1; round <= rounds; ++round) {
@@ -367,25 +414,33 @@ int oneLineRuns(Pop3TestServer &server, const QString &envFile, int rounds)
             const std::optional<Collection> run = collectInChild(envFile, filledAccount(server, {mails[m]}));
             if (!run)
                 return 1;
-            runs[m].push_back(run->runMs);
-            reads[m].push_back(run->readMs);
-            pauses[m].push_back(run->longestPauseMs);
-            printf("  %d MiB: run %.0f ms, read %.0f ms, longest pause %.1f ms;", sizes[m], run->runMs, run->readMs,
-                   run->longestPauseMs);
+            Figures &f = bySize[m];
+            f.run.push_back(run->runMs);
+            f.read.push_back(run->readMs);
+            f.readCpu.push_back(run->readCpuMs);
+            f.pause.push_back(run->longestPauseMs);
+            f.idlePause.push_back(run->idlePauseMs);
+            printf("  %d MiB: run %.0f ms, read %.0f ms (processor %.0f ms), longest pause %.1f ms (idle %.1f ms);",
+                   sizes[m], run->runMs, run->readMs, run->readCpuMs, run->longestPauseMs, run->idlePauseMs);
         }
-        runRatios.push_back(runs[1].back() / runs[0].back());
-        readRatios.push_back(reads[1].back() / reads[0].back());
-        printf("  32/8: run %.2f, read %.2f\n", runRatios.back(), readRatios.back());
+        ratios.run.push_back(bySize[1].run.back() / bySize[0].run.back());
+        ratios.read.push_back(bySize[1].read.back() / bySize[0].read.back());
+        ratios.readCpu.push_back(bySize[1].readCpu.back() / bySize[0].readCpu.back());
+        printf("  32/8: run %.2f, read %.2f (processor %.2f)\n", ratios.run.back(), ratios.read.back(),
+               ratios.readCpu.back());
         fflush(stdout);
     }
     for (size_t m = 0; m < sizes.size(); ++m) {
-        const std::string size = std::to_string(sizes[m]) + " MiB";
-        printSpread((size + ", run").c_str(), runs[m], " ms");
-        printSpread((size + ", read phase").c_str(), reads[m], " ms");
-        printSpread((size + ", longest pause").c_str(), pauses[m], " ms");
+        const std::string size = std::to_string(sizes[m]) + " MiB, ";
+        printSpread((size + "run").c_str(), bySize[m].run, " ms");
+        printSpread((size + "read phase").c_str(), bySize[m].read, " ms");
+        printSpread((size + "read, processor").c_str(), bySize[m].readCpu, " ms");
+        printSpread((size + "longest pause").c_str(), bySize[m].pause, " ms");
+        printSpread((size + "idle loop's pause").c_str(), bySize[m].idlePause, " ms");
     }
-    printSpread("32/8, run", runRatios, "");
-    printSpread("32/8, read phase", readRatios, "");
+    printSpread("32/8, run", ratios.run, "");
+    printSpread("32/8, read phase", ratios.read, "");
+    printSpread("32/8, read, processor", ratios.readCpu, "");
     return 0;
 }
 
