@@ -6,7 +6,10 @@
 //   - Python's poplib writing each message into a file, nothing synced.
 // The ratios of the engine to the other two are printed per round, then their median and range (--rounds N, 5 by
 // default). With --large N, one message of N megabytes is collected instead, in a process of its own each round,
-// and that process's peak memory is printed beside the message's size.
+// and that process's peak memory is printed beside the message's size. With --one-line, messages of 8 and of 32 MiB
+// whose attachment is a single line are collected in turns, each in a process of its own: the time of the run and
+// of its read phase (also in processor time), their ratios of 32 to 8 (4 when reading is linear), and the longest
+// time the event loop went without a turn while the message came in, beside the longest over as long idle.
 #include "engine/gestionmail.h"
 #include "engine/testing/engine_doubles.h"
 #include "engine/userfolder.h"
@@ -21,12 +24,17 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -65,12 +73,92 @@ Pop3TestServer::Account filledAccount(Pop3TestServer &server, const std::vector<
     return account;
 }
 
+// The processor time of this process so far.
+double cpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// The main window's status line as the collection sets it. The read phase runs from the count of messages to the
+// reception of the first one; meanwhile a 1 ms timer finds the longest time the event loop went without a turn.
+// On a shared machine an idle loop has its pauses too: idlePauseMs is the longest over as long with nothing to do.
+class ReadPhaseWatch : public RecordingAppServices
+{
+public:
+    ReadPhaseWatch()
+    {
+        m_tick.setTimerType(Qt::PreciseTimer);
+        m_tick.setInterval(1);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] { turn(); });
+    }
+
+    void statusmessage(const QString &text) override
+    {
+        RecordingAppServices::statusmessage(text);
+        if (text.contains(QString::fromUtf8(" trouvé"))) {
+            start();
+            m_cpuAtStart = cpuMs();
+        } else if (text.startsWith(QStringLiteral("Reception message")) && m_tick.isActive()) {
+            readMs = stop();
+            readCpuMs = cpuMs() - m_cpuAtStart;
+        }
+    }
+
+    void measureIdleLoop()
+    {
+        const double pause = std::exchange(longestPauseMs, 0);
+        start();
+        QEventLoop idle;
+        QTimer::singleShot(static_cast<int>(readMs) + 1, &idle, &QEventLoop::quit);
+        idle.exec();
+        stop();
+        idlePauseMs = std::exchange(longestPauseMs, pause);
+    }
+
+    double readMs = 0;
+    double readCpuMs = 0;
+    double longestPauseMs = 0;
+    double idlePauseMs = 0;
+
+private:
+    void start()
+    {
+        m_clock.start();
+        m_lastTurnNs = 0;
+        m_tick.start();
+    }
+
+    double stop()
+    {
+        turn();
+        m_tick.stop();
+        return m_clock.nsecsElapsed() / 1e6;
+    }
+
+    void turn()
+    {
+        const qint64 now = m_clock.nsecsElapsed();
+        longestPauseMs = std::max(longestPauseMs, (now - m_lastTurnNs) / 1e6);
+        m_lastTurnNs = now;
+    }
+
+    QTimer m_tick;
+    QElapsedTimer m_clock;
+    qint64 m_lastTurnNs = 0;
+    double m_cpuAtStart = 0;
+};
+
 // One collection by the engine into a new user folder; false unless every mail was stored and deleted.
-bool engineRun(Pop3TestServer &server, const Pop3TestServer::Account &account, const QString &home, qint64 &ms)
+bool engineRun(Pop3TestServer &server, const Pop3TestServer::Account &account, const QString &home, qint64 &ms,
+               AppServices &app)
 {
     qputenv("HOME", home.toUtf8());
     EngineWorld world;
-    gestionmail engine(world.services());
+    gestionmail engine({world.clock, world.ui, app, world.keys, world.passwords, zelkitPlugin(),
+                        world.applicationFolder, &world.windows});
     world.windows.engine = &engine;
     engine.initcreate(home + "/Utilisateur1");
     engine.fpop->Address = QStringLiteral("127.0.0.1");
@@ -151,7 +239,13 @@ int interleavedRuns(Pop3TestServer &server, int rounds)
         mails.push_back(generatedMail(n));
     using Run = std::function<bool(Pop3TestServer &, const Pop3TestServer::Account &, const QString &, qint64 &)>;
     const std::vector<std::pair<const char *, Run>> tools{
-        {"receive run", engineRun}, {"fetchmail, synced files", fetchmailRun}, {"poplib, files not synced", poplibRun}};
+        {"receive run",
+         [](Pop3TestServer &server, const Pop3TestServer::Account &account, const QString &home, qint64 &ms) {
+             RecordingAppServices app;
+             return engineRun(server, account, home, ms, app);
+         }},
+        {"fetchmail, synced files", fetchmailRun},
+        {"poplib, files not synced", poplibRun}};
     // Every run's files stay until the last round: thousands of files removed just before a run would slow the
     // file creations of that run (a file system without a journal searches past recently freed inodes).
     std::vector<std::unique_ptr<zeltest::TempDir>> homes;
@@ -203,7 +297,8 @@ long peakKilobytes()
 }
 
 // The child of a large-message round: one collection from an account filled by the parent, then "peak before the
-// run, peak after it, milliseconds" in kilobytes on its standard output.
+// run, peak after it" in kilobytes, then in milliseconds the run, its read phase in wall-clock and processor time,
+// the longest pause of the event loop in that phase and the longest over as long idle, on its standard output.
 int collectOnce(const QStringList &args)
 {
     Pop3TestServer server(args.at(0));
@@ -214,10 +309,40 @@ int collectOnce(const QStringList &args)
     const zeltest::TempDir home;
     const long before = peakKilobytes();
     qint64 ms = 0;
-    if (!engineRun(server, account, QString::fromStdString(home.path().string()), ms))
+    ReadPhaseWatch watch;
+    if (!engineRun(server, account, QString::fromStdString(home.path().string()), ms, watch))
         return 1;
-    printf("%ld %ld %lld\n", before, peakKilobytes(), static_cast<long long>(ms));
+    watch.measureIdleLoop();
+    printf("%ld %ld %lld %.2f %.2f %.2f %.2f\n", before, peakKilobytes(), static_cast<long long>(ms), watch.readMs,
+           watch.readCpuMs, watch.longestPauseMs, watch.idlePauseMs);
     return 0;
+}
+
+// What a child's collection printed, in megabytes and milliseconds.
+struct Collection
+{
+    double peakBefore;
+    double peak;
+    double runMs;
+    double readMs;
+    double readCpuMs;
+    double longestPauseMs;
+    double idlePauseMs;
+};
+
+std::optional<Collection> collectInChild(const QString &envFile, const Pop3TestServer::Account &account)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--collect", envFile, account.user, account.password, account.maildir});
+    child.waitForFinished(-1);
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    if (child.exitCode() != 0 || figures.size() != 7) {
+        fprintf(stderr, "the collection did not take the message off the server\n");
+        return std::nullopt;
+    }
+    return Collection{figures[0].toLong() / 1024.0, figures[1].toLong() / 1024.0, figures[2].toDouble(),
+                      figures[3].toDouble(), figures[4].toDouble(), figures[5].toDouble(), figures[6].toDouble()};
 }
 
 void printSpread(const char *what, const std::vector<double> &values, const char *unit)
@@ -226,43 +351,96 @@ void printSpread(const char *what, const std::vector<double> &values, const char
            *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
 }
 
+// A short text and a base64 attachment of about that many bytes in lines of lineLength, the last one shorter.
+QByteArray imagingMail(qsizetype bytes, qsizetype lineLength)
+{
+    const QByteArray attachment = QByteArray(bytes * 3 / 4, 'r').toBase64();
+    QByteArray wrapped;
+    wrapped.reserve(attachment.size() + attachment.size() / lineLength * 2 + 2);
+    for (qsizetype at = 0; at < attachment.size(); at += lineLength)
+        wrapped += attachment.mid(at, lineLength) + "\r\n";
+    return "From: labo@example.org\r\nSubject: imagerie\r\nMIME-Version: 1.0\r\n"
+           "Content-Type: multipart/mixed; boundary=\"m\"\r\n\r\n--m\r\nContent-Type: text/plain\r\n\r\n"
+           "Images jointes.\r\n--m\r\nContent-Type: application/octet-stream; name=\"scanner.dcm\"\r\n"
+           "Content-Transfer-Encoding: base64\r\n\r\n" + wrapped + "--m--\r\n";
+}
+
 // One message of megabytes MB, a short text and a base64 attachment, collected by the engine in a process of its
 // own each round, so that building the message here is not counted.
 int largeMessageRun(Pop3TestServer &server, const QString &envFile, int megabytes, int rounds)
 {
-    const QByteArray attachment = QByteArray(megabytes * 1024 * 1024 * 3 / 4, 'r').toBase64();
-    QByteArray wrapped;
-    for (qsizetype at = 0; at < attachment.size(); at += 76)
-        wrapped += attachment.mid(at, 76) + "\r\n";
-    const QByteArray mail = "From: labo@example.org\r\nSubject: imagerie\r\nMIME-Version: 1.0\r\n"
-                            "Content-Type: multipart/mixed; boundary=\"m\"\r\n\r\n--m\r\nContent-Type: text/plain\r\n\r\n"
-                            "Images jointes.\r\n--m\r\nContent-Type: application/octet-stream; name=\"scanner.dcm\"\r\n"
-                            "Content-Transfer-Encoding: base64\r\n\r\n" + wrapped + "--m--\r\n";
+    const QByteArray mail = imagingMail(qsizetype(megabytes) << 20, 76);
     const double size = mail.size() / 1048576.0;
     std::vector<double> peaks, runs, ratios;
     printf("one message of %.1f MB, %d rounds, each collected in a process of its own\n", size, rounds);
     for (int round = 1; round <= rounds; ++round) {
-        const Pop3TestServer::Account account = filledAccount(server, {mail});
-        QProcess child;
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--collect", envFile, account.user, account.password, account.maildir});
-        child.waitForFinished(-1);
-        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
-        if (child.exitCode() != 0 || figures.size() != 3) {
-            fprintf(stderr, "the collection did not take the message off the server\n");
+        const std::optional<Collection> run = collectInChild(envFile, filledAccount(server, {mail}));
+        if (!run)
             return 1;
-        }
-        const double before = figures[0].toLong() / 1024.0;
-        peaks.push_back(figures[1].toLong() / 1024.0);
-        runs.push_back(figures[2].toDouble());
+        peaks.push_back(run->peak);
+        runs.push_back(run->runMs);
         ratios.push_back(peaks.back() / size);
         printf("round %d: peak %.1f MB (%.1f MB before the run), %.2f times the message, %.0f ms\n", round,
-               peaks.back(), before, ratios.back(), runs.back());
+               peaks.back(), run->peakBefore, ratios.back(), runs.back());
         fflush(stdout);
     }
     printSpread("peak memory", peaks, " MB");
     printSpread("peak / message", ratios, "");
     printSpread("collection", runs, " ms");
+    return 0;
+}
+
+// Messages of 8 and of 32 MiB whose attachment is one line, collected in turns, each in a process of its own.
+int oneLineRuns(Pop3TestServer &server, const QString &envFile, int rounds)
+{
+    const std::vector<int> sizes{8, 32};
+    std::vector<QByteArray> mails;
+    for (const int mebibytes : sizes)
+        mails.push_back(imagingMail(qsizetype(mebibytes) << 20, qsizetype(mebibytes) << 20));
+    // Per size, then the ratios of 32 to 8.
+    struct Figures
+    {
+        std::vector<double> run, read, readCpu, pause, idlePause;
+    };
+    std::vector<Figures> bySize(sizes.size());
+    Figures ratios;
+    printf("messages of %d and %d MiB made of one line, %d rounds, each collected in a process of its own\n",
+           sizes[0], sizes[1], rounds);
+    for (int round = 1; round <= rounds; ++round) {
+        printf("round %d:", round);
+        for (size_t turn = 0; turn < sizes.size(); ++turn) {
+            // Each size goes first in every other round.
+            const size_t m = round % 2 ? turn : sizes.size() - 1 - turn;
+            const std::optional<Collection> run = collectInChild(envFile, filledAccount(server, {mails[m]}));
+            if (!run)
+                return 1;
+            Figures &f = bySize[m];
+            f.run.push_back(run->runMs);
+            f.read.push_back(run->readMs);
+            f.readCpu.push_back(run->readCpuMs);
+            f.pause.push_back(run->longestPauseMs);
+            f.idlePause.push_back(run->idlePauseMs);
+            printf("  %d MiB: run %.0f ms, read %.0f ms (processor %.0f ms), longest pause %.1f ms (idle %.1f ms);",
+                   sizes[m], run->runMs, run->readMs, run->readCpuMs, run->longestPauseMs, run->idlePauseMs);
+        }
+        ratios.run.push_back(bySize[1].run.back() / bySize[0].run.back());
+        ratios.read.push_back(bySize[1].read.back() / bySize[0].read.back());
+        ratios.readCpu.push_back(bySize[1].readCpu.back() / bySize[0].readCpu.back());
+        printf("  32/8: run %.2f, read %.2f (processor %.2f)\n", ratios.run.back(), ratios.read.back(),
+               ratios.readCpu.back());
+        fflush(stdout);
+    }
+    for (size_t m = 0; m < sizes.size(); ++m) {
+        const std::string size = std::to_string(sizes[m]) + " MiB, ";
+        printSpread((size + "run").c_str(), bySize[m].run, " ms");
+        printSpread((size + "read phase").c_str(), bySize[m].read, " ms");
+        printSpread((size + "read, processor").c_str(), bySize[m].readCpu, " ms");
+        printSpread((size + "longest pause").c_str(), bySize[m].pause, " ms");
+        printSpread((size + "idle loop's pause").c_str(), bySize[m].idlePause, " ms");
+    }
+    printSpread("32/8, run", ratios.run, "");
+    printSpread("32/8, read phase", ratios.read, "");
+    printSpread("32/8, read, processor", ratios.readCpu, "");
     return 0;
 }
 
@@ -291,9 +469,12 @@ int main(int argc, char **argv)
         const qsizetype large = args.indexOf(QStringLiteral("--large"));
         const qsizetype roundsOption = args.indexOf(QStringLiteral("--rounds"));
         const int rounds = roundsOption > 0 && roundsOption + 1 < args.size() ? args.at(roundsOption + 1).toInt() : 5;
-        result = large > 0 && large + 1 < args.size()
-                     ? largeMessageRun(server, envFile, args.at(large + 1).toInt(), std::max(rounds, 1))
-                     : interleavedRuns(server, std::max(rounds, 1));
+        if (args.contains(QStringLiteral("--one-line")))
+            result = oneLineRuns(server, envFile, std::max(rounds, 1));
+        else if (large > 0 && large + 1 < args.size())
+            result = largeMessageRun(server, envFile, args.at(large + 1).toInt(), std::max(rounds, 1));
+        else
+            result = interleavedRuns(server, std::max(rounds, 1));
     }
     QProcess::execute(QStringLiteral("bash"), {script, "stop", envFile});
     return result;

@@ -6,6 +6,7 @@
 #include "platform/pop3text.h"
 #include "socket_reads.h"
 
+#include <QBuffer>
 #include <QByteArray>
 
 #include <cstddef>
@@ -20,9 +21,14 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    Pop3Received received;
     QByteArray text;
-    deliverInReads(data, size, [&](QByteArray &received) {
-        while (takeMultiLineText(received, text)) {
+    deliverInReads(data, size, [&](QByteArray &read) {
+        QBuffer device(&read);
+        device.open(QIODevice::ReadOnly);
+        received.readFrom(device, read.size());
+        read.clear();
+        while (received.takeMultiLineText(text)) {
             const EmailMessage message(std::exchange(text, {}));
             for (const EmailAttachment &attachment : message.Attachments())
                 attachment.base64Content();

@@ -1,7 +1,5 @@
 #include "platform/pop3socket.h"
 
-#include "platform/pop3text.h"
-
 #include <QCryptographicHash>
 #include <QSslSocket>
 #include <QTimer>
@@ -171,36 +169,39 @@ void POP3Socket::processBuffer()
     if (m_processing)
         return;
     m_processing = true;
-    // Only a reply line completed counts as the server answering: bytes that never make one do not hold the
-    // session open.
+    // Only a reply taking shape counts as the server answering: a line completed, or the bytes of a message as
+    // they come (its lines are bounded by the message's size only). Bytes that never make a reply line do not hold
+    // the session open.
     bool progress = false;
+    bool read = false;
     while (awaitingReply()) {
         const bool inMessage = m_session.step == Step::Retr && m_session.replyStarted;
         const bool inIds = m_session.step == Step::Uidl && m_session.replyStarted;
         const qsizetype held = m_session.buffer.size();
         QByteArray line;
         bool complete = false;
-        if (inMessage) {
-            complete = takeMultiLineText(m_session.buffer, m_session.message);
-        } else if (inIds) {
+        if (inMessage)
+            complete = m_session.buffer.takeMultiLineText(m_session.message);
+        else if (inIds)
             complete = takeUniqueIds();
-        } else if (const qsizetype newline = m_session.buffer.indexOf('\n'); newline >= 0) {
-            line = m_session.buffer.left(newline);
-            m_session.buffer.remove(0, newline + 1);
-            if (line.endsWith('\r'))
-                line.chop(1);
-            complete = true;
-        }
+        else
+            complete = m_session.buffer.takeLine(line);
         const qsizetype taken = held - m_session.buffer.size();
         progress = progress || taken > 0;
         if (m_session.replyStarted)
             m_session.replyBytes += taken;
         if (!complete) {
             // The socket is read only when the bytes in hand hold nothing more to handle: while a handler is
-            // busy, what arrives stays in the socket's bounded buffer rather than piling up here.
+            // busy, what arrives stays in the socket's bounded buffer rather than piling up here. One bounded read
+            // per pass: while a long reply keeps coming, the window has its turn between reads.
             if (!withinBounds() || m_socket->bytesAvailable() <= 0)
                 break;
-            m_session.buffer += m_socket->readAll();
+            if (read) {
+                QMetaObject::invokeMethod(this, &POP3Socket::processBuffer, Qt::QueuedConnection);
+                break;
+            }
+            m_session.buffer.readFrom(*m_socket, kReadBytesPerPass);
+            read = true;
             continue;
         }
         if (inIds) {
@@ -234,7 +235,7 @@ void POP3Socket::startLines(qsizetype limit)
 
 bool POP3Socket::withinBounds()
 {
-    // What is in hand is one unfinished line.
+    // What is in hand is one unfinished line (of a message, its first bytes only: the rest is in the message).
     const qsizetype held = m_session.buffer.size();
     if (m_session.replyStarted ? m_session.replyBytes + held <= m_session.replyLimit : held <= kMaxLineBytes)
         return true;
@@ -245,12 +246,9 @@ bool POP3Socket::withinBounds()
 // The lines "number id" of a UIDL reply, once its terminating line has arrived.
 bool POP3Socket::takeUniqueIds()
 {
-    for (;;) {
-        const qsizetype newline = m_session.buffer.indexOf('\n');
-        if (newline < 0)
-            return false;
-        QByteArray line = m_session.buffer.left(newline).trimmed();
-        m_session.buffer.remove(0, newline + 1);
+    QByteArray line;
+    while (m_session.buffer.takeLine(line)) {
+        line = line.trimmed();
         if (line == ".")
             return true;
         const QList<QByteArray> words = line.simplified().split(' ');
@@ -259,6 +257,7 @@ bool POP3Socket::takeUniqueIds()
         if (ok && number > 0 && !words.at(1).isEmpty())
             m_session.ids.insert(number, words.at(1));
     }
+    return false;
 }
 
 void POP3Socket::handleLine(const QByteArray &line)

@@ -3,6 +3,7 @@
 #include "platform/emailmessage.h"
 #include "platform/mail_session.h"
 #include "platform/mail_tls.h"
+#include "platform/pop3text.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -51,6 +52,8 @@ public:
     // Received bytes waiting to be handled are held up to about this size; beyond it the server waits. A long
     // message is taken in as it is handled, never held twice.
     static constexpr qint64 kReadBufferBytes = 1 << 20;
+    // Handled at most between two turns of the event loop.
+    static constexpr qint64 kReadBytesPerPass = 256 << 10;
     // Every read from the server is bounded. A reply line may be this long; inside a message a line counts against
     // the message's own bound instead (some mailers put a whole attachment on one line).
     static constexpr qsizetype kMaxLineBytes = 1 << 20;
@@ -159,7 +162,7 @@ private:
         // The reply being read is the one of step and number; the commands sent after it wait here.
         int number = 0;
         std::deque<Pending> queued;
-        QByteArray buffer;
+        Pop3Received buffer;
         // The message of a RETR reply, unstuffed line by line as it arrives, so that it is held only once.
         QByteArray message;
         QHash<int, QByteArray> ids;

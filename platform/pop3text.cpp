@@ -1,26 +1,72 @@
 #include "platform/pop3text.h"
 
-bool takeMultiLineText(QByteArray &received, QByteArray &text)
+#include <QIODevice>
+
+#include <algorithm>
+
+qsizetype Pop3Received::lineEnd(qsizetype from)
 {
+    const qsizetype end = m_bytes.indexOf('\n', std::max(from, m_searched));
+    m_searched = end < 0 ? m_bytes.size() : end;
+    return end;
+}
+
+void Pop3Received::readFrom(QIODevice &device, qint64 most)
+{
+    const qsizetype held = m_bytes.size();
+    m_bytes.resize(held + most);
+    const qint64 read = device.read(m_bytes.data() + held, most);
+    m_bytes.resize(held + std::max<qint64>(read, 0));
+}
+
+void Pop3Received::drop(qsizetype count)
+{
+    m_bytes.remove(0, count);
+    m_searched = std::max<qsizetype>(m_searched - count, 0);
+}
+
+bool Pop3Received::takeLine(QByteArray &line)
+{
+    const qsizetype end = lineEnd(0);
+    if (end < 0)
+        return false;
+    line = m_bytes.left(end);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    drop(end + 1);
+    return true;
+}
+
+bool Pop3Received::takeMultiLineText(QByteArray &text)
+{
+    const qsizetype size = m_bytes.size();
     qsizetype pos = 0;
     bool complete = false;
-    for (;;) {
-        const qsizetype newline = received.indexOf('\n', pos);
-        if (newline < 0)
-            break;
-        const qsizetype end = newline + 1;
-        if (received.at(pos) == '.') {
-            const qsizetype length = end - pos;
-            if (length == 2 || (length == 3 && received.at(pos + 1) == '\r')) {
-                pos = end;
-                complete = true;
-                break;
+    while (pos < size) {
+        if (!m_inLine) {
+            // A point at the start of a line is the end of the reply or a stuffed point: what follows it tells.
+            if (m_bytes.at(pos) == '.') {
+                const qsizetype held = size - pos;
+                const bool cr = held >= 2 && m_bytes.at(pos + 1) == '\r';
+                if (held < 2 || (cr && held < 3))
+                    break;
+                const qsizetype endLine = m_bytes.at(pos + 1) == '\n' ? 2 : cr && m_bytes.at(pos + 2) == '\n' ? 3 : 0;
+                if (endLine > 0) {
+                    pos += endLine;
+                    complete = true;
+                    break;
+                }
+                ++pos; // a stuffed point
             }
-            ++pos; // a stuffed point
+            m_inLine = true;
         }
-        text.append(received.constData() + pos, end - pos);
+        // The rest of the line, or as much of it as has come: a long line is taken in as it arrives.
+        const qsizetype newline = m_bytes.indexOf('\n', pos);
+        const qsizetype end = newline < 0 ? size : newline + 1;
+        text.append(m_bytes.constData() + pos, end - pos);
         pos = end;
+        m_inLine = newline < 0;
     }
-    received.remove(0, pos);
+    drop(pos);
     return complete;
 }

@@ -2,7 +2,32 @@
 
 #include <QByteArray>
 
-// Moves the complete lines of a multi-line POP3 reply (RFC 1939, 3) at the front of the received bytes into
-// text, without the byte-stuffing of lines that begin with "."; true once the terminating line has come, which is
-// taken off the received bytes too. The text grows as the bytes come, so that a large reply is held only once.
-bool takeMultiLineText(QByteArray &received, QByteArray &text);
+class QIODevice;
+
+// The bytes received from a POP3 server and not handled yet, taken off line by line. Each byte is looked at once,
+// however many reads a long line takes to arrive.
+class Pop3Received
+{
+public:
+    // Up to that many bytes from the device, into the room the bytes taken off left.
+    void readFrom(QIODevice &device, qint64 most);
+    void clear() { *this = {}; }
+    // Once nothing more can be taken: the start of a line not complete yet.
+    qsizetype size() const { return m_bytes.size(); }
+
+    // The next complete line, without its line end (CR LF or a bare LF); false while none is complete.
+    bool takeLine(QByteArray &line);
+    // Moves the lines of a multi-line reply (RFC 1939, 3) into text as they come, a line not complete yet included,
+    // without the byte-stuffing of lines that begin with "."; true once the terminating line has come, which is taken
+    // off too. The text grows as the bytes come, so that a large reply, or a long line, is held only once.
+    bool takeMultiLineText(QByteArray &text);
+
+private:
+    // The first line end at from or after it; -1 when none has come.
+    qsizetype lineEnd(qsizetype from);
+    void drop(qsizetype count);
+
+    QByteArray m_bytes;
+    qsizetype m_searched = 0; // the bytes at the front known to hold no line end
+    bool m_inLine = false;    // the start of the line in hand has gone into the text already
+};

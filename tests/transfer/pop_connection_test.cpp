@@ -153,4 +153,37 @@ TEST(PopConnection, AFailedHandshakeIsNotTakenForARefusedCertificate)
         << qPrintable(host.statusTexts.last());
 }
 
+// Every read from the server is bounded, however many reads the bytes take: a reply line past its bound, or a
+// message far past the size the server gave for it, ends the run with nothing deleted.
+TEST(PopConnection, ALineOrAMessageWithoutEndIsGivenUp)
+{
+    const QString nothingDeleted =
+        QString::fromUtf8(" ; la relève est arrêtée et aucun message n'a été effacé du serveur");
+    const QByteArray endless(POP3Socket::kMaxLineBytes + 1, 'x');
+    const struct
+    {
+        QByteArray greeting;
+        QList<QByteArray> answers;
+        QString said;
+    } cases[] = {
+        {"+OK " + endless, {}, QString::fromUtf8("Erreur POP : le serveur 127.0.0.1 envoie une ligne sans fin") + nothingDeleted},
+        {"+OK ready\r\n",
+         {"+OK\r\n.\r\n", "+OK\r\n", "+OK\r\n", "+OK 1 10\r\n", "+OK 10 octets\r\n" + QByteArray(20, 'y') + endless},
+         QString::fromUtf8("Erreur POP : le message 1 envoyé par le serveur 127.0.0.1 est bien plus long que prévu")
+             + nothingDeleted},
+    };
+    for (const auto &[greeting, answers, said] : cases) {
+        SCOPED_TRACE(said.toStdString());
+        AnsweringPeer peer(greeting, answers);
+        ASSERT_TRUE(peer.isListening());
+        RecordingReceiveHost host;
+        pop client(host);
+
+        runTo(client, peer.port());
+
+        EXPECT_EQ(host.statusTexts.last(), said);
+        EXPECT_FALSE(host.events.join(' ').contains("process"));
+    }
+}
+
 } // namespace

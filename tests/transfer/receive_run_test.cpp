@@ -560,6 +560,21 @@ TEST_F(ReceiveRun, ACollectionAskedForWhileTheSessionEndsRunsAfterIt)
     EXPECT_TRUE(server.mailbox(account).isEmpty());
 }
 
+// Some mailers put a whole attachment on one line: inside a message a line is bounded by the message's size alone,
+// and it is taken in as it comes, over as many reads as it needs.
+TEST_F(ReceiveRun, AMessageOfOneLineLongerThanAnyReplyLineIsStoredWhole)
+{
+    const QByteArray mail = crlf("From: labo@example.org\nSubject: imagerie\n\n.")
+                            + QByteArray(3 * POP3Socket::kMaxLineBytes, 'Q') + "\r\n";
+    server.deliver(account, mail);
+
+    run();
+
+    ASSERT_EQ(inboxIds(), QStringList({"20120305-100007-1000"}));
+    EXPECT_EQ(files::readAll(messageDir(inboxIds().first()) + "/brut.txt"), mail);
+    EXPECT_TRUE(server.mailbox(account).isEmpty());
+}
+
 // A session given up in the middle of a reply line leaves nothing of it to the next run of the same client: the
 // next server's greeting is read as it is, and the error of the last run is not shown again.
 TEST_F(ReceiveRun, ASessionGivenUpMidLineLeavesNothingToTheNext)
