@@ -131,7 +131,7 @@ bool SqlDatabase::connectChecked()
 bool SqlDatabase::lastErrorIsDamage() const
 {
     const int code = m_errorCode & 0xff;
-    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || (code == SQLITE_ERROR && m_errorIsTheFiles);
 }
 
 std::optional<QString> SqlDatabase::keepFileAside()
@@ -183,6 +183,9 @@ bool SqlDatabase::open(int flags)
     const int prc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, &message);
     if (prc != SQLITE_OK) {
         setError(prc, message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(prc)));
+        // These pragmas are sound: a plain error from them is SQLite refusing the file's schema (a format it does
+        // not know), whereas the disk and the locks give codes of their own.
+        m_errorIsTheFiles = (prc & 0xff) == SQLITE_ERROR;
         sqlite3_free(message);
         sqlite3_close(db);
         return false;
@@ -359,10 +362,10 @@ void SqlDatabase::setError(int code, const QString &message)
 {
     m_errorCode = code;
     m_errorMessage = message;
+    m_errorIsTheFiles = false;
 }
 
 void SqlDatabase::clearError()
 {
-    m_errorCode = 0;
-    m_errorMessage.clear();
+    setError(0, {});
 }

@@ -74,8 +74,8 @@ public:
     // The last failure came from the disk or the system (full, read-only, unreadable, locked, out of memory)
     // rather than from what the file holds.
     bool lastErrorIsTheDisks() const;
-    // The last failure came from what the file holds: it is no database, or a damaged one. A file that could
-    // not be read (missing, locked, refused) is not damaged.
+    // The last failure came from what the file holds: it is no database, a damaged one, or one whose format
+    // SQLite does not know. A file that could not be read (missing, locked, refused, a full disk) is not damaged.
     bool lastErrorIsDamage() const;
 
     // Closes, then moves the file with its journals out of the way (files::keepAside); its new path, or nothing
@@ -97,4 +97,6 @@ private:
     QHash<QString, sqlite3_stmt *> m_statements;
     int m_errorCode = 0;
     QString m_errorMessage;
+    // The last failure is SQLite's refusal of the file it opened (its plain error code says no more).
+    bool m_errorIsTheFiles = false;
 };
