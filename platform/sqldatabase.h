@@ -35,7 +35,8 @@ private:
 // existing file and never creates one, creating makes the file (and connects); statements that write open a
 // transaction that lasts until commit(), so bulk work is batched by simply not committing in between. Something
 // that others rely on (a server told to delete its copy) waits for commitDurably().
-// Values always travel as bound parameters ("?" in the statement).
+// Values always travel as bound parameters ("?" in the statement). Statements may call casefold(text), the text
+// with the case of every letter folded (Unicode, not only ASCII), NULL for NULL.
 class SqlDatabase
 {
 public:

@@ -138,6 +138,45 @@ TEST_F(GestionphoneTest, SearchesMatchTheBeginningOfNameAndAddress)
     EXPECT_EQ(sqliteCli(file(), "select count(*) from adresses"), "5");
 }
 
+// Names and addresses as the directory gives them: the case of every letter is ignored on both sides, not only
+// that of ASCII letters.
+TEST_F(GestionphoneTest, SearchesIgnoreTheCaseOfEveryLetter)
+{
+    ASSERT_EQ(store.InitCreate(folder()), 0);
+    store.Addentry("eoconnor@zelvaron.fr", "Dr Ève O Connor, Nîmes", 1);
+    store.Addentry("Œuvres@exemple.fr", "Œuvres Sociales, Évry", 1);
+    store.Addentry("cunal@zelvaron.fr", "ÇELIK ÜNAL, Saint-Étienne", 1);
+    store.Addentry("smuller@zelvaron.fr", "σοφία müller, Strasbourg", 1);
+    struct Case
+    {
+        const char *nom;
+        const char *email;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"Dr Ève", "", {"Dr Ève O Connor, Nîmes"}},
+        {"DR ÈVE", "", {"Dr Ève O Connor, Nîmes"}},
+        {"dr ève o", "", {"Dr Ève O Connor, Nîmes"}},
+        {"dr eve", "", {}}, // a letter with an accent is another letter
+        {"ève", "", {}},    // the beginning only
+        {"œuvres", "", {"Œuvres Sociales, Évry"}},
+        {"ŒUVRES SOCIALES, ÉVRY", "", {"Œuvres Sociales, Évry"}},
+        {"çelik ü", "", {"ÇELIK ÜNAL, Saint-Étienne"}},
+        {"ÇELIK_ÜNAL%ÉTIENNE", "", {"ÇELIK ÜNAL, Saint-Étienne"}}, // the wildcards still act
+        {"ΣΟΦΊΑ MÜ", "", {"σοφία müller, Strasbourg"}},
+        {"", "œuvres@", {"Œuvres Sociales, Évry"}},
+        {"", "ŒUVRES@EXEMPLE", {"Œuvres Sociales, Évry"}},
+        {"œ", "œ", {"Œuvres Sociales, Évry"}},
+        {"œ", "eo", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.nom) + " / " + c.email);
+        EXPECT_EQ(namesFound(store, {QString::fromUtf8(c.nom), QString::fromUtf8(c.email)}), c.expected);
+    }
+    // The entries keep the case they were stored in.
+    EXPECT_EQ(sqliteCli(file(), "select email from adresses where numero=2"), QString::fromUtf8("Œuvres@exemple.fr"));
+}
+
 TEST_F(GestionphoneTest, EntriesAreFoundAndDeletedByNumber)
 {
     ASSERT_EQ(store.InitCreate(folder()), 0);
