@@ -70,6 +70,14 @@ void select(QTreeWidget *list, std::initializer_list<int> indexes)
         list->topLevelItem(index)->setSelected(true);
 }
 
+// Writes a directory export holding these users.
+std::filesystem::path writeDirectory(const std::filesystem::path &folder, const std::string &users)
+{
+    const auto path = folder / "annuaire.xml";
+    zeltest::writeFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><utilisateurs>" + users + "</utilisateurs>");
+    return path;
+}
+
 class PhonebookTest : public ::testing::Test
 {
 protected:
@@ -348,13 +356,10 @@ TEST_F(PhonebookTest, OnlyOkHandsTheChosenRecipientsOver)
 
 TEST_F(PhonebookTest, TheImportAddsTheDirectoryUnderANoticeAndListsTheWholeBook)
 {
-    const auto path = dir.path() / "annuaire.xml";
-    zeltest::writeFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><utilisateurs>"
-                             "<utilisateur><nom>Petit Anne</nom><email>apetit@zelvaron.fr</email>"
-                             "<ville>Rennes</ville></utilisateur>"
-                             "<utilisateur><nom>Dupont Jean</nom><email>jdupont@zelvaron.fr</email></utilisateur>"
-                             "<utilisateur><nom>Hors R\xc3\xa9seau</nom><email>HORS@example.org</email></utilisateur>"
-                             "</utilisateurs>");
+    const auto path = writeDirectory(
+        dir.path(), "<utilisateur><nom>Petit Anne</nom><email>apetit@zelvaron.fr</email><ville>Rennes</ville>"
+                    "</utilisateur><utilisateur><nom>Dupont Jean</nom><email>jdupont@zelvaron.fr</email></utilisateur>"
+                    "<utilisateur><nom>Hors R\xc3\xa9seau</nom><email>HORS@example.org</email></utilisateur>");
     phonebook &w = open();
     select(w.ListBox1(), {1});
     w.ToButton_Action();
@@ -400,22 +405,20 @@ TEST_F(PhonebookTest, TheImportAddsTheDirectoryUnderANoticeAndListsTheWholeBook)
 // capitals or in lower case, by their beginning; their addresses likewise.
 TEST_F(PhonebookTest, ImportedAccentedNamesAreFoundTypedInEitherCase)
 {
-    const auto path = dir.path() / "annuaire.xml";
-    zeltest::writeFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><utilisateurs>"
-                             "<utilisateur><nom>Dr Ève O'Connor</nom><email>eoconnor@zelvaron.fr</email>"
-                             "<ville>Nîmes</ville></utilisateur>"
-                             "<utilisateur><nom>ÉLODIE Bénard</nom><email>Élodie.Bénard@zelvaron.fr</email>"
-                             "<ville>Évry</ville></utilisateur>"
-                             "<utilisateur><nom>Çelik Ünal</nom><email>cunal@zelvaron.fr</email>"
-                             "<ville>Saint-Étienne</ville></utilisateur>"
-                             "</utilisateurs>");
+    const auto path = writeDirectory(
+        dir.path(), "<utilisateur><nom>Dr Ève O'Connor</nom><email>eoconnor@zelvaron.fr</email><ville>Nîmes</ville>"
+                    "</utilisateur><utilisateur><nom>ÉLODIE Bénard</nom><email>Élodie.Bénard@zelvaron.fr</email>"
+                    "<ville>Évry</ville></utilisateur><utilisateur><nom>Çelik Ünal</nom>"
+                    "<email>cunal@zelvaron.fr</email><ville>Saint-Étienne</ville></utilisateur><utilisateur>"
+                    "<nom>Œuvre Sainte-Marie</nom><email>oeuvre@zelvaron.fr</email><ville>Caen</ville></utilisateur>");
     phonebook &w = open();
     ui.chosenPaths = {qpath(path)};
     QTest::mouseClick(w.PushButton3(), Qt::LeftButton);
     ASSERT_EQ(column(w.ListBox1(), 0).mid(5),
               QStringList({"Dr Ève O Connor, Nîmes <eoconnor@zelvaron.fr>",
                            "ÉLODIE Bénard, Évry <Élodie.Bénard@zelvaron.fr>",
-                           "Çelik Ünal, Saint-Étienne <cunal@zelvaron.fr>"}));
+                           "Çelik Ünal, Saint-Étienne <cunal@zelvaron.fr>",
+                           "Œuvre Sainte-Marie, Caen <oeuvre@zelvaron.fr>"}));
     struct Step
     {
         const char *nom;
@@ -435,7 +438,9 @@ TEST_F(PhonebookTest, ImportedAccentedNamesAreFoundTypedInEitherCase)
         {"çelik ünal, saint-é", "", {"8"}},
         {"Ç%ÉTIENNE", "", {"8"}},
         {"_elik", "", {"8"}},
-        {"", "", {"1", "2", "3", "4", "5", "6", "7", "8"}},
+        {"œuvre", "", {"9"}},
+        {"ŒUVRE SAINTE", "oe", {"9"}},
+        {"", "", {"1", "2", "3", "4", "5", "6", "7", "8", "9"}},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(std::string(step.nom) + " / " + step.email);
