@@ -70,11 +70,11 @@ std::vector<AddressEntry> gestionphone::entries(const AddressSearch &search)
     QStringList conditions;
     QVariantList params;
     if (!search.nom.isEmpty()) {
-        conditions.append(QStringLiteral("nom like ?"));
+        conditions.append(QStringLiteral("casefold(nom) like casefold(?)"));
         params.append(search.nom + u'%');
     }
     if (!search.email.isEmpty()) {
-        conditions.append(QStringLiteral("email like ?"));
+        conditions.append(QStringLiteral("casefold(email) like casefold(?)"));
         params.append(search.email + u'%');
     }
     return select(conditions.join(QStringLiteral(" and ")), params);

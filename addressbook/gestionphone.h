@@ -20,8 +20,8 @@ struct AddressEntry
     int typemessage = 0;
 };
 
-// The entries whose name and address begin with these texts; an empty text does not filter. "%" and "_" in
-// them are the wildcards of SQL's LIKE.
+// The entries whose name and address begin with these texts, whatever the case of any letter (É and é alike); an
+// empty text does not filter. "%" and "_" in them are the wildcards of SQL's LIKE.
 struct AddressSearch
 {
     QString nom;

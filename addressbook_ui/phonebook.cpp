@@ -257,7 +257,7 @@ void phonebook::addselectedrow(int kind)
 
 void phonebook::livesearch()
 {
-    loadfromdatabase({m_FieldNom->text().toLower(), m_FieldEmail->text().toLower()});
+    loadfromdatabase({m_FieldNom->text(), m_FieldEmail->text()});
 }
 
 void phonebook::DeleteSelectedCorresp()

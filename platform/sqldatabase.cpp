@@ -63,6 +63,20 @@ QVariant columnValue(sqlite3_stmt *statement, int column)
     }
 }
 
+// casefold(text): the text with the case of every letter folded, not only of ASCII ones as SQLite's LIKE and
+// lower() do, so that "Ève" and "ÈVE" compare equal.
+void caseFolded(sqlite3_context *context, int, sqlite3_value **values)
+{
+    if (sqlite3_value_type(values[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(values[0]));
+    const QByteArray folded = QString::fromUtf8(text, sqlite3_value_bytes(values[0])).toCaseFolded().toUtf8();
+    sqlite3_result_text64(context, folded.constData(), static_cast<sqlite3_uint64>(folded.size()), SQLITE_TRANSIENT,
+                          SQLITE_UTF8);
+}
+
 } // namespace
 
 SqlRows::SqlRows(QStringList columns, std::vector<QVariantList> rows)
@@ -131,7 +145,7 @@ bool SqlDatabase::connectChecked()
 bool SqlDatabase::lastErrorIsDamage() const
 {
     const int code = m_errorCode & 0xff;
-    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB || (code == SQLITE_ERROR && m_errorIsTheFiles);
 }
 
 std::optional<QString> SqlDatabase::keepFileAside()
@@ -177,12 +191,22 @@ bool SqlDatabase::open(int flags)
         return false;
     }
     sqlite3_busy_timeout(db, 1000);
+    const int frc = sqlite3_create_function_v2(db, "casefold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                               nullptr, caseFolded, nullptr, nullptr, nullptr);
+    if (frc != SQLITE_OK) {
+        setError(frc, QString::fromUtf8(sqlite3_errmsg(db)));
+        sqlite3_close(db);
+        return false;
+    }
     // The first read of the file tells a database from anything else. WAL with NORMAL sync keeps each commit
     // cheap; commitDurably() is the point at which the disk must hold them.
     char *message = nullptr;
     const int prc = sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, &message);
     if (prc != SQLITE_OK) {
         setError(prc, message ? QString::fromUtf8(message) : QString::fromUtf8(sqlite3_errstr(prc)));
+        // These pragmas are sound: a plain error from them is SQLite refusing the file's schema (a format it does
+        // not know), whereas the disk and the locks give codes of their own.
+        m_errorIsTheFiles = (prc & 0xff) == SQLITE_ERROR;
         sqlite3_free(message);
         sqlite3_close(db);
         return false;
@@ -359,10 +383,10 @@ void SqlDatabase::setError(int code, const QString &message)
 {
     m_errorCode = code;
     m_errorMessage = message;
+    m_errorIsTheFiles = false;
 }
 
 void SqlDatabase::clearError()
 {
-    m_errorCode = 0;
-    m_errorMessage.clear();
+    setError(0, {});
 }

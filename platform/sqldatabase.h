@@ -35,7 +35,8 @@ private:
 // existing file and never creates one, creating makes the file (and connects); statements that write open a
 // transaction that lasts until commit(), so bulk work is batched by simply not committing in between. Something
 // that others rely on (a server told to delete its copy) waits for commitDurably().
-// Values always travel as bound parameters ("?" in the statement).
+// Values always travel as bound parameters ("?" in the statement). Statements may call casefold(text), the text
+// with the case of every letter folded (Unicode, not only ASCII), NULL for NULL.
 class SqlDatabase
 {
 public:
@@ -74,8 +75,8 @@ public:
     // The last failure came from the disk or the system (full, read-only, unreadable, locked, out of memory)
     // rather than from what the file holds.
     bool lastErrorIsTheDisks() const;
-    // The last failure came from what the file holds: it is no database, or a damaged one. A file that could
-    // not be read (missing, locked, refused) is not damaged.
+    // The last failure came from what the file holds: it is no database, a damaged one, or one whose format
+    // SQLite does not know. A file that could not be read (missing, locked, refused, a full disk) is not damaged.
     bool lastErrorIsDamage() const;
 
     // Closes, then moves the file with its journals out of the way (files::keepAside); its new path, or nothing
@@ -97,4 +98,6 @@ private:
     QHash<QString, sqlite3_stmt *> m_statements;
     int m_errorCode = 0;
     QString m_errorMessage;
+    // The last failure is SQLite's refusal of the file it opened (its plain error code says no more).
+    bool m_errorIsTheFiles = false;
 };

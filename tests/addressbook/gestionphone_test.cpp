@@ -112,6 +112,11 @@ TEST_F(GestionphoneTest, SearchesMatchTheBeginningOfNameAndAddress)
     store.Addentry("dupuis@example.org", "martin paul", 0);
     store.Addentry("o'brien@example.org", "o'brien kate", 0);
     store.Addentry("x_y@example.org", "", 0);
+    // As the directory gives them.
+    store.Addentry("eoconnor@zelvaron.fr", "Dr Ève O Connor, Nîmes", 1);
+    store.Addentry("Œuvres@exemple.fr", "Œuvres Sociales, Évry", 1);
+    store.Addentry("cunal@zelvaron.fr", "ÇELIK ÜNAL, Saint-Étienne", 1);
+    store.Addentry("smuller@zelvaron.fr", "σοφία müller, Strasbourg", 1);
     struct Case
     {
         const char *nom;
@@ -119,9 +124,10 @@ TEST_F(GestionphoneTest, SearchesMatchTheBeginningOfNameAndAddress)
         QStringList expected;
     };
     const Case cases[] = {
-        {"", "", {"dupont jean", "durand marie", "martin paul", "o'brien kate", ""}},
+        {"", "", {"dupont jean", "durand marie", "martin paul", "o'brien kate", "", "Dr Ève O Connor, Nîmes",
+                  "Œuvres Sociales, Évry", "ÇELIK ÜNAL, Saint-Étienne", "σοφία müller, Strasbourg"}},
         {"du", "", {"dupont jean", "durand marie"}},
-        {"DU", "", {"dupont jean", "durand marie"}}, // LIKE ignores the case of ASCII letters
+        {"DU", "", {"dupont jean", "durand marie"}},
         {"", "du", {"martin paul"}},
         {"", "zelvaron", {}}, // the beginning only
         {"du", "m", {"durand marie"}},
@@ -130,12 +136,28 @@ TEST_F(GestionphoneTest, SearchesMatchTheBeginningOfNameAndAddress)
         {"%jean", "", {"dupont jean"}}, // the typed wildcards keep their meaning
         {"", "x_y", {""}},
         {"'; drop table adresses; --", "", {}},
+        // The case of every letter is ignored on both sides, not only that of ASCII ones.
+        {"Dr Ève", "", {"Dr Ève O Connor, Nîmes"}},
+        {"DR ÈVE", "", {"Dr Ève O Connor, Nîmes"}},
+        {"dr ève o", "", {"Dr Ève O Connor, Nîmes"}},
+        {"dr eve", "", {}}, // a letter with an accent is another letter
+        {"ève", "", {}},
+        {"œuvres", "", {"Œuvres Sociales, Évry"}},
+        {"ŒUVRES SOCIALES, ÉVRY", "", {"Œuvres Sociales, Évry"}},
+        {"çelik ü", "", {"ÇELIK ÜNAL, Saint-Étienne"}},
+        {"ÇELIK_ÜNAL%ÉTIENNE", "", {"ÇELIK ÜNAL, Saint-Étienne"}},
+        {"ΣΟΦΊΑ MÜ", "", {"σοφία müller, Strasbourg"}},
+        {"", "ŒUVRES@EXEMPLE", {"Œuvres Sociales, Évry"}},
+        {"œ", "œ", {"Œuvres Sociales, Évry"}},
+        {"œ", "eo", {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.nom) + " / " + c.email);
-        EXPECT_EQ(namesFound(store, {c.nom, c.email}), c.expected);
+        EXPECT_EQ(namesFound(store, {QString::fromUtf8(c.nom), QString::fromUtf8(c.email)}), c.expected);
     }
-    EXPECT_EQ(sqliteCli(file(), "select count(*) from adresses"), "5");
+    // The entries keep the case they were stored in.
+    EXPECT_EQ(sqliteCli(file(), "select count(*) from adresses where email = 'Œuvres@exemple.fr'"), "1");
+    EXPECT_EQ(sqliteCli(file(), "select count(*) from adresses"), "9");
 }
 
 TEST_F(GestionphoneTest, EntriesAreFoundAndDeletedByNumber)

@@ -7,6 +7,7 @@
 #include "platform/testing/recordinguiservices.h"
 #include "platform/testing/testsupport.h"
 #include "temp_dir.h"
+#include "widget_driving.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,14 @@ void select(QTreeWidget *list, std::initializer_list<int> indexes)
     list->clearSelection();
     for (const int index : indexes)
         list->topLevelItem(index)->setSelected(true);
+}
+
+// Writes a directory export holding these users.
+std::filesystem::path writeDirectory(const std::filesystem::path &folder, const std::string &users)
+{
+    const auto path = folder / "annuaire.xml";
+    zeltest::writeFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><utilisateurs>" + users + "</utilisateurs>");
+    return path;
 }
 
 class PhonebookTest : public ::testing::Test
@@ -347,13 +356,10 @@ TEST_F(PhonebookTest, OnlyOkHandsTheChosenRecipientsOver)
 
 TEST_F(PhonebookTest, TheImportAddsTheDirectoryUnderANoticeAndListsTheWholeBook)
 {
-    const auto path = dir.path() / "annuaire.xml";
-    zeltest::writeFile(path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><utilisateurs>"
-                             "<utilisateur><nom>Petit Anne</nom><email>apetit@zelvaron.fr</email>"
-                             "<ville>Rennes</ville></utilisateur>"
-                             "<utilisateur><nom>Dupont Jean</nom><email>jdupont@zelvaron.fr</email></utilisateur>"
-                             "<utilisateur><nom>Hors R\xc3\xa9seau</nom><email>HORS@example.org</email></utilisateur>"
-                             "</utilisateurs>");
+    const auto path = writeDirectory(
+        dir.path(), "<utilisateur><nom>Petit Anne</nom><email>apetit@zelvaron.fr</email><ville>Rennes</ville>"
+                    "</utilisateur><utilisateur><nom>Dupont Jean</nom><email>jdupont@zelvaron.fr</email></utilisateur>"
+                    "<utilisateur><nom>Hors R\xc3\xa9seau</nom><email>HORS@example.org</email></utilisateur>");
     phonebook &w = open();
     select(w.ListBox1(), {1});
     w.ToButton_Action();
@@ -393,6 +399,58 @@ TEST_F(PhonebookTest, TheImportAddsTheDirectoryUnderANoticeAndListsTheWholeBook)
     EXPECT_TRUE(w.FieldNom()->text().isEmpty());
     EXPECT_EQ(w.ListBox1()->topLevelItemCount(), 7);
     EXPECT_EQ(sqliteCli(qpath(dir.path() / "adresse2.rdb"), "select count(*) from adresses"), "7");
+}
+
+// Names imported from the directory that begin with accented capitals are found typed as they are shown, in
+// capitals or in lower case, by their beginning; their addresses likewise.
+TEST_F(PhonebookTest, ImportedAccentedNamesAreFoundTypedInEitherCase)
+{
+    const auto path = writeDirectory(
+        dir.path(), "<utilisateur><nom>Dr Ève O'Connor</nom><email>eoconnor@zelvaron.fr</email><ville>Nîmes</ville>"
+                    "</utilisateur><utilisateur><nom>ÉLODIE Bénard</nom><email>Élodie.Bénard@zelvaron.fr</email>"
+                    "<ville>Évry</ville></utilisateur><utilisateur><nom>Çelik Ünal</nom>"
+                    "<email>cunal@zelvaron.fr</email><ville>Saint-Étienne</ville></utilisateur><utilisateur>"
+                    "<nom>Œuvre Sainte-Marie</nom><email>oeuvre@zelvaron.fr</email><ville>Caen</ville></utilisateur>");
+    phonebook &w = open();
+    ui.chosenPaths = {qpath(path)};
+    QTest::mouseClick(w.PushButton3(), Qt::LeftButton);
+    ASSERT_EQ(column(w.ListBox1(), 0).mid(5),
+              QStringList({"Dr Ève O Connor, Nîmes <eoconnor@zelvaron.fr>",
+                           "ÉLODIE Bénard, Évry <Élodie.Bénard@zelvaron.fr>",
+                           "Çelik Ünal, Saint-Étienne <cunal@zelvaron.fr>",
+                           "Œuvre Sainte-Marie, Caen <oeuvre@zelvaron.fr>"}));
+    struct Step
+    {
+        const char *nom;
+        const char *email;
+        QStringList numbers;
+    };
+    const Step steps[] = {
+        {"Dr Ève", "", {"6"}},
+        {"DR ÈVE O", "", {"6"}},
+        {"dr ève", "", {"6"}},
+        {"ève", "", {}},
+        {"élodie", "", {"7"}},
+        {"ÉLODIE BÉ", "", {"7"}},
+        {"Élodie", "élodie.b", {"7"}},
+        {"", "ÉLODIE.BÉNARD@", {"7"}},
+        {"ÇELIK", "", {"8"}},
+        {"çelik ünal, saint-é", "", {"8"}},
+        {"Ç%ÉTIENNE", "", {"8"}},
+        {"_elik", "", {"8"}},
+        {"œuvre", "", {"9"}},
+        {"ŒUVRE SAINTE", "oe", {"9"}},
+        {"", "", {"1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(std::string(step.nom) + " / " + step.email);
+        w.FieldNom()->clear();
+        zeltest::type(*w.FieldNom(), QString::fromUtf8(step.nom));
+        EXPECT_EQ(w.FieldNom()->text(), QString::fromUtf8(step.nom)) << "typed as given";
+        w.FieldEmail()->clear();
+        zeltest::type(*w.FieldEmail(), QString::fromUtf8(step.email));
+        EXPECT_EQ(column(w.ListBox1(), 2), step.numbers);
+    }
 }
 
 // The network's exports as they come: Latin-1 without a declaration, an "&" left as it is. A file cut off

@@ -653,9 +653,17 @@ protected:
              }},
         };
     }
+    // For a database, also a header that names a schema format SQLite does not know.
+    static std::vector<Damage> databaseDamages()
+    {
+        std::vector<Damage> table = damages();
+        table.push_back({"an unknown schema format",
+                         [](const QByteArray &b) { return QByteArray(b).replace(44, 4, QByteArray::fromHex("00000005")); }});
+        return table;
+    }
 };
 
-// The index damaged in three ways, one after the other: each start keeps the damaged file under a new name, lists
+// The index damaged in four ways, one after the other: each start keeps the damaged file under a new name, lists
 // every received and queued message again from the folders and says so once; "Relève" and "Envoi" then work in
 // that same run, and the start after says nothing.
 TEST_F(DamagedFiles, ADamagedIndexIsKeptAsideAndRebuiltFromTheFolders)
@@ -676,7 +684,7 @@ TEST_F(DamagedFiles, ADamagedIndexIsKeptAsideAndRebuiltFromTheFolders)
     ASSERT_EQ(qtest::sqliteCli(index, "select classeur, count(*) from messages group by classeur"),
               "Entree|4\nSortie|3");
 
-    const std::vector<Damage> table = damages();
+    const std::vector<Damage> table = databaseDamages();
     for (std::size_t n = 0; n < table.size(); ++n) {
         SCOPED_TRACE(table[n].name);
         const QByteArray damaged = damageBetweenRuns(index, table[n].apply);
@@ -706,7 +714,7 @@ TEST_F(DamagedFiles, ADamagedIndexIsKeptAsideAndRebuiltFromTheFolders)
     }
 }
 
-// The address book damaged in three ways: each start keeps it under a new name and begins a new, empty book, said
+// The address book damaged in four ways: each start keeps it under a new name and begins a new, empty book, said
 // once; a contact is added to the new book in that same run, and the start after says nothing.
 TEST_F(DamagedFiles, ADamagedAddressBookIsKeptAsideAndANewOneBegins)
 {
@@ -716,7 +724,7 @@ TEST_F(DamagedFiles, ADamagedAddressBookIsKeptAsideAndANewOneBegins)
     const QString contacts = "select nom from adresses order by numero";
     ASSERT_EQ(qtest::sqliteCli(book, contacts), "cardio");
 
-    const std::vector<Damage> table = damages();
+    const std::vector<Damage> table = databaseDamages();
     for (std::size_t n = 0; n < table.size(); ++n) {
         SCOPED_TRACE(table[n].name);
         const QByteArray damaged = damageBetweenRuns(book, table[n].apply);
@@ -734,7 +742,9 @@ TEST_F(DamagedFiles, ADamagedAddressBookIsKeptAsideAndANewOneBegins)
         EXPECT_EQ(boxesOfARestart(), QStringList());
         EXPECT_EQ(qtest::sqliteCli(book, contacts), contact);
     }
-    EXPECT_EQ(qtest::sqliteCli(file("toc2.rdb"), "select count(*) from messages where classeur='Sortie'"), "4");
+    // The first letter, and one from each damaged book's run.
+    EXPECT_EQ(qtest::sqliteCli(file("toc2.rdb"), "select count(*) from messages where classeur='Sortie'"),
+              QString::number(1 + table.size()));
 }
 
 // The preferences file cut short, zeroed or filled with random bytes: the next start keeps it under a new name,

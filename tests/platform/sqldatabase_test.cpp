@@ -94,6 +94,7 @@ TEST(SqlDatabase, ErrorsAreStatusesNotExceptions)
     ASSERT_TRUE(db.createDatabaseFile());
     EXPECT_FALSE(db.execute(QStringLiteral("select * from nowhere")));
     EXPECT_TRUE(db.lastErrorMessage().contains(QStringLiteral("nowhere")));
+    EXPECT_FALSE(db.lastErrorIsDamage()) << "a statement's own error says nothing of the file";
     EXPECT_FALSE(db.execute(QStringLiteral("select ?"), {}));
     EXPECT_FALSE(db.execute(QStringLiteral("select 1; select 2")));
     EXPECT_TRUE(db.execute(QStringLiteral("select ?"), {1}));
@@ -162,6 +163,8 @@ TEST(SqlDatabase, ACheckedConnectionTellsADamagedFileFromOneThatCannotBeRead)
              return b;
          }},
         {"one page overwritten", [](QByteArray b) { return b.replace(3 * 4096, 4096, QByteArray(4096, '\x5a')); }},
+        {"a schema format SQLite does not know",
+         [](QByteArray b) { return b.replace(44, 4, QByteArray::fromHex("00000005")); }},
     };
     zeltest::TempDir dir;
     const QString file = qpath(dir.path() / "toc2.rdb");

@@ -31,6 +31,17 @@ void click(QWidget &control)
     QTest::mouseClick(&control, Qt::LeftButton);
 }
 
+void type(QWidget &control, const QString &text)
+{
+    control.setFocus();
+    for (const QChar c : text) {
+        if (c == u'\n')
+            QTest::keyClick(&control, Qt::Key_Return);
+        else
+            QTest::sendKeyEvent(QTest::Click, &control, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
 void selectRows(QAbstractItemView &list, std::initializer_list<int> rows)
 {
     list.clearSelection();

@@ -20,6 +20,9 @@ void click(QWidget &control);
 // Selects exactly these rows of a list by clicking them, Ctrl held from the second on.
 void selectRows(QAbstractItemView &list, std::initializer_list<int> rows);
 
+// Types the text into the control key by key, as a keyboard does, accented letters included; a line end is Return.
+void type(QWidget &control, const QString &text);
+
 // A double click on a row as the desktop delivers it: a click, then the double click.
 void doubleClickRow(QAbstractItemView &list, int row);
 
