@@ -13,6 +13,7 @@
 #include "engine/gestionmail.h"
 #include "engine/key_folder_settings.h"
 #include "prefs/preferences.h"
+#include "composer/body_area.h"
 #include "composer/message_window_wr.h"
 #include "transfer/pop.h"
 #include "windows/classeur_window.h"
@@ -246,6 +247,13 @@ TEST_F(AppTest, ReturnOnTheQuitQuestionKeepsTheProgramAndTheLetter)
         {"Ctrl+Q", [](MessageWindowWR &w) { QTest::keyClick(w.messagefield(), Qt::Key_Q, Qt::ControlModifier); }},
         {"main window's close box", [](MessageWindowWR &) { Window1::existing()->close(); }},
     };
+    // The composer in front, as when the user types into it; before the box's answer is set up, as waiting
+    // for the window runs the event loop.
+    const auto front = [](MessageWindowWR &w) {
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    };
     for (const Road &road : roads) {
         SCOPED_TRACE(road.name);
         app.setWindowFactory(nullptr);
@@ -256,10 +264,9 @@ TEST_F(AppTest, ReturnOnTheQuitQuestionKeepsTheProgramAndTheLetter)
         ASSERT_NE(composer, nullptr);
         const QString draft = userFolder() + "/Sortie/" + composer->fmessid;
         bool kept = false;
+        bool askedAgain = false;
         QTimer::singleShot(0, [&] {
-            composer->activateWindow();
-            QApplication::setActiveWindow(composer);
-            ASSERT_TRUE(QTest::qWaitForWindowActive(composer));
+            front(*composer);
             QTest::keyClicks(composer->messagefield(), "Cher confrere");
             QString asked;
             whenDialogShows([&](QDialog *box) {
@@ -274,7 +281,9 @@ TEST_F(AppTest, ReturnOnTheQuitQuestionKeepsTheProgramAndTheLetter)
             EXPECT_TRUE(QFileInfo(draft).isDir());
             kept = true;
 
-            whenDialogShows([](QDialog *box) {
+            front(*composer);
+            whenDialogShows([&](QDialog *box) {
+                askedAgain = true;
                 for (QAbstractButton *button : box->findChildren<QAbstractButton *>())
                     if (button->text() == "Quitter sans envoyer")
                         button->click();
@@ -283,6 +292,7 @@ TEST_F(AppTest, ReturnOnTheQuitQuestionKeepsTheProgramAndTheLetter)
         });
         EXPECT_EQ(App::exec(), 0);
         EXPECT_TRUE(kept);
+        EXPECT_TRUE(askedAgain) << "Return had not begun to quit: the next try asks again";
         EXPECT_FALSE(QFileInfo::exists(draft)) << "the letter given up goes to the Trash";
         delete composer;
         app.setUiServices(&ui);

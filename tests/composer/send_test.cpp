@@ -132,8 +132,9 @@ TEST(ComposerSend, OkWithARecipientWithoutAddressSaysWhichRowAndWritesNothing)
     w.adddest("À:", "Labo", "labo@exemple.fr", 0);
     w.adddest("À", "", "", 0);
     QTest::keyClicks(w.messagefield(), "Cher confrere");
+    const int before = world.world.ui.count(Kind::MessageBox);
     QTest::mouseClick(w.SendButton(), Qt::LeftButton);
-    const QStringList boxes = world.world.ui.texts(Kind::MessageBox);
+    const QStringList boxes = world.world.ui.texts(Kind::MessageBox).mid(before);
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes[0].startsWith("Le destinataire de la ligne 2 n'a pas d'adresse")) << boxes[0].toStdString();
     EXPECT_EQ(world.world.ui.count(Kind::Question), 0);
