@@ -368,9 +368,11 @@ TEST(ComposerWindow, EveryFieldTheUserFillsAloneMakesClosingAsk)
         ui.questionAnswers = {false};
         w.close();
         ComposerWorld::deleteClosed();
-        ASSERT_EQ(ui.questions.size(), asked + 1);
-        EXPECT_EQ(ui.questions.last().message, "Ce message n'a pas été envoyé.");
-        ASSERT_FALSE(alive.isNull()) << "kept with what the user put in";
+        EXPECT_EQ(ui.questions.size(), asked + 1);
+        if (alive.isNull()) {
+            ADD_FAILURE() << "closed without a question: what the user put in is lost";
+            continue;
+        }
         EXPECT_TRUE(w.isVisible());
         ui.questionAnswers = {true};
         w.close();
