@@ -70,21 +70,30 @@ bool waitUntil(const std::function<bool()> &condition, int milliseconds = 30000)
     return condition();
 }
 
-TEST(SendEndToEnd, WrittenQueuedSentAndReceivedWhole)
+// The private servers, and a world whose user sends through the plain one, a queued message at once.
+class SendEndToEnd : public ::testing::Test
 {
-    const SmtpTestServer smtpServers(QStringLiteral(ZEL_MAIL_SERVERS_ENV));
-    Pop3TestServer pop3(QStringLiteral(ZEL_MAIL_SERVERS_ENV));
-    ASSERT_TRUE(smtpServers.isValid() && pop3.isValid()) << "the mail test servers are not running";
-    const Pop3TestServer::Account member = pop3.createAccount();
-    const QString clear = SmtpTestServer::uniqueName(QStringLiteral("labo"));
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(smtpServers.isValid() && pop3.isValid()) << "the mail test servers are not running";
+        engine.fPrefSMTPserveur = QStringLiteral("127.0.0.1");
+        engine.fSmtpPort = smtpServers.port(SmtpTestServer::Kind::Plain);
+        engine.fPrefemail = kFrom;
+        engine.fPrefexpeimmediate = true;
+        world.windows.sendRun = [this] { engine.LancerTX(); };
+    }
 
+    const SmtpTestServer smtpServers{QStringLiteral(ZEL_MAIL_SERVERS_ENV)};
+    Pop3TestServer pop3{QStringLiteral(ZEL_MAIL_SERVERS_ENV)};
     ComposerWorld world;
     gestionmail &engine = *world.engine;
-    engine.fPrefSMTPserveur = QStringLiteral("127.0.0.1");
-    engine.fSmtpPort = smtpServers.port(SmtpTestServer::Kind::Plain);
-    engine.fPrefemail = kFrom;
-    engine.fPrefexpeimmediate = true;
-    world.windows.sendRun = [&engine] { engine.LancerTX(); };
+};
+
+TEST_F(SendEndToEnd, WrittenQueuedSentAndReceivedWhole)
+{
+    const Pop3TestServer::Account member = pop3.createAccount();
+    const QString clear = SmtpTestServer::uniqueName(QStringLiteral("labo"));
 
     const QString subject = QString::fromUtf8("œdème, coût 45 € — fin ? oui");
     QString paragraph;
@@ -189,28 +198,17 @@ TEST(SendEndToEnd, WrittenQueuedSentAndReceivedWhole)
     reader->close();
 }
 
-
 // A reply to a returned message, which names no sender, is addressed to "<>": OK refuses it, queues nothing and
 // the server hears nothing of it; once a recipient with an address replaces it, the letter as typed goes out.
-TEST(SendEndToEnd, AReplyToAMessageWithoutSenderIsRefusedUntilItHasAnAddress)
+TEST_F(SendEndToEnd, AReplyToAMessageWithoutSenderIsRefusedUntilItHasAnAddress)
 {
-    const SmtpTestServer smtpServers(QStringLiteral(ZEL_MAIL_SERVERS_ENV));
-    Pop3TestServer pop3(QStringLiteral(ZEL_MAIL_SERVERS_ENV));
-    ASSERT_TRUE(smtpServers.isValid() && pop3.isValid()) << "the mail test servers are not running";
     const Pop3TestServer::Account account = pop3.createAccount();
     const QString labo = SmtpTestServer::uniqueName(QStringLiteral("labo"));
 
-    ComposerWorld world;
-    gestionmail &engine = *world.engine;
-    engine.fPrefSMTPserveur = QStringLiteral("127.0.0.1");
-    engine.fSmtpPort = smtpServers.port(SmtpTestServer::Kind::Plain);
-    engine.fPrefemail = kFrom;
     // Every session the program opens authenticates as this account, so the server's log shows it.
     engine.fPrefAuthSMTP = true;
     engine.fPrefPOPuser = account.user;
     engine.fPrefPOPpassword = account.password;
-    engine.fPrefexpeimmediate = true;
-    world.windows.sendRun = [&engine] { engine.LancerTX(); };
     // The test server files mail for an empty address under "_".
     const auto nobodysBefore = smtpServers.delivered(QStringLiteral("_")).size();
 
@@ -248,7 +246,6 @@ TEST(SendEndToEnd, AReplyToAMessageWithoutSenderIsRefusedUntilItHasAnAddress)
     // "Envoi" finds nothing to send, and the server has heard nothing.
     engine.LancerTX();
     ASSERT_TRUE(waitUntil([&] { return !engine.fsmtp->fSendnProgress; }));
-    QTest::qWait(200);
     EXPECT_TRUE(smtpServers.authEntries(account.user).isEmpty());
     EXPECT_EQ(smtpServers.delivered(QStringLiteral("_")).size(), nobodysBefore);
 
