@@ -16,6 +16,7 @@
 #include "engine/userfolder.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/uiservices.h"
 #include "platform/zelvaron.h"
 #include "prefs/preferences.h"
 #include "transfer/pop.h"
@@ -225,11 +226,15 @@ bool App::mayLoseUnsentText()
         auto holder = dynamic_cast<UnsentText *>(window);
         return holder && holder->hasUnsentText();
     });
-    // Quitting sends the unsent messages' folders to the Trash.
-    return !typed
-           || ui().question({"Des messages en cours de rédaction n'ont pas été envoyés.",
-                             "Si vous quittez maintenant, le texte que vous y avez tapé sera perdu.",
-                             "Quitter sans envoyer", "Annuler"});
+    if (!typed)
+        return true;
+    // Quitting sends the unsent messages' folders to the Trash; Return keeps them, as one key must not lose a
+    // letter.
+    Question question{"Des messages en cours de rédaction n'ont pas été envoyés.",
+                      "Si vous quittez maintenant, le texte que vous y avez tapé sera perdu.", "Quitter sans envoyer",
+                      "Annuler"};
+    question.cancelIsDefault = true;
+    return ui().question(question);
 }
 
 bool App::event(QEvent *event)

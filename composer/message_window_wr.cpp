@@ -297,12 +297,15 @@ bool MessageWindowWR::InitCreate(int folder, const QString &id, int slot, std::u
     m_jourdossier->setText(TextHelpers::mystr(today.day()));
     m_moisdossier->setText(TextHelpers::mystr(today.month()));
     m_anneedossier->setText(QString::number(today.year()));
+    m_openingPatientFields = patientFields();
     return true;
 }
 
 bool MessageWindowWR::hasUnsentText() const
 {
-    return !m_SubjectField->text().isEmpty() || !m_messagefield->document()->isEmpty()
+    // The file date is filled in at opening: only a change of it is the user's.
+    return m_ListBoxDest->topLevelItemCount() > 0 || !m_SubjectField->text().isEmpty()
+           || patientFields() != m_openingPatientFields || !m_messagefield->document()->isEmpty()
            || m_ListBoxpj->count() > 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include "shell/unsent_text.h"
 #include "composer/composer_services.h"
+#include "composer/patient_header.h"
 #include "composer/recipient_picker.h"
 #include "engine/window_views.h"
 #include "windows/registered_window.h"
@@ -21,7 +22,6 @@ class QListWidget;
 class QPushButton;
 class QTreeWidget;
 class SqlDatabase;
-struct PatientFields;
 
 // The composer: one new outgoing message (recipients, subject, optional patient header, body, attachments)
 // written into its own outbox directory and queued for sending. The engine opens one for each new outbox
@@ -127,7 +127,8 @@ public:
     // Enables or disables the patient fields and their labels.
     void enablehprimfiels(bool enable);
 
-    // A subject, a body or an attachment: what closing or quitting would lose.
+    // Whatever the user put in (a recipient, the subject, a patient field, the body, an attachment): what
+    // closing or quitting would lose.
     bool hasUnsentText() const override;
 
     int fclasseurnum = 0;
@@ -149,6 +150,8 @@ private:
     PatientFields patientFields() const;
     void setPatientFields(const PatientFields &fields);
     QString messageDirectory() const;
+    // The first recipient row (from 0) with no address, or -1.
+    int firstRowWithoutAddress() const;
     // Writes the rows of infos; false at the first statement the database refused.
     bool writeInfos();
     int writeTexts(const QString &directory);
@@ -156,6 +159,8 @@ private:
     ComposerServices m_services;
     // Set once the message is queued: its window then closes without a question.
     bool m_queued = false;
+    // The patient block as opened, its file date filled in: what the user changed of it is typed text.
+    PatientFields m_openingPatientFields;
 
     QTreeWidget *m_ListBoxDest = nullptr;
     EditFieldSelectAll *m_SubjectField = nullptr;

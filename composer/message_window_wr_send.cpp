@@ -91,6 +91,17 @@ void MessageWindowWR::SendButton_Action()
         openphonebook();
         return;
     }
+    // A reply to a message without a sender is addressed to nobody: no server takes it, and queued it would
+    // fail at every send.
+    if (const int row = firstRowWithoutAddress(); row >= 0) {
+        m_services.ui.messageBox(QString::fromUtf8("Le destinataire de la ligne %1 n'a pas d'adresse : le message "
+                                                   "ne peut pas lui être envoyé.\n\nRetirez-le de la liste avec le "
+                                                   "bouton « - », choisissez un destinataire dans le carnet "
+                                                   "d'adresses, puis cliquez à nouveau sur OK.")
+                                     .arg(row + 1));
+        openphonebook();
+        return;
+    }
     for (int row = m_ListBoxDest->topLevelItemCount() - 1; row >= 0; --row) {
         if (m_ListBoxDest->topLevelItem(row)->text(kModeText).compare(kInClear, Qt::CaseInsensitive) == 0) {
             if (!confirmerclair())
@@ -118,6 +129,14 @@ void MessageWindowWR::SendButton_Action()
     close();
     if (sendNow && lanceremission)
         lanceremission();
+}
+
+int MessageWindowWR::firstRowWithoutAddress() const
+{
+    for (int row = 0; row < m_ListBoxDest->topLevelItemCount(); ++row)
+        if (m_ListBoxDest->topLevelItem(row)->text(kAddress).trimmed().isEmpty())
+            return row;
+    return -1;
 }
 
 bool MessageWindowWR::confirmerclair()

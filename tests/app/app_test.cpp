@@ -13,6 +13,7 @@
 #include "engine/gestionmail.h"
 #include "engine/key_folder_settings.h"
 #include "prefs/preferences.h"
+#include "composer/body_area.h"
 #include "composer/message_window_wr.h"
 #include "transfer/pop.h"
 #include "windows/classeur_window.h"
@@ -26,6 +27,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLockFile>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -223,11 +226,77 @@ TEST_F(AppTest, QuittingAsksBeforeLosingTypedText)
         });
         EXPECT_EQ(App::exec(), 0);
         EXPECT_EQ(ui.count(Kind::Question), 2);
+        EXPECT_TRUE(ui.questions[0].cancelIsDefault) << "Return keeps the text";
     }
     start();
     QTimer::singleShot(0, [this] { app.requestQuit(); });
     EXPECT_EQ(App::exec(), 0);
     EXPECT_EQ(ui.count(Kind::Question), 2) << "nothing typed: no question";
+}
+
+// The quit question as the user sees it, on each road out of the program: Return, the key most likely pressed
+// by mistake, keeps the program and the letter; "Quitter sans envoyer" quits.
+TEST_F(AppTest, ReturnOnTheQuitQuestionKeepsTheProgramAndTheLetter)
+{
+    struct Road
+    {
+        const char *name;
+        std::function<void(MessageWindowWR &)> quit;
+    };
+    const Road roads[] = {
+        {"Ctrl+Q", [](MessageWindowWR &w) { QTest::keyClick(w.messagefield(), Qt::Key_Q, Qt::ControlModifier); }},
+        {"main window's close box", [](MessageWindowWR &) { Window1::existing()->close(); }},
+    };
+    // The composer in front, as when the user types into it; before the box's answer is set up, as waiting
+    // for the window runs the event loop.
+    const auto front = [](MessageWindowWR &w) {
+        w.activateWindow();
+        QApplication::setActiveWindow(&w);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    };
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.name);
+        app.setWindowFactory(nullptr);
+        start();
+        app.setUiServices(nullptr); // the desktop's own boxes, for the composer too
+        MenuBar1::shared().dispatch("NouveauMessage");
+        QPointer<MessageWindowWR> composer = dynamic_cast<MessageWindowWR *>(app.fgestion->fmessageWRwindow[1]);
+        ASSERT_NE(composer, nullptr);
+        const QString draft = userFolder() + "/Sortie/" + composer->fmessid;
+        bool kept = false;
+        bool askedAgain = false;
+        QTimer::singleShot(0, [&] {
+            front(*composer);
+            QTest::keyClicks(composer->messagefield(), "Cher confrere");
+            QString asked;
+            whenDialogShows([&](QDialog *box) {
+                asked = qobject_cast<QMessageBox *>(box)->text();
+                QTest::keyClick(box, Qt::Key_Return);
+            });
+            road.quit(*composer);
+            EXPECT_EQ(asked, "Des messages en cours de rédaction n'ont pas été envoyés.");
+            ASSERT_FALSE(composer.isNull());
+            EXPECT_TRUE(composer->isVisible());
+            EXPECT_EQ(composer->messagefield()->text(), "Cher confrere");
+            EXPECT_TRUE(QFileInfo(draft).isDir());
+            kept = true;
+
+            front(*composer);
+            whenDialogShows([&](QDialog *box) {
+                askedAgain = true;
+                for (QAbstractButton *button : box->findChildren<QAbstractButton *>())
+                    if (button->text() == "Quitter sans envoyer")
+                        button->click();
+            });
+            road.quit(*composer);
+        });
+        EXPECT_EQ(App::exec(), 0);
+        EXPECT_TRUE(kept);
+        EXPECT_TRUE(askedAgain) << "Return had not begun to quit: the next try asks again";
+        EXPECT_FALSE(QFileInfo::exists(draft)) << "the letter given up goes to the Trash";
+        delete composer;
+        app.setUiServices(&ui);
+    }
 }
 
 TEST_F(AppTest, AboutWindowOneAtATime)

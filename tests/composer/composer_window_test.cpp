@@ -252,22 +252,6 @@ TEST(ComposerWindow, ComposersLiveInTheirOwnSlotsAndAreFreedWhenClosed)
     EXPECT_FALSE(QFileInfo::exists(firstDir));
 }
 
-TEST(ComposerWindow, TypedTextOrAttachmentsMakeQuittingAsk)
-{
-    ComposerWorld world;
-    MessageWindowWR &w = world.open();
-    EXPECT_FALSE(w.hasUnsentText());
-    w.SubjectField()->setText("Résultats");
-    EXPECT_TRUE(w.hasUnsentText());
-    w.SubjectField()->clear();
-    w.messagefield()->setText("texte");
-    EXPECT_TRUE(w.hasUnsentText());
-    w.messagefield()->clear();
-    world.world.ui.chosenPaths = {world.home() + "/bilan.pdf"};
-    QTest::mouseClick(w.BevelButton1(), Qt::LeftButton);
-    EXPECT_TRUE(w.hasUnsentText());
-}
-
 namespace {
 
 // The three ways a user closes a composer.
@@ -343,6 +327,57 @@ TEST(ComposerWindow, ClosingAsksBeforeLosingTypedTextAndNotForAnEmptyComposer)
         EXPECT_TRUE(alive.isNull());
         EXPECT_EQ(ui.count(Kind::Question), 2);
         EXPECT_EQ(world.engine->fmessageWRwindow[1], nullptr);
+    }
+}
+
+// Whatever the user put in is what closing (and quitting) would lose: each field alone makes closing ask.
+TEST(ComposerWindow, EveryFieldTheUserFillsAloneMakesClosingAsk)
+{
+    using Fill = std::function<void(MessageWindowWR &, ComposerWorld &)>;
+    QList<std::pair<QString, Fill>> inputs = {
+        {"a recipient",
+         [](MessageWindowWR &w, ComposerWorld &world) {
+             world.picker.answers = {QList<ChosenRecipient>{{"À:", "Labo", "En Clair", 0, "labo@exemple.fr"}}};
+             QTest::mouseClick(w.BevelButton2(), Qt::LeftButton);
+         }},
+        {"the body", [](MessageWindowWR &w, ComposerWorld &) { QTest::keyClicks(w.messagefield(), "Cher"); }},
+        {"an attachment",
+         [](MessageWindowWR &w, ComposerWorld &world) {
+             world.world.ui.chosenPaths = {world.home() + "/bilan.pdf"};
+             QTest::mouseClick(w.BevelButton1(), Qt::LeftButton);
+         }},
+    };
+    // The subject and every patient field the user can reach, the file date filled in at opening included.
+    ComposerWorld world;
+    MessageWindowWR &sample = world.open();
+    for (EditFieldSelectAll *field : textFields(sample)) {
+        const QString name = field->objectName();
+        if (field->isVisibleTo(&sample))
+            inputs.append({name, [name](MessageWindowWR &w, ComposerWorld &) {
+                               QTest::keyClicks(w.findChild<EditFieldSelectAll *>(name), "1");
+                           }});
+    }
+    sample.close();
+    RecordingUiServices &ui = world.world.ui;
+    for (const auto &[name, fill] : inputs) {
+        SCOPED_TRACE(name.toStdString());
+        MessageWindowWR &w = world.open();
+        const QPointer<MessageWindowWR> alive(&w);
+        fill(w, world);
+        const int asked = ui.questions.size();
+        ui.questionAnswers = {false};
+        w.close();
+        ComposerWorld::deleteClosed();
+        EXPECT_EQ(ui.questions.size(), asked + 1);
+        if (alive.isNull()) {
+            ADD_FAILURE() << "closed without a question: what the user put in is lost";
+            continue;
+        }
+        EXPECT_TRUE(w.isVisible());
+        ui.questionAnswers = {true};
+        w.close();
+        ComposerWorld::deleteClosed();
+        EXPECT_TRUE(alive.isNull());
     }
 }
 

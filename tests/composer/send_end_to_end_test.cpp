@@ -10,9 +10,11 @@
 #include "platform/testing/qtprinters.h"
 #include "platform/testing/smtptestserver.h"
 #include "platform/testing/testsupport.h"
+#include "platform/files.h"
 #include "platform/textcodec.h"
 #include "transfer/pop.h"
 #include "transfer/smtp.h"
+#include "widget_driving.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -67,21 +70,30 @@ bool waitUntil(const std::function<bool()> &condition, int milliseconds = 30000)
     return condition();
 }
 
-TEST(SendEndToEnd, WrittenQueuedSentAndReceivedWhole)
+// The private servers, and a world whose user sends through the plain one, a queued message at once.
+class SendEndToEnd : public ::testing::Test
 {
-    const SmtpTestServer smtpServers(QStringLiteral(ZEL_MAIL_SERVERS_ENV));
-    Pop3TestServer pop3(QStringLiteral(ZEL_MAIL_SERVERS_ENV));
-    ASSERT_TRUE(smtpServers.isValid() && pop3.isValid()) << "the mail test servers are not running";
-    const Pop3TestServer::Account member = pop3.createAccount();
-    const QString clear = SmtpTestServer::uniqueName(QStringLiteral("labo"));
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(smtpServers.isValid() && pop3.isValid()) << "the mail test servers are not running";
+        engine.fPrefSMTPserveur = QStringLiteral("127.0.0.1");
+        engine.fSmtpPort = smtpServers.port(SmtpTestServer::Kind::Plain);
+        engine.fPrefemail = kFrom;
+        engine.fPrefexpeimmediate = true;
+        world.windows.sendRun = [this] { engine.LancerTX(); };
+    }
 
+    const SmtpTestServer smtpServers{QStringLiteral(ZEL_MAIL_SERVERS_ENV)};
+    Pop3TestServer pop3{QStringLiteral(ZEL_MAIL_SERVERS_ENV)};
     ComposerWorld world;
     gestionmail &engine = *world.engine;
-    engine.fPrefSMTPserveur = QStringLiteral("127.0.0.1");
-    engine.fSmtpPort = smtpServers.port(SmtpTestServer::Kind::Plain);
-    engine.fPrefemail = kFrom;
-    engine.fPrefexpeimmediate = true;
-    world.windows.sendRun = [&engine] { engine.LancerTX(); };
+};
+
+TEST_F(SendEndToEnd, WrittenQueuedSentAndReceivedWhole)
+{
+    const Pop3TestServer::Account member = pop3.createAccount();
+    const QString clear = SmtpTestServer::uniqueName(QStringLiteral("labo"));
 
     const QString subject = QString::fromUtf8("œdème, coût 45 € — fin ? oui");
     QString paragraph;
@@ -185,6 +197,77 @@ TEST(SendEndToEnd, WrittenQueuedSentAndReceivedWhole)
         EXPECT_TRUE(listed.contains(name)) << qPrintable(listed);
     EXPECT_EQ(readBytes(attachments + QString::fromUtf8("Résultats d'analyse n°2.pdf")), pdf);
     EXPECT_EQ(readBytes(attachments + "ecg.txt"), "ECG normal\r\n");
+    reader->close();
+}
+
+// A reply to a returned message, which names no sender, is addressed to "<>": OK refuses it, queues nothing and
+// the server hears nothing of it; once a recipient with an address replaces it, the letter as typed goes out.
+TEST_F(SendEndToEnd, AReplyToAMessageWithoutSenderIsRefusedUntilItHasAnAddress)
+{
+    const Pop3TestServer::Account account = pop3.createAccount();
+    const QString labo = SmtpTestServer::uniqueName(QStringLiteral("labo"));
+
+    // Every session the program opens authenticates as this account, so the server's log shows it.
+    engine.fPrefAuthSMTP = true;
+    engine.fPrefPOPuser = account.user;
+    engine.fPrefPOPpassword = account.password;
+    // The test server files mail for an empty address under "_".
+    const auto nobodysBefore = smtpServers.delivered(QStringLiteral("_")).size();
+
+    const QString bounceId = QStringLiteral("20240601-080000-1000");
+    const QString bounce = engine.fclasseurs[userfolder::kInbox] + "/" + bounceId;
+    QDir().mkpath(bounce);
+    files::replaceWhole(bounce + "/brut.txt", "Return-Path: <>\r\nSubject: Undelivered Mail Returned to Sender\r\n"
+                                              "Content-Type: text/plain\r\n\r\nThis is the mail system.\r\n");
+    files::replaceWhole(bounce + "/corps.txt", "This is the mail system.\r\n");
+    ASSERT_TRUE(engine.Load1Message(userfolder::kInbox, bounce));
+    engine.openmessagewindow(userfolder::kInbox, bounceId);
+    auto *reader = dynamic_cast<MessageWindow *>(engine.fmessagewindow[engine.GetMessageWindowForID(bounceId)]);
+    ASSERT_NE(reader, nullptr);
+    zeltest::chooseMenuItem(*reader, QStringLiteral("replytosender"));
+    auto *composer = dynamic_cast<MessageWindowWR *>(engine.fmessageWRwindow[1]);
+    ASSERT_NE(composer, nullptr);
+    MessageWindowWR &w = *composer;
+    const QString id = w.fmessid;
+    auto *recipients = static_cast<QTreeWidget *>(control(w, "ListBoxDest"));
+    ASSERT_EQ(recipients->topLevelItemCount(), 1);
+    EXPECT_EQ(recipients->topLevelItem(0)->text(MessageWindowWR::kDisplay), "<>");
+
+    const QString text = QString::fromUtf8("Bonjour,\nle résultat ci-dessus nous est revenu.\n");
+    type(control(w, "messagefield"), text);
+    const int boxes = world.world.ui.count(RecordingUiServices::Kind::MessageBox);
+    click(control(w, "SendButton"));
+    const QStringList said = world.world.ui.texts(RecordingUiServices::Kind::MessageBox).mid(boxes);
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith("Le destinataire de la ligne 1 n'a pas d'adresse")) << said[0].toStdString();
+    EXPECT_EQ(world.picker.uses, 1) << "the address book opens";
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.messagefield()->toPlainText().contains(text)) << w.messagefield()->toPlainText().toStdString();
+    EXPECT_EQ(world.indexed("select count(*) from messages where classeur='Sortie'"), "0");
+    EXPECT_FALSE(QFileInfo::exists(engine.fclasseurs[userfolder::kOutbox] + "/" + id + "/corps.txt"));
+    // "Envoi" finds nothing to send, and the server has heard nothing.
+    engine.LancerTX();
+    ASSERT_TRUE(waitUntil([&] { return !engine.fsmtp->fSendnProgress; }));
+    EXPECT_TRUE(smtpServers.authEntries(account.user).isEmpty());
+    EXPECT_EQ(smtpServers.delivered(QStringLiteral("_")).size(), nobodysBefore);
+
+    // The row goes, a recipient is chosen, and OK sends the letter as typed.
+    zeltest::selectRows(*recipients, {0});
+    click(control(w, "BevelButtonsupdest"));
+    world.picker.answers = {QList<ChosenRecipient>{{"À:", "Labo", "En Clair", 0, labo + "@example.org"}}};
+    click(control(w, "BevelButton2"));
+    world.world.ui.questionAnswers = {true}; // in clear: confirmed
+    click(control(w, "SendButton"));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(engine.fclasseurs[userfolder::kSent] + "/" + id); }));
+    ASSERT_TRUE(waitUntil([&] { return !engine.fsmtp->fSendnProgress; }));
+    const auto delivered = smtpServers.delivered(labo);
+    ASSERT_EQ(delivered.size(), 1);
+    EXPECT_EQ(delivered[0].session.value("auth"), account.user);
+    const ParsedMail mail = parseMail(delivered[0].message);
+    EXPECT_EQ(mail.subject, "Re: Undelivered Mail Returned to Sender");
+    ASSERT_FALSE(mail.parts.isEmpty());
+    EXPECT_TRUE(textcodec::decode(mail.parts[0].payload, TextEncoding::Windows1252)
+                    .contains(QString(text).replace(u'\n', QStringLiteral("\r\n"))));
     reader->close();
 }
 

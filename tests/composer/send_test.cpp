@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <csignal>
 #include <filesystem>
@@ -120,6 +121,30 @@ TEST(ComposerSend, OkWithoutRecipientsOpensTheAddressBookAndWritesNothing)
     EXPECT_TRUE(w.isVisible());
     EXPECT_FALSE(QFileInfo::exists(world.directory(w) + "/corps.txt"));
     EXPECT_EQ(world.infos(w), "");
+}
+
+// A row without an address (a reply to a message that named no sender) is refused as an empty list is, before
+// any question about sending in clear.
+TEST(ComposerSend, OkWithARecipientWithoutAddressSaysWhichRowAndWritesNothing)
+{
+    ComposerWorld world;
+    MessageWindowWR &w = world.open();
+    w.adddest("À:", "Labo", "labo@exemple.fr", 0);
+    w.adddest("À", "", "", 0);
+    QTest::keyClicks(w.messagefield(), "Cher confrere");
+    const int before = world.world.ui.count(Kind::MessageBox);
+    QTest::mouseClick(w.SendButton(), Qt::LeftButton);
+    const QStringList boxes = world.world.ui.texts(Kind::MessageBox).mid(before);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("Le destinataire de la ligne 2 n'a pas d'adresse")) << boxes[0].toStdString();
+    EXPECT_EQ(world.world.ui.count(Kind::Question), 0);
+    EXPECT_EQ(world.picker.uses, 1);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.messagefield()->text(), "Cher confrere");
+    EXPECT_EQ(w.ListBoxDest()->topLevelItemCount(), 2);
+    EXPECT_FALSE(QFileInfo::exists(world.directory(w) + "/corps.txt"));
+    EXPECT_EQ(world.infos(w), "");
+    EXPECT_EQ(world.indexed("select count(*) from messages"), "0");
 }
 
 TEST(ComposerSend, ClearRecipientsAreConfirmedOnceAndCancellingKeepsTheComposer)
