@@ -66,19 +66,6 @@ bool waitUntil(const std::function<bool()> &condition)
     return QTest::qWaitFor(condition, 30000);
 }
 
-// Types the text as a keyboard does, accented letters included.
-void type(QWidget *control, const QString &text)
-{
-    ASSERT_NE(control, nullptr);
-    control->setFocus();
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(control, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(control, &release);
-    }
-}
-
 template <typename T = QWidget>
 T &child(QWidget &window, const char *name)
 {
@@ -186,8 +173,8 @@ protected:
         QTimer::singleShot(0, [&] {
             auto *book = qobject_cast<QDialog *>(QApplication::activeModalWidget());
             ASSERT_NE(book, nullptr);
-            type(&child(*book, "FieldNom"), name);
-            type(&child(*book, "FieldEmail"), email);
+            zeltest::type(child(*book, "FieldNom"), name);
+            zeltest::type(child(*book, "FieldEmail"), email);
             zeltest::click(child<QPushButton>(*book, "addcorresp"));
             zeltest::selectRows(child<QTreeWidget>(*book, "ListBox1"), {0});
             zeltest::click(child<QPushButton>(*book, "ToButton"));
@@ -203,8 +190,8 @@ protected:
     {
         QWidget &composer = newComposer();
         address(composer, contact, email);
-        type(&child(composer, "SubjectField"), subject);
-        type(&child(composer, "messagefield"), body);
+        zeltest::type(child(composer, "SubjectField"), subject);
+        zeltest::type(child(composer, "messagefield"), body);
         ui.questionAnswers = {true}; // in clear: confirmed
         const QString id = dynamic_cast<MessageWindowWR &>(composer).messageId();
         zeltest::click(child<QPushButton>(composer, "SendButton"));
@@ -247,8 +234,8 @@ TEST_F(UserPaths, AnAttachmentGoneBeforeTheSendHoldsTheMessageBack)
 
     QWidget &composer = newComposer();
     address(composer, "Labo", recipient + "@example.org");
-    type(&child(composer, "SubjectField"), QString::fromUtf8("Bilan de Mme Lefèvre"));
-    type(&child(composer, "messagefield"), QStringLiteral("Ci-joint le bilan."));
+    zeltest::type(child(composer, "SubjectField"), QString::fromUtf8("Bilan de Mme Lefèvre"));
+    zeltest::type(child(composer, "messagefield"), QStringLiteral("Ci-joint le bilan."));
     ui.chosenPaths = {attachment};
     zeltest::click(child<QPushButton>(composer, "BevelButton1"));
     ui.questionAnswers = {true}; // in clear: confirmed
@@ -411,14 +398,14 @@ TEST_F(UserPaths, TwoComposersAtOnceAndALargeAttachment)
 
     QWidget &first = newComposer();
     address(first, "Radio", recipient + "@example.org");
-    type(&child(first, "SubjectField"), QStringLiteral("IRM de Mme Faure"));
+    zeltest::type(child(first, "SubjectField"), QStringLiteral("IRM de Mme Faure"));
     ui.chosenPaths = {scanPath};
     zeltest::click(child<QPushButton>(first, "BevelButton1"));
     QWidget &second = newComposerBeside(first);
     address(second, "Radio", recipient + "@example.org");
-    type(&child(second, "SubjectField"), QStringLiteral("Rendez-vous de M. Roux"));
-    type(&child(second, "messagefield"), QStringLiteral("Mardi 9 h."));
-    type(&child(first, "messagefield"), QStringLiteral("IRM ci-jointe."));
+    zeltest::type(child(second, "SubjectField"), QStringLiteral("Rendez-vous de M. Roux"));
+    zeltest::type(child(second, "messagefield"), QStringLiteral("Mardi 9 h."));
+    zeltest::type(child(first, "messagefield"), QStringLiteral("IRM ci-jointe."));
     const QString firstId = dynamic_cast<MessageWindowWR &>(first).messageId();
     const QString secondId = dynamic_cast<MessageWindowWR &>(second).messageId();
     ASSERT_NE(firstId, secondId);
@@ -769,7 +756,7 @@ TEST_F(DamagedFiles, DamagedPreferencesAreKeptAsideAndAskedForAgain)
                 return;
             user.stop();
             page = window->TabPanel1()->currentIndex();
-            type(&child(*window, "EditFieldsmtp"), "smtp.cabinet.fr");
+            zeltest::type(child(*window, "EditFieldsmtp"), "smtp.cabinet.fr");
             zeltest::click(child<QPushButton>(*window, "OKButton1"));
         });
         user.start(20);

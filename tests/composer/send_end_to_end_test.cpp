@@ -34,22 +34,6 @@ namespace {
 
 const QString kFrom = QStringLiteral("cabinet@example.org");
 
-// Types the text into the control as a keyboard does, one character at a time, accents included.
-void type(QWidget *control, const QString &text)
-{
-    control->setFocus();
-    for (const QChar c : text) {
-        if (c == u'\n') {
-            QTest::keyClick(control, Qt::Key_Return);
-            continue;
-        }
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(control, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(control, &release);
-    }
-}
-
 // The window's control of that name.
 QWidget *control(QWidget &window, const char *name)
 {
@@ -113,9 +97,9 @@ TEST_F(SendEndToEnd, WrittenQueuedSentAndReceivedWhole)
     world.picker.answers = {QList<ChosenRecipient>{{"À:", "Labo", "En Clair", 0, clear + "@example.org"},
                                                    {"Cc:", "Dr Martin", "ZELVARON", 1, member.user + "@example.org"}}};
     click(control(w, "BevelButton2"));
-    type(control(w, "SubjectField"), subject);
-    type(control(w, "NomPatient"), QString::fromUtf8("Lefèvre"));
-    type(control(w, "messagefield"), text);
+    zeltest::type(*control(w, "SubjectField"), subject);
+    zeltest::type(*control(w, "NomPatient"), QString::fromUtf8("Lefèvre"));
+    zeltest::type(*control(w, "messagefield"), text);
     world.world.ui.chosenPaths = {first, second};
     click(control(w, "BevelButton1"));
     click(control(w, "BevelButton1"));
@@ -234,7 +218,7 @@ TEST_F(SendEndToEnd, AReplyToAMessageWithoutSenderIsRefusedUntilItHasAnAddress)
     EXPECT_EQ(recipients->topLevelItem(0)->text(MessageWindowWR::kDisplay), "<>");
 
     const QString text = QString::fromUtf8("Bonjour,\nle résultat ci-dessus nous est revenu.\n");
-    type(control(w, "messagefield"), text);
+    zeltest::type(*control(w, "messagefield"), text);
     const int boxes = world.world.ui.count(RecordingUiServices::Kind::MessageBox);
     click(control(w, "SendButton"));
     const QStringList said = world.world.ui.texts(RecordingUiServices::Kind::MessageBox).mid(boxes);
