@@ -80,6 +80,19 @@ TEST(ParserStore, EntriesFollowOneAnother)
     EXPECT_EQ(after.substr(14, 1256), std::string(1256, '\0'));
 }
 
+TEST(ParserStore, AnEntryLargerThanAZeroBlockIsZeroedWhole)
+{
+    zeltest::TempDir dir;
+    Email email = stored(dir, message(200000));
+    ASSERT_EQ(email.save(), 0);
+    email.setSubject("autre");
+    email.setAsChanged(true);
+    ASSERT_EQ(email.save(), 0);
+    const std::string file = zeltest::readFile(dir.path() / "Entree0.abx");
+    EXPECT_EQ(file.substr(14, 256 + 200000), std::string(256 + 200000, '\0'));
+    EXPECT_EQ(email.loadContent(), 0);
+}
+
 TEST(ParserStore, ARegeneratedMessageReplacesItsEntryInItsOwnFolder)
 {
     zeltest::TempDir dir;

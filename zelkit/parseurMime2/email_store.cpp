@@ -5,6 +5,7 @@
 #include "status.h"
 #include "typutils.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -254,11 +255,17 @@ int Email::zeroEntry(const std::string &path, int32_t start, int32_t end)
         return kEmailNoContentFile;
     if (!holdsEntry(file.get(), start, end, m_idUnique))
         return kEmailOtherEntry;
-    const std::string zeros(static_cast<std::size_t>(span(start, end)), '\0');
-    if (std::fseek(file.get(), start, SEEK_SET) != 0 || std::fwrite(zeros.data(), 1, zeros.size(), file.get()) != zeros.size()
-        || std::fflush(file.get()) != 0)
+    if (std::fseek(file.get(), start, SEEK_SET) != 0)
         return kEmailWriteFailed;
-    return 0;
+    // Zeros a block at a time: an entry may be as large as the file, and nothing of that size need be held.
+    static const char kZeros[64 * 1024] = {};
+    for (int64_t left = span(start, end); left > 0;) {
+        const std::size_t count = static_cast<std::size_t>(std::min<int64_t>(left, sizeof kZeros));
+        if (std::fwrite(kZeros, 1, count, file.get()) != count)
+            return kEmailWriteFailed;
+        left -= static_cast<int64_t>(count);
+    }
+    return std::fflush(file.get()) == 0 ? 0 : kEmailWriteFailed;
 }
 
 std::size_t Email::getTocSize(int type)
