@@ -15,9 +15,14 @@ const QString kToken = QStringLiteral("token");
 const QString kValue = QStringLiteral("value1");
 const QString kMode = QStringLiteral("value2");
 
-bool isRecipient(const QString &token)
+// A recipient row of that mode. A row without an address (a reply to a message that had no sender) names
+// nobody: it is no recipient, and no server is asked to take it.
+bool isRecipient(const SqlRows &infos, int row, const char *mode)
 {
-    return token == QLatin1String("To") || token == QLatin1String("Cc") || token == QLatin1String("Bcc");
+    const QString token = infos.value(row, kToken).toString();
+    return (token == QLatin1String("To") || token == QLatin1String("Cc") || token == QLatin1String("Bcc"))
+        && infos.value(row, kMode).toString() == QLatin1String(mode)
+        && !infos.value(row, kValue).toString().trimmed().isEmpty();
 }
 
 // Adds the entry's recipients of that mode by their kind, in the order of the rows; false when it has none.
@@ -25,9 +30,9 @@ bool addRecipients(const SqlRows &infos, const char *mode, OutgoingMail &mail)
 {
     bool any = false;
     for (int row = 0; row < infos.size(); ++row) {
-        const QString token = infos.value(row, kToken).toString();
-        if (!isRecipient(token) || infos.value(row, kMode).toString() != QLatin1String(mode))
+        if (!isRecipient(infos, row, mode))
             continue;
+        const QString token = infos.value(row, kToken).toString();
         const QString address = infos.value(row, kValue).toString();
         if (token == QLatin1String("To"))
             mail.AddRecipient(address);
@@ -127,8 +132,7 @@ QStringList modes(const SqlRows &infos)
     QStringList out;
     for (const char *mode : {kClear, kSmime, kNetwork}) {
         for (int row = 0; row < infos.size(); ++row) {
-            if (isRecipient(infos.value(row, kToken).toString())
-                && infos.value(row, kMode).toString() == QLatin1String(mode)) {
+            if (isRecipient(infos, row, mode)) {
                 out.append(QLatin1String(mode));
                 break;
             }

@@ -656,6 +656,24 @@ TEST_F(SendRun, AnEntryWithoutRecipientsStaysAndTheUserIsTold)
     EXPECT_EQ(folderOf(id), "Sortie");
 }
 
+// A row without an address (a reply to a message that had no sender) names nobody: no server is asked to take it.
+TEST_F(SendRun, ARowWithoutAddressIsNoRecipient)
+{
+    const QString other = SmtpTestServer::uniqueName("autre");
+    const QString nobody = queue({{"Subject", "Personne", ""}, {"To", "", "En Clair"}});
+    const QString oneOfTwo = queue({{"Subject", "Un des deux", ""}, {"To", " ", "En Clair"}, {"Cc", at(other), "En Clair"}});
+    PortRedirect redirect({{25, servers().port(Kind::Plain)}});
+
+    engine.LancerTX();
+
+    ASSERT_TRUE(waitForTheOutbox());
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(boxes()[0].contains(QString::fromUtf8("« Personne » n'a aucun destinataire"))) << qPrintable(boxes()[0]);
+    EXPECT_EQ(folderOf(nobody), "Sortie");
+    EXPECT_EQ(servers().delivered(other).size(), 1);
+    EXPECT_EQ(folderOf(oneOfTwo), "Envoye");
+}
+
 // Entries that cannot go (no recipient, an unreadable database) are told, one box each, and those behind go.
 TEST_F(SendRun, EntriesThatCannotGoDoNotBlockTheOnesBehind)
 {
