@@ -157,8 +157,7 @@ bool engineRun(Pop3TestServer &server, const Pop3TestServer::Account &account, c
 {
     qputenv("HOME", home.toUtf8());
     EngineWorld world;
-    gestionmail engine({world.clock, world.ui, app, world.keys, world.passwords, zelkitPlugin(),
-                        world.applicationFolder, &world.windows});
+    gestionmail engine(world.services(app));
     world.windows.engine = &engine;
     engine.initcreate(home + "/Utilisateur1");
     engine.fpop->Address = QStringLiteral("127.0.0.1");

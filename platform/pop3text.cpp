@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-qsizetype Pop3Received::lineEnd(qsizetype from)
+qsizetype Pop3Received::lineEnd()
 {
-    const qsizetype end = m_bytes.indexOf('\n', std::max(from, m_searched));
+    const qsizetype end = m_bytes.indexOf('\n', m_searched);
     m_searched = end < 0 ? m_bytes.size() : end;
     return end;
 }
@@ -27,7 +27,7 @@ void Pop3Received::drop(qsizetype count)
 
 bool Pop3Received::takeLine(QByteArray &line)
 {
-    const qsizetype end = lineEnd(0);
+    const qsizetype end = lineEnd();
     if (end < 0)
         return false;
     line = m_bytes.left(end);

@@ -23,8 +23,8 @@ public:
     bool takeMultiLineText(QByteArray &text);
 
 private:
-    // The first line end at from or after it; -1 when none has come.
-    qsizetype lineEnd(qsizetype from);
+    // The first line end; -1 when none has come.
+    qsizetype lineEnd();
     void drop(qsizetype count);
 
     QByteArray m_bytes;

@@ -71,9 +71,11 @@ struct EngineWorld
     {
     }
 
-    EngineServices services()
+    EngineServices services() { return services(app); }
+    // The same, the status line and the wheel going to status.
+    EngineServices services(AppServices &status)
     {
-        return {clock, ui, app, keys, passwords, zelkitPlugin(), applicationFolder, &windows};
+        return {clock, ui, status, keys, passwords, zelkitPlugin(), applicationFolder, &windows};
     }
 
     FakeClock clock;

@@ -3,14 +3,12 @@
 #include "cryptopj.h"
 #include "fixed_clock.h"
 #include "key_folder.h"
+#include "unwritable.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -158,21 +156,12 @@ TEST_F(AttachmentTest, AnEmptyListMakesAContainerWithoutFiles)
 TEST_F(AttachmentTest, AReadOnlySourceIsPacked)
 {
     const std::string path = source("protege.pdf", "lecture seule");
-    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    // Permissions do not stop root; the immutable flag does.
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    int flags = FS_IMMUTABLE_FL;
-    const bool immutable = geteuid() == 0 && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    const bool readOnly = ::open(path.c_str(), O_RDWR) < 0;
+    zeltest::Unwritable readOnly(path);
+    if (!readOnly.ok())
+        GTEST_SKIP() << "the file cannot be made read-only here";
 
     const int result = pack(path, container);
-    if (immutable) {
-        flags = 0;
-        ioctl(fd, FS_IOC_SETFLAGS, &flags);
-    }
-    ::close(fd);
-    if (!readOnly)
-        GTEST_SKIP() << "the file cannot be made read-only here";
+    readOnly.release();
     ASSERT_EQ(result, 0);
     ASSERT_EQ(extract(container), 0);
     EXPECT_EQ(zeltest::readFile(outFolder + "protege.pdf"), "lecture seule");

@@ -158,19 +158,14 @@ int Email::save()
     // always means that nothing changed, and a caller that tries again stores one copy, not two.
     const int32_t oldStart = m_posDebut;
     const int32_t oldEnd = m_posFin;
-    // Whether there is an old entry to retire is settled before the new one is written: in a file that lost it
-    // (removed, or cut back) the new entry may land at its very place with the same identifier. An old entry
-    // that is no longer there is nothing to retire.
-    bool retire = false;
-    if (oldEnd != 0) {
-        const File file = openContent(*this, path, "rb");
-        retire = file && holdsEntry(file.get(), oldStart, oldEnd, identifier);
-    }
     long sizeBefore = 0;
     if (const int status = appendEntry(path, identifier, sizeBefore))
         return m_lastError = status;
-    if (retire) {
-        if (const int status = zeroEntry(path, oldStart, oldEnd)) {
+    // The old entry can only lie in the bytes the file held before: in a file that lost it (removed, or cut back)
+    // the new entry may stand at its very place with the same identifier. An old entry no longer there, or another
+    // in its place, is nothing to retire.
+    if (oldEnd != 0 && oldEnd <= sizeBefore) {
+        if (const int status = zeroEntry(path, oldStart, oldEnd); status != 0 && status != kEmailOtherEntry) {
             [[maybe_unused]] const int cut = truncate(path.c_str(), sizeBefore);
             m_posDebut = oldStart;
             m_posFin = oldEnd;
