@@ -119,6 +119,13 @@ void SMTPSocket::processBuffer()
             break;
         handleReply(reply->code, reply->text);
     }
+    // What is in hand is one unfinished reply line, after the lines of its reply so far.
+    if (m_session.step != Step::Closed) {
+        if (m_session.buffer.size() > kMaxReplyLineBytes)
+            fail(Failure::LineTooLong, {});
+        else if (m_session.replyLines.size() > kMaxReplyLines)
+            fail(Failure::ReplyTooLong, {});
+    }
     m_processing = false;
 }
 

@@ -31,8 +31,14 @@ class SMTPSocket : public QObject
 public:
     // Why a session ended before its queue was worked through: NoConnection (while connecting), ConnectionLost
     // (after), TimedOut, Refused (the greeting, HELO or RSET), Tls (STARTTLS refused, or the handshake failed,
-    // on the certificate or otherwise), Authentication.
+    // on the certificate or otherwise), Authentication, LineTooLong and ReplyTooLong (a reply line beyond
+    // kMaxReplyLineBytes, a reply of more than kMaxReplyLines lines).
     using Failure = mailsession::Failure;
+
+    // Every read from the server is bounded: a reply line is at most 512 bytes (RFC 5321, 4.5.3.1.5) and a reply
+    // a few dozen lines; far beyond that the server is not answering as a mail server does.
+    static constexpr qsizetype kMaxReplyLineBytes = 64 << 10;
+    static constexpr qsizetype kMaxReplyLines = 1000;
 
     // `clock` dates the messages as they are sent.
     explicit SMTPSocket(const Clock &clock, QObject *parent = nullptr);

@@ -35,6 +35,9 @@ QString failureText(SMTPSocket::Failure failure, const QString &server, const QS
         return QString::fromUtf8("La connexion au serveur d'envoi %1 a été interrompue.").arg(quotedServer) + because;
     case SMTPSocket::Failure::TimedOut:
         return QString::fromUtf8("Le serveur d'envoi %1 ne répond plus.").arg(quotedServer);
+    case SMTPSocket::Failure::LineTooLong:
+    case SMTPSocket::Failure::ReplyTooLong:
+        return QString::fromUtf8("Le serveur d'envoi %1 envoie une réponse sans fin.").arg(quotedServer);
     case SMTPSocket::Failure::Refused:
         return QString::fromUtf8("Le serveur d'envoi %1 a refusé la connexion.").arg(quotedServer) + because;
     case SMTPSocket::Failure::Tls:

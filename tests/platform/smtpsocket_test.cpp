@@ -352,7 +352,12 @@ INSTANTIATE_TEST_SUITE_P(
                                {"250-hi\r\n250-AUTH PLAIN LOGIN\r\n250 STARTTLS\r\n", "454 TLS not available\r\n"},
                                false, SMTPSocket::Failure::Tls},
                       PeerCase{"NoTlsBehindStartTls", "220 hello\r\n",
-                               {"250-hi\r\n250 STARTTLS\r\n", "220 go ahead\r\n"}, true, SMTPSocket::Failure::Tls}),
+                               {"250-hi\r\n250 STARTTLS\r\n", "220 go ahead\r\n"}, true, SMTPSocket::Failure::Tls},
+                      PeerCase{"GreetingWithoutEnd", "220 " + QByteArray(SMTPSocket::kMaxReplyLineBytes, 'x'), {},
+                               false, SMTPSocket::Failure::LineTooLong},
+                      PeerCase{"ReplyWithoutEnd", "220 hello\r\n",
+                               {QByteArray("250-hi\r\n").repeated(SMTPSocket::kMaxReplyLines + 1)}, false,
+                               SMTPSocket::Failure::ReplyTooLong}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SmtpConnection, NoServerListening)
