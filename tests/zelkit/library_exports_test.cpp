@@ -128,7 +128,11 @@ TEST(Exports, TheSharedLibraryOffersThePlugInEntryThePlainFunctionsAndTheParserC
     for (const char *member : {"Email::myTrim", "Email::myStrcasecmp", "Email::myStrncasecmp", "Email::myStrcasestr",
                                "Email::myFree", "MailPart::myTrim", "MailPart::myStrcasecmp",
                                "MailPart::myStrncasecmp", "MailPart::myStrcasestr", "MailPart::myFree",
-                               "CharsetConverter::myFree", "Email::numberOfMail", "Email::indexFichierContent"})
+                               "CharsetConverter::myFree", "Email::initFromCryptEml",
+                               "Email::getMultiPartFromPartList", "Email::generateUniqueBoundary",
+                               "Email::decodeMailHeader", "Email::convertMailHeader", "Email::decodeQuotedPrintable",
+                               "Email::decodeBase64", "MailPart::decodeQuotedPrintable", "MailPart::decodeBase64",
+                               "Email::numberOfMail", "Email::indexFichierContent"})
         EXPECT_TRUE(members.contains(member)) << member;
 }
 

@@ -237,6 +237,11 @@ int Email::initFromEmlNoUncrypt(std::string_view text)
     return 0;
 }
 
+int Email::initFromCryptEml(std::string_view)
+{
+    return 0;
+}
+
 int Email::setMailContent(std::string_view text)
 {
     return guarded(

@@ -4,6 +4,7 @@
 #include "headerBlock.h"
 #include "headerLines.h"
 #include "listCursor.h"
+#include "mailDecoderCodes.h"
 #include "mailpart.h"
 #include "zelkit_visibility.h"
 
@@ -110,6 +111,8 @@ public:
     // parse error.
     int initFromEml(std::string_view text);
     int initFromEmlNoUncrypt(std::string_view text);
+    // An encrypted message is read by initFromEml, whose crypt hook decrypts it; this entry does nothing and gives 0.
+    int initFromCryptEml(std::string_view text);
     int setMailContent(std::string_view text);
     // Parses text into the header fields and the part list (it does not keep text).
     int parseEmail(std::string_view text);
@@ -303,6 +306,15 @@ public:
     int generateEml();
     // When changed: generateEml, then save. The last error.
     int saveParsedEmail();
+    // A multipart body of parts, each regenerated first (MailPart::generateEml): "--" boundary, CR LF, a part's
+    // header lines, CR LF and its content, CR LF, for each part, then the closing delimiter without a line end; a
+    // part that heads an alternative group becomes a nested multipart/alternative body of itself and its views,
+    // unless the list is that group (alternative). header is the Content-Type line of the body, CR LF included.
+    // 0 or -109.
+    static int getMultiPartFromPartList(const std::vector<MailPart *> &parts, bool alternative, std::string &body,
+                                        std::string &header);
+    // "mpart_" followed by the local date and time and a random number, none of texts holding it. 0 or -109.
+    static int generateUniqueBoundary(const std::vector<std::string> &texts, std::string &boundary);
     const std::string &getBasicHeader() const { return m_basicHeader; }
     // -113 when no header was generated, or without a buffer.
     int getBasicHeader(char *destination) const
@@ -333,6 +345,20 @@ public:
     // no bytes. Its table of 256 entries, built when first asked.
     static uint32_t chksum_crc32(const void *bytes, std::size_t length);
     static const uint32_t *chksum_crc32gentab();
+
+    // The decoders of the header fields, offered with the class. The encoded words (RFC 2047) of a header value
+    // decoded in place and brought to ISO-8859-1; -1 when a word has no end, -9 when memory fails: the value is
+    // then as it came.
+    static int decodeMailHeader(std::string &value);
+    // The text of one encoded word by its letter (B or b Base64, Q or q the Q encoding) and its charset into
+    // decoded; -1 for another letter and -9 when memory fails, decoded then empty.
+    static int convertMailHeader(std::string_view charset, char letter, std::string_view encoded,
+                                 std::string &decoded);
+    // Quoted-printable as header words write it, every "_" a blank: always 0 (no bytes when memory fails).
+    static int decodeQuotedPrintable(std::string_view text, std::string &bytes);
+    // Base64 up to the first "=", bytes outside the alphabet skipped; -202 for a null text (a string_view without
+    // data) or when memory fails.
+    static int decodeBase64(std::string_view text, std::string &bytes);
 
 private:
     int setPatientField(std::string &field, std::string_view value, std::size_t limit);

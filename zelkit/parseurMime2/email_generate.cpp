@@ -66,6 +66,27 @@ int getMultiPartFromPartList(std::vector<MailPart *> parts, bool alternative, Mu
 
 } // namespace
 
+int Email::getMultiPartFromPartList(const std::vector<MailPart *> &parts, bool alternative, std::string &body,
+                                    std::string &header)
+{
+    return guarded(
+        [&] {
+            Multipart multipart;
+            // A part fails to regenerate only for want of memory.
+            if (parser::getMultiPartFromPartList(parts, alternative, multipart) != 0)
+                return kEmailNoMemory;
+            body = std::move(multipart.body);
+            header = std::move(multipart.header);
+            return 0;
+        },
+        kEmailNoMemory);
+}
+
+int Email::generateUniqueBoundary(const std::vector<std::string> &texts, std::string &boundary)
+{
+    return guarded([&] { boundary = parser::generateUniqueBoundary(texts); return 0; }, kEmailNoMemory);
+}
+
 int Email::generateEml()
 {
     return guarded(
@@ -92,7 +113,7 @@ int Email::generateEml()
                 for (MailPart &part : m_parts)
                     parts.push_back(&part);
                 Multipart multipart;
-                if (const int status = getMultiPartFromPartList(parts, false, multipart))
+                if (const int status = parser::getMultiPartFromPartList(parts, false, multipart))
                     return status;
                 other = std::move(multipart.header);
                 body = std::move(multipart.body);

@@ -1,6 +1,7 @@
-// The small text and checksum helpers that the message class offers its callers.
+// The small text, checksum and decoding helpers that the message class offers its callers.
 #include "email.h"
 
+#include "mailDecoders.h"
 #include "textHelpers.h"
 #include "typutils.h"
 
@@ -42,6 +43,26 @@ const uint32_t *Email::chksum_crc32gentab()
 {
     static_assert(sizeof(z_crc_t) == sizeof(uint32_t));
     return reinterpret_cast<const uint32_t *>(get_crc_table());
+}
+
+int Email::decodeMailHeader(std::string &value)
+{
+    return parser::decodeMailHeader(value);
+}
+
+int Email::convertMailHeader(std::string_view charset, char letter, std::string_view encoded, std::string &decoded)
+{
+    return parser::convertMailHeader(charset, letter, encoded, decoded);
+}
+
+int Email::decodeQuotedPrintable(std::string_view text, std::string &bytes)
+{
+    return parser::decodeQuotedPrintable(text, true, bytes);
+}
+
+int Email::decodeBase64(std::string_view text, std::string &bytes)
+{
+    return parser::decodeBase64(text, bytes);
 }
 
 } // namespace zelkit::parser

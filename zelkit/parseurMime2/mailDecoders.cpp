@@ -3,6 +3,7 @@
 #include "CharsetConverter.h"
 #include "mimeText.h"
 #include "mimeTransferDecoding.h"
+#include "status.h"
 
 namespace zelkit::parser {
 
@@ -30,29 +31,52 @@ std::string decodeBase64(std::string_view text)
     return mime::Decode64(text.substr(0, text.find('=')));
 }
 
-int convertMailHeader(std::string_view charset, char letter, std::string_view encoded, std::string &decoded)
+int decodeQuotedPrintable(std::string_view text, bool underscoreIsBlank, std::string &bytes)
 {
-    std::string bytes;
-    if (letter == 'B' || letter == 'b')
-        bytes = decodeBase64(encoded);
-    else if (letter == 'Q' || letter == 'q')
-        bytes = decodeQuotedPrintable(encoded, true);
-    else
-        return kUnknownWordEncoding;
-    // A header text ends at its first NUL.
-    bytes.resize(bytes.find('\0') == std::string::npos ? bytes.size() : bytes.find('\0'));
-    CharsetConverterCharset::listeCharset origin = CharsetConverterCharset::Unchanged;
-    if (beginsName(charset, "UTF-8"))
-        origin = CharsetConverterCharset::UTF8;
-    else if (!beginsName(charset, "ISO-8859-1") && beginsName(charset, "ISO-8859-2"))
-        origin = CharsetConverterCharset::ISO8859_2;
-    return CharsetConverter::convertText(origin, bytes, decoded) == 0 ? 0 : kConversionNoMemory;
+    bytes.clear();
+    // Quoted-printable has no status for a lack of memory: the text then decodes to nothing.
+    guarded([&] { bytes = decodeQuotedPrintable(text, underscoreIsBlank); return 0; });
+    return 0;
 }
 
-int decodeMailHeader(std::string &value)
+int decodeBase64(std::string_view text, std::string &bytes)
+{
+    bytes.clear();
+    if (!text.data())
+        return kDecoderNoRoom;
+    return guarded([&] { bytes = decodeBase64(text); return 0; }, kDecoderNoRoom);
+}
+
+int convertMailHeader(std::string_view charset, char letter, std::string_view encoded, std::string &decoded)
+{
+    decoded.clear();
+    return guarded(
+        [&] {
+            std::string bytes;
+            if (letter == 'B' || letter == 'b')
+                bytes = decodeBase64(encoded);
+            else if (letter == 'Q' || letter == 'q')
+                bytes = decodeQuotedPrintable(encoded, true);
+            else
+                return kUnknownWordEncoding;
+            // A header text ends at its first NUL.
+            bytes.resize(bytes.find('\0') == std::string::npos ? bytes.size() : bytes.find('\0'));
+            CharsetConverterCharset::listeCharset origin = CharsetConverterCharset::Unchanged;
+            if (beginsName(charset, "UTF-8"))
+                origin = CharsetConverterCharset::UTF8;
+            else if (!beginsName(charset, "ISO-8859-1") && beginsName(charset, "ISO-8859-2"))
+                origin = CharsetConverterCharset::ISO8859_2;
+            return CharsetConverter::convertText(origin, bytes, decoded) == 0 ? 0 : kConversionNoMemory;
+        },
+        kConversionNoMemory);
+}
+
+namespace {
+
+// decodeMailHeader: the decoded value into out, value itself untouched.
+int decodeWords(const std::string &value, std::string &out)
 {
     constexpr auto npos = std::string::npos;
-    std::string out;
     out.reserve(value.size());
     size_t pos = 0;
     while (pos < value.size()) {
@@ -87,8 +111,18 @@ int decodeMailHeader(std::string &value)
         out += decoded; // empty for an unknown letter: the word is dropped
         pos = end + 2;
     }
-    value = std::move(out);
     return 0;
+}
+
+} // namespace
+
+int decodeMailHeader(std::string &value)
+{
+    std::string out;
+    const int status = guarded([&] { return decodeWords(value, out); }, kConversionNoMemory);
+    if (status == 0)
+        value = std::move(out);
+    return status;
 }
 
 } // namespace zelkit::parser

@@ -211,9 +211,9 @@ int MailPart::makeDecodedCurrent()
         const int status = guarded(
             [&] {
                 if (mime::equalsNoCase(m_transferEncoding, "quoted-printable"))
-                    m_decoded = decodeQuotedPrintable(m_encoded);
+                    m_decoded = parser::decodeQuotedPrintable(m_encoded);
                 else if (mime::equalsNoCase(m_transferEncoding, "base64"))
-                    m_decoded = decodeBase64(m_encoded);
+                    m_decoded = parser::decodeBase64(m_encoded);
                 else
                     m_decoded = m_encoded;
                 return 0;

@@ -3,6 +3,7 @@
 #include "callerBuffer.h"
 #include "headerLines.h"
 #include "listCursor.h"
+#include "mailDecoderCodes.h"
 #include "zelkit_visibility.h"
 
 #include <cstddef>
@@ -41,6 +42,10 @@ public:
     static std::string encodeQuotedPrintable(std::string_view bytes);
     // Base64 with a CR LF after every 75th character.
     static std::string encodeBase64(std::string_view bytes);
+    // The body decoders, the message's own (Email says what each gives) but that "_" stays itself in
+    // quoted-printable: a body holds no header words.
+    static int decodeQuotedPrintable(std::string_view text, std::string &bytes);
+    static int decodeBase64(std::string_view text, std::string &bytes);
 
     // Values as their headers give them; an empty value changes nothing.
     int setContentType(std::string_view value);

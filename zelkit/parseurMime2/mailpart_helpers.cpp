@@ -1,6 +1,7 @@
-// The text helpers that the part class offers its callers, the message's own.
+// The text helpers and decoders that the part class offers its callers, the message's own.
 #include "mailpart.h"
 
+#include "mailDecoders.h"
 #include "textHelpers.h"
 
 namespace zelkit::parser {
@@ -28,6 +29,16 @@ const char *MailPart::myStrcasestr(const char *text, const char *pattern)
 void MailPart::myFree(char *&block)
 {
     textHelpers::freeBlock(block);
+}
+
+int MailPart::decodeQuotedPrintable(std::string_view text, std::string &bytes)
+{
+    return parser::decodeQuotedPrintable(text, false, bytes);
+}
+
+int MailPart::decodeBase64(std::string_view text, std::string &bytes)
+{
+    return parser::decodeBase64(text, bytes);
 }
 
 } // namespace zelkit::parser
