@@ -223,8 +223,9 @@ public:
     // Turns a stored message of a folder into its readable form: "corps.txt" (decrypted, cut out of an
     // S/MIME message or split out of a clear one) and the attachments in "PJ"; a decrypted text is exported
     // when the settings ask. A message that holds "corps.txt" is left alone unless `force`. A decryption
-    // failure is written into "corps.txt" for the user. False when the message directory is missing or a
-    // file could not be read or written, so that the received original is kept.
+    // failure is written into "corps.txt" for the user. Forced, the message is counted again in the index:
+    // a reprocessing that decrypts its attachments lists them. False when the message directory is missing or
+    // a file could not be read or written, so that the received original is kept.
     bool ProcessMessage(int folder, const QString &id, bool force);
     // ProcessMessage for a message just received into dir (not yet under its id in the inbox), from its source
     // and raw body in memory.
@@ -283,6 +284,9 @@ private:
     // The index row of a message directory, added but not committed, and pushed to its folder's window; listed
     // under dossier, or the directory's name.
     bool indexMessage(int folder, const QString &dir, const QString &dossier = {});
+    // The index row of message id and its row in the folder's open window take the attachments its "PJ" holds
+    // now, counted as indexing counts them.
+    void recountAttachments(int folder, const QString &id);
     bool processStored(const QString &dir, int folder, const QString &id, bool force, const QByteArray *source,
                        const QByteArray *rawBody);
     void keepListed(int folder, const QString &dir);

@@ -19,6 +19,7 @@ namespace {
 constexpr char kInsertRow[] = "insert into messages (classeur,dossier,typemessage,dest,thedate,subject,nbpj,statut) "
                               "values (?,?,?,?,?,?,?,?)";
 constexpr char kDeleteRows[] = "delete from messages where dossier=?";
+constexpr char kUpdateAttachments[] = "update messages set nbpj=? where classeur=? and dossier=?";
 
 // The attachments of a message: the entries of "PJ" once it is processed, else the paths its composer listed.
 int attachmentCount(const QDir &messageDir)
@@ -159,6 +160,20 @@ bool gestionmail::indexMessage(int folder, const QString &dir, const QString &na
     if (FolderWindowView *window = folderWindow(folder))
         window->AddARow(dossier, dest, thedate, subject, typemessage, nbpj, statut);
     return inserted;
+}
+
+void gestionmail::recountAttachments(int folder, const QString &id)
+{
+    const QString dir = messageDirectory(folder, id);
+    if (dir.isEmpty() || !QFileInfo(dir).isDir())
+        return;
+    const int nbpj = attachmentCount(QDir(dir));
+    // The window shows what the index keeps.
+    if (!fdb.execute(QString::fromLatin1(kUpdateAttachments), {nbpj, userfolder::folderName(folder), id})
+        || !fdb.commit())
+        return;
+    if (FolderWindowView *window = folderWindow(folder))
+        window->setAttachmentCount(id, nbpj);
 }
 
 void gestionmail::forgetMessage(const QString &id)

@@ -155,7 +155,11 @@ bool gestionmail::ProcessMessage(int folder, const QString &id, bool force)
     if (folderDir.isEmpty() || id.isEmpty() || id.contains(QLatin1Char('/')) || id == QLatin1String(".")
         || id == QLatin1String(".."))
         return false;
-    return processStored(QDir(folderDir).filePath(id), folder, id, force, nullptr, nullptr);
+    const bool processed = processStored(QDir(folderDir).filePath(id), folder, id, force, nullptr, nullptr);
+    // The row still counts what the first processing left in "PJ": none, when the keys were missing then.
+    if (force)
+        recountAttachments(folder, id);
+    return processed;
 }
 
 bool gestionmail::ProcessReceived(const QString &dir, const QString &id, const QByteArray &source,

@@ -39,6 +39,8 @@ public:
                          int typemessage, int nbpj, int statut) = 0;
     // Sets the read mark (0 unread, 1 read) of the row of that message id.
     virtual void changestatus(const QString &id, int status) = 0;
+    // Sets the attachment count shown in the rows of that message id.
+    virtual void setAttachmentCount(const QString &id, int nbpj) = 0;
 };
 
 // A reading window: one message of a folder.

@@ -31,6 +31,12 @@ const QSize kContentSize(896, 383);
 // The widths the columns open with; the message id's is ours, and that column reaches the window's edge.
 constexpr int kWidths[kColumnCount] = {20, 200, 80, 80, 20, 800, 150};
 
+// The "PJ" cell: the count, when there are any.
+QString attachmentsText(int nbpj)
+{
+    return nbpj > 0 ? QString::number(nbpj) : QString();
+}
+
 // A folder's list scrolls up and down to show the row the user moves to, never sideways: clicking a long
 // subject, moving by key or deleting a row leaves the correspondent and the date where the user left them.
 class FolderList : public QTreeWidget
@@ -233,8 +239,7 @@ QTreeWidgetItem *ClasseurWindow::newRow(const QString &dossier, const QString &d
     item->setText(kCorrespondent, dest);
     item->setText(kDate, thedate);
     item->setText(kType, fbaskettype == kOutgoing ? QStringLiteral("Sortant") : fgestion->TypeMessageToStr(typemessage));
-    if (nbpj > 0)
-        item->setText(kAttachments, QString::number(nbpj));
+    item->setText(kAttachments, attachmentsText(nbpj));
     item->setText(kSubject, subject);
     item->setText(kId, dossier);
     markRow(item, statut);
@@ -264,6 +269,15 @@ void ClasseurWindow::changestatus(const QString &id, int status)
             setstatusligne(row, status);
             return;
         }
+    }
+}
+
+void ClasseurWindow::setAttachmentCount(const QString &id, int nbpj)
+{
+    for (int row = 0; row < m_ListBox1->topLevelItemCount(); ++row) {
+        QTreeWidgetItem *item = m_ListBox1->topLevelItem(row);
+        if (item->text(kcolid).compare(id, Qt::CaseInsensitive) == 0)
+            item->setText(kAttachments, attachmentsText(nbpj));
     }
 }
 

@@ -37,6 +37,7 @@ public:
     void AddARow(const QString &dossier, const QString &dest, const QString &thedate, const QString &subject,
                  int typemessage, int nbpj, int statut) override;
     void changestatus(const QString &id, int status) override;
+    void setAttachmentCount(const QString &id, int nbpj) override;
     void setstatusligne(int row, int status);
     void Openselectedmessage();
 

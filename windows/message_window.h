@@ -115,6 +115,8 @@ private:
     QString messageDirectory() const;
     // An entry of a folder, its name matched without regard to case; empty when there is none.
     static QString childIgnoringCase(const QString &folder, const QString &name);
+    // The message's row of the index; nothing when the index lists it not, or cannot be read.
+    std::optional<SqlRows> indexRow() const;
     // Marks the message read in the index, in its "statut.dat" and in its folder's window.
     void markRead(const QString &directory);
     void showAttachments(const QString &directory, int count);

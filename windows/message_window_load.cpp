@@ -64,11 +64,19 @@ QString MessageWindow::childIgnoringCase(const QString &folder, const QString &n
     return {};
 }
 
+std::optional<SqlRows> MessageWindow::indexRow() const
+{
+    std::optional<SqlRows> rows =
+        m_engine.fdb.select(QStringLiteral("select * from messages where dossier=?"), {fMessid});
+    if (!rows || rows->isEmpty())
+        return std::nullopt;
+    return rows;
+}
+
 void MessageWindow::loadcontent(bool force)
 {
-    const std::optional<SqlRows> rows =
-        m_engine.fdb.select(QStringLiteral("select * from messages where dossier=?"), {fMessid});
-    if (!rows || rows->isEmpty()) {
+    std::optional<SqlRows> rows = indexRow();
+    if (!rows) {
         // The database's own message is empty when the query found no row, and English when it failed.
         const QString error = m_engine.fdb.lastErrorMessage();
         m_ui.messageBox(QStringLiteral("Ce message ne figure pas dans la liste des messages et ne peut être "
@@ -81,8 +89,12 @@ void MessageWindow::loadcontent(bool force)
     const std::optional<ComposedSummary> composed = composedSummary(directory);
     showType(composed && !composed->recipients.isEmpty() ? modesOf(*composed)
                                                          : m_engine.TypeMessageToStr(ftypemessage));
-    if (force)
+    if (force) {
         m_engine.ProcessMessage(fclasseurnum, fMessid, true);
+        // Reprocessing counted the attachments again into the row: what it decrypted is listed.
+        if (std::optional<SqlRows> recounted = indexRow())
+            rows = std::move(recounted);
+    }
     if (rows->value(0, "Statut").toInt() == 0)
         markRead(directory);
     showAttachments(directory, rows->value(0, "nbpj").toInt());

@@ -66,12 +66,14 @@ public:
         rows.append({dossier, dest, thedate, subject, typemessage, nbpj, statut});
     }
     void changestatus(const QString &id, int status) override { statusChanges.append({id, status}); }
+    void setAttachmentCount(const QString &id, int nbpj) override { countChanges.append({id, nbpj}); }
 
     int fnumclasseur = 0;
     int mode = -1;
     int inits = 0;
     QList<Row> rows;
     QList<std::pair<QString, int>> statusChanges;
+    QList<std::pair<QString, int>> countChanges;
 
 protected:
     void unregister() override { engine->KillClasseurWindow(fnumclasseur); }

@@ -250,6 +250,30 @@ TEST_F(MessageIndex, ReadMarksReachOnlyAnOpenWindow)
     EXPECT_EQ(rows(), "");
 }
 
+TEST_F(MessageIndex, AForcedProcessingCountsTheAttachmentsAgainInTheIndexAndTheOpenWindow)
+{
+    const std::string id = "20120305-143502-1000";
+    const QString qid = QString::fromStdString(id);
+    for (const std::string &message : {id, std::string("20120305-143502-1001")})
+        engine.Load1Message(userfolder::kInbox, receive(userfolder::kInbox, message, "Subject: x\r\n\r\n"));
+    // Documents that a first processing could not prepare; a later one copies them into "PJ".
+    fs::create_directories(folderPath(userfolder::kInbox) / id / "PJBrutes");
+    for (const char *name : {"lettre.pdf", "scan.jpg"})
+        zeltest::writeFile(folderPath(userfolder::kInbox) / id / "PJBrutes" / name, "x");
+    FakeFolderWindow &inbox = openFolderWindow(userfolder::kInbox);
+    FakeFolderWindow &sent = openFolderWindow(userfolder::kSent);
+    const QString counts = "select dossier || '|' || nbpj from messages order by rowid";
+
+    engine.ProcessMessage(userfolder::kInbox, qid, false); // processed already: nothing is read again
+    EXPECT_EQ(sqliteCli(index(), counts), qid + "|0\n20120305-143502-1001|0");
+
+    engine.ProcessMessage(userfolder::kInbox, qid, true);
+    engine.ProcessMessage(userfolder::kInbox, "20120305-143502-1002", true); // no such message
+    EXPECT_EQ(sqliteCli(index(), counts), qid + "|2\n20120305-143502-1001|0");
+    EXPECT_EQ(inbox.countChanges, (QList<std::pair<QString, int>>{{qid, 2}}));
+    EXPECT_TRUE(sent.countChanges.isEmpty());
+}
+
 // The rebuild as the first start runs it, on a user folder that already holds messages.
 class IndexRebuild : public ::testing::Test
 {
