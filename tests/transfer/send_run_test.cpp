@@ -124,6 +124,20 @@ protected:
                 queue({{"Subject", "Suivant", ""}, {"To", at(behind), "En Clair"}})};
     }
 
+    // Of those two entries, the server took the clear form only: it is recorded, and both entries stay in the outbox.
+    void expectOnlyTheClearFormWent(const std::pair<QString, QString> &ids, const QString &network,
+                                    const QString &behind) const
+    {
+        EXPECT_TRUE(servers().delivered(network).isEmpty());
+        EXPECT_TRUE(servers().delivered(behind).isEmpty());
+        EXPECT_EQ(folderOf(ids.first), "Sortie");
+        EXPECT_EQ(folderOf(ids.second), "Sortie");
+        // What the server took is on disk before anything else goes.
+        QFile record(outboxDir(ids.first) + "/envoi.dat");
+        ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+        EXPECT_EQ(record.readAll(), "En Clair\n");
+    }
+
     QString outboxDir(const QString &id) const { return engine.fclasseurs[userfolder::kOutbox] + u'/' + id; }
     QString folderOf(const QString &id) const
     {
@@ -415,7 +429,8 @@ TEST_F(SendRun, ARefusalForNowEndsTheRunAndTheRetrySendsEachFormOnce)
     const QString clear = SmtpTestServer::uniqueName("clair");
     const QString later = SmtpTestServer::uniqueName(SmtpTestServer::kLaterPrefix);
     const QString behind = SmtpTestServer::uniqueName("suivant");
-    const auto [id, behindId] = queueTwoFormsAndOneBehind(clear, later, behind);
+    const auto ids = queueTwoFormsAndOneBehind(clear, later, behind);
+    const auto &[id, behindId] = ids;
     PortRedirect redirect({{25, servers().port(Kind::Plain)}});
 
     engine.LancerTX();
@@ -425,14 +440,7 @@ TEST_F(SendRun, ARefusalForNowEndsTheRunAndTheRetrySendsEachFormOnce)
     EXPECT_TRUE(boxes()[0].contains("refus temporaire")) << qPrintable(boxes()[0]);
     EXPECT_TRUE(boxes()[0].contains("451 4.3.0")) << qPrintable(boxes()[0]);
     EXPECT_EQ(servers().delivered(clear).size(), 1);
-    EXPECT_TRUE(servers().delivered(later).isEmpty());
-    EXPECT_TRUE(servers().delivered(behind).isEmpty());
-    EXPECT_EQ(folderOf(id), "Sortie");
-    EXPECT_EQ(folderOf(behindId), "Sortie");
-    // What the server took is on disk before anything else goes.
-    QFile record(outboxDir(id) + "/envoi.dat");
-    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
-    EXPECT_EQ(record.readAll(), "En Clair\n");
+    expectOnlyTheClearFormWent(ids, later, behind);
 
     engine.LancerTX();
 
@@ -625,7 +633,8 @@ TEST_F(SendRun, FinishingSoonLetsTheFormWithTheServerGetItsAnswerAndSendsNothing
     const QString slow = SmtpTestServer::uniqueName(SmtpTestServer::kSlowPrefix);
     const QString network = SmtpTestServer::uniqueName("reseau");
     const QString behind = SmtpTestServer::uniqueName("suivant");
-    const auto [id, behindId] = queueTwoFormsAndOneBehind(slow, network, behind);
+    const auto ids = queueTwoFormsAndOneBehind(slow, network, behind);
+    const auto &[id, behindId] = ids;
     PortRedirect redirect({{25, servers().port(Kind::Plain)}});
 
     engine.LancerTX();
@@ -641,13 +650,8 @@ TEST_F(SendRun, FinishingSoonLetsTheFormWithTheServerGetItsAnswerAndSendsNothing
     EXPECT_EQ(boxes(), QStringList());
     EXPECT_EQ(world.app.statusTexts.last(), "");
     EXPECT_FALSE(world.app.statusBalls.last());
-    EXPECT_TRUE(servers().delivered(network).isEmpty());
-    EXPECT_TRUE(servers().delivered(behind).isEmpty());
-    EXPECT_EQ(folderOf(id), "Sortie");
-    EXPECT_EQ(folderOf(behindId), "Sortie");
-    QFile record(outboxDir(id) + "/envoi.dat");
-    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
-    EXPECT_EQ(record.readAll(), "En Clair\n");
+    EXPECT_EQ(servers().delivered(slow).size(), 1);
+    expectOnlyTheClearFormWent(ids, network, behind);
     EXPECT_FALSE(client.finishSoon()) << "the run is over";
 
     engine.LancerTX();
