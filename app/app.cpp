@@ -20,6 +20,7 @@
 #include "platform/zelvaron.h"
 #include "prefs/preferences.h"
 #include "transfer/pop.h"
+#include "transfer/smtp.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,8 +33,8 @@
 
 namespace {
 
-// How long quitting waits for a collection to end properly.
-constexpr int kReceiveEndWaitMs = 20000;
+// How long quitting waits for a collection to end properly, or for the server's answer to a letter it is taking.
+constexpr int kTransferEndWaitMs = 20000;
 
 const QString kUsersFolderName = QStringLiteral("Zelmora");
 const QString kUserFolderName = QStringLiteral("Utilisateur1");
@@ -210,9 +211,23 @@ bool App::requestQuit()
         // A collection under way ends first, with QUIT, so that the server lets go of what was stored; a server
         // that does not answer holds the quit up for a short while only (the next run recognises what was stored).
         connect(fgestion->fpop.get(), &POP3Socket::disconnected, this, [] { QCoreApplication::exit(0); });
-        QTimer::singleShot(kReceiveEndWaitMs, this, [] { QCoreApplication::exit(0); });
+        QTimer::singleShot(kTransferEndWaitMs, this, [] { QCoreApplication::exit(0); });
         statusmessage(QString::fromUtf8("Fin de la relève en cours…"));
         fgestion->fpop->finishSoon();
+        return true;
+    }
+    if (fgestion && fgestion->fsmtp->finishSoon()) {
+        // A letter the server is taking gets its answer first: the server keeps it whatever becomes of the line,
+        // so a letter left in "Sortie" would go a second time. A server that does not answer holds the quit up for
+        // a short while only, and the letter then stays in "Sortie". What the run tells the user is shown before
+        // the program ends.
+        smtp *client = fgestion->fsmtp.get();
+        connect(client, &smtp::runEnded, this, [] { QCoreApplication::exit(0); });
+        QTimer::singleShot(kTransferEndWaitMs, client, [client] {
+            if (client->fSendnProgress)
+                QCoreApplication::exit(0);
+        });
+        statusmessage(QString::fromUtf8("Fin de l'envoi en cours…"));
         return true;
     }
     QCoreApplication::exit(0);

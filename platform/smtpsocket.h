@@ -57,6 +57,9 @@ public:
     // Connects and sends the queue. Does nothing while a session is sending; a session that only waits for
     // the reply to its QUIT is dropped first.
     void SendMail();
+    // A message's data is on its way to the server or waits for its answer: from here the server may keep the
+    // message whatever becomes of the line, and only its answer tells whether it went.
+    bool awaitingDataAnswer() const { return m_session.step == Step::DataEnd; }
 
 signals:
     // The server refused a step of `message`'s transaction (reply code, reply text as received, code

@@ -17,9 +17,12 @@ Recipients whose local part starts with "refuse" are refused (550), and those st
 for now (451) the first time each address is given, then accepted; a transaction with a recipient whose local
 part starts with "fail-data" has its data refused (554), one with a recipient starting with "toobig" has it refused
 as too large (552). A recipient starting with "closing" is answered 421 and the line closed, as by a server going
-down. Every AUTH command and every authentication is
-appended to "ROOT/smtp-auth.log" as one JSON object per line (never the password).
+down. A transaction with a recipient starting with "slow" is delivered at once, but its data is answered only once
+the file "ROOT/answer-<local part>" of that recipient exists, as by a server slow to confirm what it already keeps.
+Every AUTH command and every authentication is appended to "ROOT/smtp-auth.log" as one JSON object per line (never
+the password).
 """
+import asyncio
 import base64
 import json
 import mailbox
@@ -119,6 +122,14 @@ class Handler:
         data = stamp.encode() + envelope.original_content
         for rcpt in envelope.rcpt_tos:
             mailbox.Maildir(os.path.join(ROOT, "mail", local_part(rcpt)), factory=None, create=True).add(data)
+        slow = [r for r in envelope.rcpt_tos if local_part(r).startswith("slow")]
+        if slow:
+            answer = os.path.join(ROOT, "answer-" + local_part(slow[0]))
+            # Five minutes at most, so that an answer never given holds nothing for good.
+            for _ in range(6000):
+                if os.path.exists(answer):
+                    break
+                await asyncio.sleep(0.05)
         return "250 2.0.0 OK queued"
 
 

@@ -104,7 +104,7 @@ smtp::smtp(SendHost &host, const Clock &clock, QObject *parent) : SMTPSocket(clo
     connect(this, &SMTPSocket::messageSent, this, &smtp::FormSent);
     connect(this, &SMTPSocket::serverError, this, &smtp::ServerError);
     connect(this, &SMTPSocket::needMessages, this, [this] {
-        if (m_stopReason.isEmpty())
+        if (m_stopReason.isEmpty() && !m_finishing)
             queueNextEntry();
     });
     connect(this, &SMTPSocket::mailSent, this, &smtp::MailSent);
@@ -118,6 +118,7 @@ void smtp::startRun()
     m_refusals.clear();
     m_reports.clear();
     m_stopReason.clear();
+    m_finishing = false;
     fSendnProgress = true;
     m_host.statusmessage(QStringLiteral("Envoi des messages en attente"));
     m_host.statusball(true);
@@ -134,6 +135,17 @@ void smtp::startRun()
         return;
     }
     SendMail();
+}
+
+bool smtp::finishSoon()
+{
+    if (!fSendnProgress || !awaitingDataAnswer())
+        return false;
+    m_finishing = true;
+    // The entry's forms behind the one the server is taking wait for the next run, which sends only those.
+    Messages.resize(1);
+    m_pending.resize(1);
+    return true;
 }
 
 bool smtp::queueNextEntry()
@@ -230,4 +242,5 @@ void smtp::endRun(const QString &failure)
         boxes << run.join(QStringLiteral("\n\n"));
     for (const QString &box : boxes)
         m_host.messageBox(box);
+    emit runEnded();
 }

@@ -28,6 +28,14 @@ public:
     // Takes the first entry that can go and connects; without one, the run ends at once. Address, port and
     // credentials are set before.
     void startRun();
+    // Quitting: when the server is taking a message's data, the run ends once it has answered (the answer is
+    // recorded as any other) and sends nothing further; runEnded() tells when. False when no message is with the
+    // server, as nothing is then lost by ending at once.
+    bool finishSoon();
+
+signals:
+    // The run is over and the user has been told of it.
+    void runEnded();
 
 private:
     struct Pending
@@ -65,4 +73,6 @@ private:
     QStringList m_reports;
     // A refusal for now, or a server closing the line: the run ends after the current transaction.
     QString m_stopReason;
+    // finishSoon() was called: no further entry is taken.
+    bool m_finishing = false;
 };

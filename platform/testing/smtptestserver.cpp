@@ -80,6 +80,12 @@ QList<SmtpTestServer::Delivery> SmtpTestServer::delivered(const QString &localPa
     return out;
 }
 
+bool SmtpTestServer::answer(const QString &localPart) const
+{
+    QFile file(value(QStringLiteral("ROOT")) + QStringLiteral("/answer-") + localPart);
+    return file.open(QIODevice::WriteOnly);
+}
+
 QList<QJsonObject> SmtpTestServer::authEntries(const QString &user) const
 {
     QList<QJsonObject> out;

@@ -32,6 +32,9 @@ public:
     static constexpr char kTooLargePrefix[] = "toobig";
     // A recipient whose local part starts with this is answered 421 and the line is closed (a server going down).
     static constexpr char kClosingPrefix[] = "closing";
+    // A transaction with a recipient whose local part starts with this is delivered at once, but its data is
+    // answered only once answer() is called for that local part: a server slow to confirm what it already keeps.
+    static constexpr char kSlowPrefix[] = "slow";
 
     // A name the STARTTLS server's certificate holds besides 127.0.0.1 and localhost, for clients that reach
     // the servers through a proxy (PortRedirect): connections to loopback addresses bypass proxies.
@@ -56,6 +59,8 @@ public:
     };
     // What the Maildir of that local part holds, in the order the servers accepted it.
     QList<Delivery> delivered(const QString &localPart) const;
+    // Lets the server answer the data it holds for that local part, and any data it is given for it later at once.
+    bool answer(const QString &localPart) const;
     // The authentication log entries (commands and checks) that name that user.
     QList<QJsonObject> authEntries(const QString &user) const;
 

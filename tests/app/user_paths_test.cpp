@@ -166,7 +166,8 @@ protected:
         return *composer;
     }
 
-    // Adds a contact in the address book that the composer opens, and chooses it as the one "À:" recipient.
+    // Adds a contact in the address book that the composer opens, and chooses it as the one "À:" recipient, found
+    // by its name among the others.
     void address(QWidget &composer, const QString &name, const QString &email)
     {
         bool chosen = false;
@@ -176,6 +177,7 @@ protected:
             zeltest::type(child(*book, "FieldNom"), name);
             zeltest::type(child(*book, "FieldEmail"), email);
             zeltest::click(child<QPushButton>(*book, "addcorresp"));
+            zeltest::type(child(*book, "FieldNom"), name);
             zeltest::selectRows(child<QTreeWidget>(*book, "ListBox1"), {0});
             zeltest::click(child<QPushButton>(*book, "ToButton"));
             zeltest::click(child<QPushButton>(*book, "PushButton1"));
@@ -203,6 +205,17 @@ protected:
     {
         return qtest::sqliteCli(userFolder() + "/toc2.rdb", "select group_concat(classeur) from messages where dossier='"
                                                                 + id + "'");
+    }
+
+    // Runs the program until it ends, as the user's quit ends it: its exit code, or 1 when it has not ended in a
+    // minute.
+    static int runUntilItEnds()
+    {
+        QTimer fallback;
+        fallback.setSingleShot(true);
+        QObject::connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+        fallback.start(60000);
+        return App::exec();
     }
 
     // Clicks "Envoi" and waits for the run to end.
@@ -481,6 +494,92 @@ TEST_F(UserPaths, AQuitNeverAnsweredEndsTheRunAndCollectingAndSendingGoOn)
     send();
     EXPECT_EQ(smtp.delivered(recipient).size(), 1);
     EXPECT_EQ(folderOf(id), "Envoye");
+}
+
+// The program quit while the server takes a letter, on each road out, with a letter half written in a composer and
+// two more queued behind: the question about the half-written one comes first; then the status line says what the
+// program waits for, the server's answer moves the letter to "Envoye", and the program ends without sending the
+// others. After a restart, "Envoi" sends those two, and every letter has reached the server once.
+TEST_F(UserPaths, QuittingWhileTheServerTakesALetterDeliversEachLetterOnce)
+{
+    struct Road
+    {
+        const char *name;
+        std::function<void()> quit;
+    };
+    const Road roads[] = {
+        {"Ctrl+Q",
+         [&] {
+             mainWindow().activateWindow();
+             QApplication::setActiveWindow(&mainWindow());
+             QTest::keyClick(&mainWindow(), Qt::Key_Q, Qt::ControlModifier);
+         }},
+        {"Quitter", [&] { zeltest::chooseMenuItem(mainWindow(), "FileQuit"); }},
+        {"main window's close box", [&] { mainWindow().close(); }},
+        {"platform's quit", [] { QCoreApplication::quit(); }},
+    };
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.name);
+        app.fgestion->fPrefexpeimmediate = false;
+        const QString slow = SmtpTestServer::uniqueName(SmtpTestServer::kSlowPrefix);
+        const QString behind = SmtpTestServer::uniqueName("suivant");
+        const QString letter = queueInClear("Lent " + slow, slow + "@example.org", "Bilan de Mme Roux");
+        const QStringList waiting{queueInClear("Suivant " + behind, behind + "@example.org", "Bilan de M. Blanc"),
+                                  queueInClear("Suivant " + behind, behind + "@example.org", "Bilan de Mme Petit")};
+        zeltest::type(child(newComposer(), "messagefield"), QStringLiteral("Cher confrère,"));
+        const int questions = ui.count(Kind::Question);
+        const int boxes = ui.count(Kind::MessageBox);
+
+        zeltest::click(child<QPushButton>(mainWindow(), "BevelButton2"));
+        ASSERT_TRUE(waitUntil([&] { return smtp.delivered(slow).size() == 1; })) << "the server holds the letter";
+        QString whileWaiting;
+        QTimer::singleShot(0, [&] {
+            road.quit();
+            whileWaiting = mainWindow().findChild<QLabel *>("status")->text();
+            EXPECT_TRUE(smtp.answer(slow));
+        });
+        EXPECT_EQ(runUntilItEnds(), 0);
+
+        EXPECT_EQ(ui.texts(Kind::Question).mid(questions),
+                  QStringList{QString::fromUtf8("Des messages en cours de rédaction n'ont pas été envoyés.")});
+        EXPECT_EQ(whileWaiting, QString::fromUtf8("Fin de l'envoi en cours…"));
+        EXPECT_EQ(ui.texts(Kind::MessageBox).mid(boxes), QStringList());
+        EXPECT_EQ(folderOf(letter), "Envoye");
+        for (const QString &id : waiting)
+            EXPECT_EQ(folderOf(id), "Sortie");
+        EXPECT_EQ(smtp.delivered(behind).size(), 0);
+
+        restart();
+        setUpAccount();
+        const int startupBoxes = ui.count(Kind::MessageBox);
+        send();
+        EXPECT_EQ(ui.texts(Kind::MessageBox).mid(startupBoxes), QStringList());
+        EXPECT_EQ(smtp.delivered(slow).size(), 1);
+        EXPECT_EQ(smtp.delivered(behind).size(), 2);
+        for (const QString &id : waiting)
+            EXPECT_EQ(folderOf(id), "Envoye");
+    }
+}
+
+// A server that keeps the letter and never answers holds the quit up for a while only: the program ends with the
+// letter still in "Sortie", as nothing says it went, and the next "Envoi" sends it again.
+TEST_F(UserPaths, AQuitWhileTheServerNeverAnswersEndsAfterAWhileWithTheLetterInSortie)
+{
+    app.fgestion->fPrefexpeimmediate = false;
+    const QString slow = SmtpTestServer::uniqueName(SmtpTestServer::kSlowPrefix);
+    const QString letter = queueInClear("Muet", slow + "@example.org", "Bilan de Mme Roux");
+    zeltest::click(child<QPushButton>(mainWindow(), "BevelButton2"));
+    ASSERT_TRUE(waitUntil([&] { return smtp.delivered(slow).size() == 1; }));
+    QTimer::singleShot(0, [&] { zeltest::chooseMenuItem(mainWindow(), "FileQuit"); });
+    EXPECT_EQ(runUntilItEnds(), 0);
+    EXPECT_EQ(folderOf(letter), "Sortie");
+
+    ASSERT_TRUE(smtp.answer(slow));
+    restart();
+    setUpAccount();
+    send();
+    EXPECT_EQ(folderOf(letter), "Envoye");
+    EXPECT_EQ(smtp.delivered(slow).size(), 2);
 }
 
 // Mail as it comes: collected with "Relève", listed and read in the program's windows, one message deleted and

@@ -24,9 +24,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QEventLoop>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -111,6 +113,29 @@ protected:
             write(messageDir + u'/' + file.key(), file.value());
         engine.Load1Message(userfolder::kOutbox, messageDir);
         return id;
+    }
+
+    // An entry "Compte rendu" with a clear form and a network form, and the entry "Suivant" behind it: their ids.
+    std::pair<QString, QString> queueTwoFormsAndOneBehind(const QString &clear, const QString &network,
+                                                          const QString &behind)
+    {
+        return {queue({{"Subject", "Compte rendu", ""}, {"To", at(clear), "En Clair"}, {"To", at(network), "ZELVARON"}},
+                      {{"corpsbrut.txt", "#BINASCII1#\n#ENDBINASCII1#\n"}}),
+                queue({{"Subject", "Suivant", ""}, {"To", at(behind), "En Clair"}})};
+    }
+
+    // Of those two entries, the server took the clear form only: it is recorded, and both entries stay in the outbox.
+    void expectOnlyTheClearFormWent(const std::pair<QString, QString> &ids, const QString &network,
+                                    const QString &behind) const
+    {
+        EXPECT_TRUE(servers().delivered(network).isEmpty());
+        EXPECT_TRUE(servers().delivered(behind).isEmpty());
+        EXPECT_EQ(folderOf(ids.first), "Sortie");
+        EXPECT_EQ(folderOf(ids.second), "Sortie");
+        // What the server took is on disk before anything else goes.
+        QFile record(outboxDir(ids.first) + "/envoi.dat");
+        ASSERT_TRUE(record.open(QIODevice::ReadOnly));
+        EXPECT_EQ(record.readAll(), "En Clair\n");
     }
 
     QString outboxDir(const QString &id) const { return engine.fclasseurs[userfolder::kOutbox] + u'/' + id; }
@@ -361,10 +386,7 @@ TEST_P(RefusedForm, LeavesTheEntryInTheOutboxAndTheRunGoesOn)
     const QString refused = SmtpTestServer::uniqueName(GetParam());
     const QString network = SmtpTestServer::uniqueName("reseau");
     const QString behind = SmtpTestServer::uniqueName("suivant");
-    const QString id = queue({{"Subject", "Compte rendu", ""}, {"To", at(refused), "En Clair"},
-                              {"To", at(network), "ZELVARON"}},
-                             {{"corpsbrut.txt", "#BINASCII1#\n#ENDBINASCII1#\n"}});
-    const QString behindId = queue({{"Subject", "Suivant", ""}, {"To", at(behind), "En Clair"}});
+    const auto [id, behindId] = queueTwoFormsAndOneBehind(refused, network, behind);
     PortRedirect redirect({{25, servers().port(Kind::Plain)}});
 
     engine.LancerTX();
@@ -407,10 +429,8 @@ TEST_F(SendRun, ARefusalForNowEndsTheRunAndTheRetrySendsEachFormOnce)
     const QString clear = SmtpTestServer::uniqueName("clair");
     const QString later = SmtpTestServer::uniqueName(SmtpTestServer::kLaterPrefix);
     const QString behind = SmtpTestServer::uniqueName("suivant");
-    const QString id = queue({{"Subject", "Compte rendu", ""}, {"To", at(clear), "En Clair"},
-                              {"To", at(later), "ZELVARON"}},
-                             {{"corpsbrut.txt", "#BINASCII1#\n#ENDBINASCII1#\n"}});
-    const QString behindId = queue({{"Subject", "Suivant", ""}, {"To", at(behind), "En Clair"}});
+    const auto ids = queueTwoFormsAndOneBehind(clear, later, behind);
+    const auto &[id, behindId] = ids;
     PortRedirect redirect({{25, servers().port(Kind::Plain)}});
 
     engine.LancerTX();
@@ -420,14 +440,7 @@ TEST_F(SendRun, ARefusalForNowEndsTheRunAndTheRetrySendsEachFormOnce)
     EXPECT_TRUE(boxes()[0].contains("refus temporaire")) << qPrintable(boxes()[0]);
     EXPECT_TRUE(boxes()[0].contains("451 4.3.0")) << qPrintable(boxes()[0]);
     EXPECT_EQ(servers().delivered(clear).size(), 1);
-    EXPECT_TRUE(servers().delivered(later).isEmpty());
-    EXPECT_TRUE(servers().delivered(behind).isEmpty());
-    EXPECT_EQ(folderOf(id), "Sortie");
-    EXPECT_EQ(folderOf(behindId), "Sortie");
-    // What the server took is on disk before anything else goes.
-    QFile record(outboxDir(id) + "/envoi.dat");
-    ASSERT_TRUE(record.open(QIODevice::ReadOnly));
-    EXPECT_EQ(record.readAll(), "En Clair\n");
+    expectOnlyTheClearFormWent(ids, later, behind);
 
     engine.LancerTX();
 
@@ -611,6 +624,44 @@ TEST_F(SendRun, TheWholeOutboxGoesOutInOrderOverOneConnection)
     EXPECT_EQ(world.app.statusTexts, QStringList({"Envoi des messages en attente", ""}));
     EXPECT_EQ(world.app.statusBalls, QList<bool>({true, false}));
     EXPECT_EQ(boxes(), QStringList());
+}
+
+// Quitting while the server takes a form: the run ends once the server has answered, that form recorded, and
+// nothing else goes, neither the entry's other forms nor the entries behind; the next run sends each of them once.
+TEST_F(SendRun, FinishingSoonLetsTheFormWithTheServerGetItsAnswerAndSendsNothingFurther)
+{
+    const QString slow = SmtpTestServer::uniqueName(SmtpTestServer::kSlowPrefix);
+    const QString network = SmtpTestServer::uniqueName("reseau");
+    const QString behind = SmtpTestServer::uniqueName("suivant");
+    const auto ids = queueTwoFormsAndOneBehind(slow, network, behind);
+    const auto &[id, behindId] = ids;
+    PortRedirect redirect({{25, servers().port(Kind::Plain)}});
+
+    engine.LancerTX();
+    smtp &client = *engine.fsmtp;
+    EXPECT_FALSE(client.finishSoon()) << "nothing is with the server while connecting";
+    ASSERT_TRUE(waitUntil([&] { return servers().delivered(slow).size() == 1; }));
+    QSignalSpy ended(&client, &smtp::runEnded);
+    ASSERT_TRUE(client.finishSoon());
+    ASSERT_TRUE(servers().answer(slow));
+
+    ASSERT_TRUE(ended.wait(10000));
+    EXPECT_FALSE(client.fSendnProgress);
+    EXPECT_EQ(boxes(), QStringList());
+    EXPECT_EQ(world.app.statusTexts.last(), "");
+    EXPECT_FALSE(world.app.statusBalls.last());
+    EXPECT_EQ(servers().delivered(slow).size(), 1);
+    expectOnlyTheClearFormWent(ids, network, behind);
+    EXPECT_FALSE(client.finishSoon()) << "the run is over";
+
+    engine.LancerTX();
+    ASSERT_TRUE(waitForTheOutbox());
+    EXPECT_EQ(boxes(), QStringList());
+    EXPECT_EQ(servers().delivered(slow).size(), 1);
+    EXPECT_EQ(servers().delivered(network).size(), 1);
+    EXPECT_EQ(servers().delivered(behind).size(), 1);
+    EXPECT_EQ(folderOf(id), "Envoye");
+    EXPECT_EQ(folderOf(behindId), "Envoye");
 }
 
 // While a transfer runs, a send run only closes the outbox window.
