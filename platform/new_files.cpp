@@ -97,7 +97,35 @@ int moveWithoutReplacing(const QString &from, const QString &to)
     return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
 }
 
+// Gives the written temporary file the name, or the first free numbered form of it. 0, or the error of the move
+// that failed (EEXIST when every form was taken).
+int moveToFreeName(const QFile &file, const QDir &dir, const QString &name, QString &target)
+{
+    for (int n = 0; n <= kMaxCounter; ++n) {
+        target = dir.filePath(numberedName(name, n));
+        const int moved = moveWithoutReplacing(file.fileName(), target);
+        if (moved != EEXIST)
+            return moved;
+    }
+    return EEXIST;
+}
+
+// Failures that say nothing of the name: the file system is out of room or failing.
+bool isStorageFailure(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EIO || error == EROFS;
+}
+
 } // namespace
+
+QString portableName(const QString &name)
+{
+    QString portable = name;
+    for (QChar &c : portable)
+        if (QStringView(u"?*:<>|\"\\").contains(c))
+            c = u'_';
+    return portable;
+}
 
 QString safeLeafName(const QString &received)
 {
@@ -117,16 +145,32 @@ QString writeNewFile(const QString &folder, const QString &name, const QByteArra
     QFile file;
     if (name.isEmpty() || !writeTemporary(dir, bytes, durability, file))
         return {};
-    for (int n = 0; n <= kMaxCounter; ++n) {
-        const QString target = dir.filePath(numberedName(name, n));
-        const int moved = moveWithoutReplacing(file.fileName(), target);
-        if (moved == 0)
-            return target;
-        if (moved != EEXIST)
-            break;
-    }
+    QString target;
+    if (moveToFreeName(file, dir, name, target) == 0)
+        return target;
     file.remove();
     return {};
+}
+
+ReceivedFile writeReceivedFile(const QString &folder, const QString &name, const QByteArray &bytes,
+                               Durability durability)
+{
+    const QDir dir(folder);
+    QFile file;
+    if (name.isEmpty())
+        return ReceivedFile::NameRefused;
+    if (!writeTemporary(dir, bytes, durability, file))
+        return ReceivedFile::NotWritten;
+    // The folder took the bytes: a failure to name them is the name's.
+    QString target;
+    int moved = moveToFreeName(file, dir, name, target);
+    const QString portable = portableName(name);
+    if (moved != 0 && !isStorageFailure(moved) && portable != name)
+        moved = moveToFreeName(file, dir, portable, target);
+    if (moved == 0)
+        return ReceivedFile::Written;
+    file.remove();
+    return isStorageFailure(moved) ? ReceivedFile::NotWritten : ReceivedFile::NameRefused;
 }
 
 QString replaceFile(const QString &folder, const QString &name, const QByteArray &bytes)

@@ -21,6 +21,19 @@ QString safeLeafName(const QString &received);
 QString writeNewFile(const QString &folder, const QString &name, const QByteArray &bytes,
                      Durability durability = Durability::Now);
 
+// The name with every character that some file systems refuse in a name (a FAT disk, a network share:
+// ? * : < > | " \) replaced by "_".
+QString portableName(const QString &name);
+
+// What writeReceivedFile did. NameRefused: the folder took the bytes, but under no form of the name; NotWritten: it
+// took no new file, or had no room for one.
+enum class ReceivedFile { Written, NameRefused, NotWritten };
+
+// Writes bytes as a new file of folder under a name received from outside (a safe leaf name), as writeNewFile does.
+// A name that the folder's file system refuses is tried again as its portable name (portableName).
+ReceivedFile writeReceivedFile(const QString &folder, const QString &name, const QByteArray &bytes,
+                               Durability durability = Durability::Now);
+
 // Writes bytes as the file of folder under name (a safe leaf name), replacing a file of that name in one step:
 // the bytes go to a temporary file that is then renamed over it, so a reader sees the old file or the new one,
 // never a part. A link of that name is replaced, not followed; a folder of that name is left alone. The path

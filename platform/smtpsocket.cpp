@@ -316,9 +316,13 @@ void SMTPSocket::sendData()
 void SMTPSocket::refuse(int code, const QString &text)
 {
     const OutgoingMail message = Messages.takeFirst();
+    const Refused refused = m_session.step == Step::MailFrom ? Refused::Sender
+                            : m_session.step == Step::RcptTo ? Refused::Recipient
+                            : m_session.step == Step::Data   ? Refused::DataCommand
+                                                             : Refused::Message;
     m_session.step = Step::Reporting;
     m_idleTimer->stop();
-    emit serverError(code, text, message);
+    emit serverError(code, text, message, refused);
     // The session may have ended while the handler waited.
     if (m_session.step != Step::Reporting)
         return;

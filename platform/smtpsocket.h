@@ -40,6 +40,11 @@ public:
     static constexpr qsizetype kMaxReplyLineBytes = 64 << 10;
     static constexpr qsizetype kMaxReplyLines = 1000;
 
+    // The step of a message's transaction that the server refused: its sender (MAIL FROM), one of its recipients
+    // (RCPT TO), the DATA command, or the message itself (the reply to the end of its data).
+    enum class Refused { Sender, Recipient, DataCommand, Message };
+    Q_ENUM(Refused)
+
     // `clock` dates the messages as they are sent.
     explicit SMTPSocket(const Clock &clock, QObject *parent = nullptr);
     ~SMTPSocket() override;
@@ -63,9 +68,9 @@ public:
 
 signals:
     // The server refused a step of `message`'s transaction (reply code, reply text as received, code
-    // included); that message is dropped and the session goes on with the next. A handler may block (a
-    // modal box): the session waits for it.
-    void serverError(int code, const QString &reply, const OutgoingMail &message);
+    // included, the step refused); that message is dropped and the session goes on with the next. A handler may
+    // block (a modal box): the session waits for it.
+    void serverError(int code, const QString &reply, const OutgoingMail &message, SMTPSocket::Refused step);
     // The server accepted the first message of the queue, which has left it.
     void messageSent();
     // The queue is empty: a handler may append the next messages to the same session before it ends.

@@ -13,8 +13,9 @@ Accounts are the passwd-file lines "ROOT/users/<name>" ("name:{PLAIN}password:::
 A message is delivered once per accepted recipient into the Maildir "ROOT/mail/<local part>", with a first header
 line "X-Test-Session" telling the server name, whether the session was encrypted, who authenticated, the
 envelope sender and the transaction's number in the order the servers accepted them.
-Recipients whose local part starts with "refuse" are refused (550), and those starting with "later" are refused
-for now (451) the first time each address is given, then accepted; a transaction with a recipient whose local
+Recipients whose local part starts with "refuse" are refused (550), those starting with "full" are refused as
+having a full mailbox (552), and those starting with "later" are refused for now (451) the first time each address
+is given, then accepted; a transaction with a recipient whose local
 part starts with "fail-data" has its data refused (554), one with a recipient starting with "toobig" has it refused
 as too large (552). A recipient starting with "closing" is answered 421 and the line closed, as by a server going
 down. A transaction with a recipient starting with "slow" is delivered at once, but its data is answered only once
@@ -101,6 +102,8 @@ class Handler:
             return reply  # goes nowhere: the line is closed
         if local_part(address).startswith("refuse"):
             return f"550 5.1.1 <{address}>: Recipient address rejected: User unknown"
+        if local_part(address).startswith("full"):
+            return f"552 5.2.2 <{address}>: Mailbox full"
         if local_part(address).startswith("later") and address not in deferred:
             deferred.add(address)
             return "451 4.3.0 Try again later"

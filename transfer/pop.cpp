@@ -328,7 +328,11 @@ pop::StoreFailure pop::writeFiles(const NewMessage &stored, const EmailMessage &
         // Unnamed attachments and other transfer encodings are not saved.
         if (name.isEmpty() || !content)
             continue;
-        if (files::writeNewFile(attachments, name, *content, files::Durability::Later).isEmpty())
+        // A name that the disk refuses even in its portable form (a FAT disk or a network share takes fewer
+        // names than the mail may give) is skipped like an unnamed attachment: it stops neither the message nor
+        // the run.
+        if (files::writeReceivedFile(attachments, name, *content, files::Durability::Later)
+            == files::ReceivedFile::NotWritten)
             return unwritable(0);
     }
     return StoreFailure::None;

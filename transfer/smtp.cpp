@@ -60,8 +60,9 @@ bool asksForAuthentication(int code, const QString &reply)
     return code == 530 || reply.mid(4).startsWith(QLatin1String("5.7.0"));
 }
 
-// What a refusal for good means for the user, by the server's reply code, for one message or for several.
-QString refusalReason(int code, bool several)
+// What a refusal for good means for the user, by the server's reply code and the step it refused, for one message
+// or for several.
+QString refusalReason(int code, SMTPSocket::Refused step, bool several)
 {
     switch (code) {
     case 550:
@@ -70,31 +71,39 @@ QString refusalReason(int code, bool several)
         return QString::fromUtf8("le serveur d'envoi a refusé une adresse. Vérifiez l'adresse de chaque destinataire, "
                                  "et votre adresse dans les Préférences, puis relancez l'envoi.");
     case 552:
-        return several ? QString::fromUtf8("le serveur d'envoi les trouve trop volumineux. Retirez ou réduisez leurs "
-                                           "pièces jointes dans de nouveaux messages.")
-                       : QString::fromUtf8("le serveur d'envoi le trouve trop volumineux. Retirez ou réduisez ses "
-                                           "pièces jointes dans un nouveau message.");
+        // More than the server will keep: the message's own size when its data is refused; answered to a
+        // recipient, that recipient's mailbox is full, as the server's reply tells, and attachments are not at fault.
+        if (step == SMTPSocket::Refused::Message)
+            return several ? QString::fromUtf8("le serveur d'envoi les trouve trop volumineux. Retirez ou réduisez "
+                                               "leurs pièces jointes dans de nouveaux messages.")
+                           : QString::fromUtf8("le serveur d'envoi le trouve trop volumineux. Retirez ou réduisez ses "
+                                               "pièces jointes dans un nouveau message.");
+        if (step == SMTPSocket::Refused::Recipient)
+            return several ? QString::fromUtf8("le serveur d'envoi a refusé un de leurs destinataires.")
+                           : QString::fromUtf8("le serveur d'envoi a refusé un de ses destinataires.");
+        break;
     default:
-        return (several ? QString::fromUtf8("le serveur d'envoi les a refusés.")
-                        : QString::fromUtf8("le serveur d'envoi l'a refusé."))
-               + QString::fromUtf8(" Si le refus se répète, transmettez la réponse ci-dessous à votre fournisseur de "
-                                   "messagerie.");
+        break;
     }
+    return (several ? QString::fromUtf8("le serveur d'envoi les a refusés.")
+                    : QString::fromUtf8("le serveur d'envoi l'a refusé."))
+           + QString::fromUtf8(" Si le refus se répète, transmettez la réponse ci-dessous à votre fournisseur de "
+                               "messagerie.");
 }
 
 // The messages that met one refusal, named by their subjects.
-QString refusalText(int code, const QStringList &subjects)
+QString refusalText(int code, SMTPSocket::Refused step, const QStringList &subjects)
 {
     if (subjects.size() == 1)
         return QString::fromUtf8("Le message « %1 » n'a pas été envoyé à tous ses destinataires : ").arg(subjects.first())
-               + refusalReason(code, false);
+               + refusalReason(code, step, false);
     QStringList named;
     for (const QString &subject : subjects)
         named << QString::fromUtf8("« %1 »").arg(subject);
     const QString last = named.takeLast();
     return QString::fromUtf8("Les messages %1 et %2 n'ont pas été envoyés à tous leurs destinataires : ")
                .arg(named.join(QStringLiteral(", ")), last)
-           + refusalReason(code, true);
+           + refusalReason(code, step, true);
 }
 
 } // namespace
@@ -173,7 +182,7 @@ void smtp::FormSent()
         m_reports.append(problem);
 }
 
-void smtp::ServerError(int code, const QString &reply, const OutgoingMail & /*message*/)
+void smtp::ServerError(int code, const QString &reply, const OutgoingMail & /*message*/, SMTPSocket::Refused step)
 {
     const bool forNow = code >= 400 && code < 500;
     if (forNow || asksForAuthentication(code, reply)) {
@@ -189,9 +198,10 @@ void smtp::ServerError(int code, const QString &reply, const OutgoingMail & /*me
         return;
     }
     const Pending form = m_pending.takeFirst();
-    auto same = std::find_if(m_refusals.begin(), m_refusals.end(), [&](const Refusal &r) { return r.reply == reply; });
+    auto same = std::find_if(m_refusals.begin(), m_refusals.end(),
+                             [&](const Refusal &r) { return r.reply == reply && r.step == step; });
     if (same == m_refusals.end())
-        same = m_refusals.insert(m_refusals.end(), {code, reply, {}, {}});
+        same = m_refusals.insert(m_refusals.end(), {code, step, reply, {}, {}});
     // An entry whose forms met the same reply is named once.
     if (!same->entries.contains(form.entry)) {
         same->entries << form.entry;
@@ -218,7 +228,7 @@ QString smtp::refusalsText() const
     QStringList paragraphs;
     QSet<QString> entries;
     for (const Refusal &refusal : m_refusals) {
-        paragraphs << refusalText(refusal.code, refusal.subjects) + serverReply(refusal.reply);
+        paragraphs << refusalText(refusal.code, refusal.step, refusal.subjects) + serverReply(refusal.reply);
         entries.unite(QSet<QString>(refusal.entries.begin(), refusal.entries.end()));
     }
     paragraphs << (entries.size() == 1 ? kStaysInOutbox : kThoseStayInOutbox);

@@ -45,10 +45,11 @@ private:
         QString mode;
     };
 
-    // The forms the server refused for good in this run, by its reply: whose they were.
+    // The forms the server refused for good in this run, by its reply and the step it refused: whose they were.
     struct Refusal
     {
         int code;
+        SMTPSocket::Refused step;
         QString reply;
         QStringList entries;
         QStringList subjects;
@@ -57,7 +58,7 @@ private:
     // Queues the forms of the next entry that can go; false once there is none.
     bool queueNextEntry();
     void FormSent();
-    void ServerError(int code, const QString &reply, const OutgoingMail &message);
+    void ServerError(int code, const QString &reply, const OutgoingMail &message, SMTPSocket::Refused step);
     void MailSent();
     void SessionFailed(SMTPSocket::Failure failure, const QString &detail);
     QString refusalsText() const;

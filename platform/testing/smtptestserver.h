@@ -24,6 +24,8 @@ public:
 
     // Recipients whose local part starts with this are refused (550).
     static constexpr char kRefusedPrefix[] = "refuse";
+    // Recipients whose local part starts with this are refused as having a full mailbox (552).
+    static constexpr char kFullMailboxPrefix[] = "full";
     // A transaction with a recipient whose local part starts with this has its data refused (554).
     static constexpr char kFailDataPrefix[] = "fail-data";
     // Recipients refused for now (451) the first time their address is given, accepted afterwards.

@@ -8,12 +8,14 @@
 #include "app/window1.h"
 #include "engine/gestionmail.h"
 #include "engine/userfolder.h"
+#include "platform/files.h"
 #include "platform/testing/pop3testserver.h"
 #include "platform/testing/portredirect.h"
 #include "platform/testing/smtptestserver.h"
 #include "platform/testing/testsupport.h"
 #include "transfer/check_timer.h"
 #include "transfer/pop.h"
+#include "fat_disk.h"
 #include "unwritable.h"
 #include "windows/classeur_window.h"
 #include "windows/message_window.h"
@@ -36,6 +38,7 @@
 #include <memory>
 #include <ostream>
 #include <stdexcept>
+#include <utility>
 
 #include <unistd.h>
 
@@ -146,6 +149,16 @@ protected:
         QStringList names = QDir(app.fgestion->fclasseurs[folder]).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
         names.sort();
         return names;
+    }
+
+    // What the status line says once an inbox that takes no new file has stopped a run: permissions stop a user,
+    // the superuser meets the immutable folder.
+    static QString stoppedByTheInbox(const QString &inbox)
+    {
+        const QString reason = QString::fromLocal8Bit(std::strerror(geteuid() == 0 ? EPERM : EACCES));
+        return QString::fromUtf8("Relève arrêtée : le dossier de réception « %1 » n'a pas pu être écrit (%2), les "
+                                 "messages non relevés restent sur le serveur")
+            .arg(inbox, reason);
     }
 
     // The subjects of the messages still on the server.
@@ -332,11 +345,7 @@ TEST_F(ReceivePaths, AnInboxThatCannotBeWrittenStopsTheRunWithEveryMessageLeftOn
     releve();
     waitForTheRunsToEnd();
 
-    // Permissions stop a user; the superuser meets the immutable folder.
-    const QString reason = QString::fromLocal8Bit(std::strerror(geteuid() == 0 ? EPERM : EACCES));
-    EXPECT_EQ(status(), QString::fromUtf8("Relève arrêtée : le dossier de réception « %1 » n'a pas pu être écrit (%2), "
-                                          "les messages non relevés restent sur le serveur")
-                            .arg(inbox, reason));
+    EXPECT_EQ(status(), stoppedByTheInbox(inbox));
     EXPECT_EQ(ui.count(RecordingUiServices::Kind::MessageBox), boxes);
     EXPECT_LE(fetched, pop::kRetrieveWindow);
     sent.sort();
@@ -346,6 +355,58 @@ TEST_F(ReceivePaths, AnInboxThatCannotBeWrittenStopsTheRunWithEveryMessageLeftOn
 
     readOnly.release();
     releveTakesTheRest(sent);
+}
+
+// A home on a FAT disk (or a network share) takes fewer names than mail may give. A network message whose
+// attachments bear names that disk refuses is stored with each of them under a name it takes, or, when no form of
+// the name is taken, without it, not a word said; its server copy goes and the messages after it come in the same
+// run. An inbox that takes no new file still stops the run at that message, and the next run takes it.
+TEST_F(ReceivePaths, AttachmentNamesTheDiskRefusesStopNeitherTheMessageNorTheRun)
+{
+    zeltest::FatDisk fat;
+    ASSERT_TRUE(fat.ok()) << "the suite runs without its FAT disk preload";
+    // The names as the message's header gives them (quoted, "\" escaping), with what the disk holds in the end.
+    const std::pair<QByteArray, QString> attachments[] = {
+        {R"(Bilan \"J3\" 12:03 <urgent>?.pdf)", R"(Bilan _J3_ 12_03 _urgent__.pdf)"},
+        {"ordonnance.pdf ", {}}, // no form of it is taken
+        {R"(CR*1|2\\b.txt)", "CR_1_2_b.txt"},
+        {"courrier.pdf", "courrier.pdf"},
+    };
+    QByteArray network = "X-ZELVARON: 1\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"z\"\r\n\r\n"
+                         "--z\r\nContent-Type: text/plain\r\n\r\nTexte.\r\n";
+    for (const auto &[name, kept] : attachments)
+        network += "--z\r\nContent-Type: application/octet-stream; name=\"" + name
+                   + "\"\r\nContent-Transfer-Encoding: base64\r\n\r\n" + ("document " + name).toBase64() + "\r\n";
+    // Fetched from the highest number down: the network message first, then the two after it.
+    const QStringList sent{"Suivant 2", "Suivant 1", "Resultats"};
+    pop3.deliver(account, mail("Suivant 2", "\r\nTexte.\r\n"));
+    pop3.deliver(account, mail("Suivant 1", "\r\nTexte.\r\n"));
+    pop3.deliver(account, mail("Resultats", network + "--z--\r\n"));
+
+    const QString inbox = app.fgestion->fclasseurs[userfolder::kInbox];
+    zeltest::Unwritable readOnly(inbox.toStdString());
+    ASSERT_TRUE(readOnly.ok());
+    releve();
+    waitForTheRunsToEnd();
+    EXPECT_EQ(status(), stoppedByTheInbox(inbox));
+    EXPECT_EQ(onServer().size(), sent.size());
+    EXPECT_EQ(directories(userfolder::kInbox), QStringList());
+
+    readOnly.release();
+    releveTakesTheRest(sent);
+    const QString stored = inbox + u'/' + sql("select dossier from messages where subject='Resultats'");
+    for (const char *folder : {"/PJBrutes/", "/PJ/"}) {
+        SCOPED_TRACE(folder);
+        QStringList written;
+        for (const auto &[name, kept] : attachments) {
+            if (kept.isEmpty())
+                continue;
+            written << kept;
+            EXPECT_EQ(files::readAll(stored + folder + kept).value_or("<missing>"), "document " + name);
+        }
+        written.sort();
+        EXPECT_EQ(QDir(stored + folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), written);
+    }
 }
 
 // Mail that has no text at all (a document alone, as scanners send it; a header alone) is listed and read like any

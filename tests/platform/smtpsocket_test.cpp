@@ -202,8 +202,10 @@ TEST_F(SmtpSession, ARefusedStepDropsThatMessageOnly)
     EXPECT_EQ(errors[0].at(1).toString(),
               "550 5.1.1 <" + refused + "@example.org>: Recipient address rejected: User unknown");
     EXPECT_EQ(errors[0].at(2).value<OutgoingMail>().Subject, "refus");
+    EXPECT_EQ(errors[0].at(3).value<SMTPSocket::Refused>(), SMTPSocket::Refused::Recipient);
     EXPECT_EQ(errors[1].at(0).toInt(), 554);
     EXPECT_EQ(errors[1].at(1).toString(), "554 5.6.0 Message content refused");
+    EXPECT_EQ(errors[1].at(3).value<SMTPSocket::Refused>(), SMTPSocket::Refused::Message);
     // A refused recipient drops the whole message, for its other recipients too.
     EXPECT_TRUE(servers().delivered(kept).isEmpty());
     EXPECT_TRUE(servers().delivered(failData).isEmpty());

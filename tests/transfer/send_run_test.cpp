@@ -461,16 +461,20 @@ const QString kRunStays = QString::fromUtf8(
     "(bouton « Envoi »), sans que ceux déjà reçus ne partent une seconde fois.");
 
 // Messages refused for good in one run are told in one box for the run: those that met the same reply named
-// together with it, each reply shown as the server sent it. They stay in the outbox, and the entries behind go.
+// together with it, each reply shown as the server sent it. The advice on attachments goes with a message too large
+// only, not with the same code answered to a recipient whose mailbox is full. They stay in the outbox, and the
+// entries behind go.
 TEST_F(SendRun, RefusalsOfOneRunAreToldInOneBox)
 {
     const QString tooLarge = SmtpTestServer::uniqueName(SmtpTestServer::kTooLargePrefix);
     const QString refused = SmtpTestServer::uniqueName(SmtpTestServer::kRefusedPrefix);
+    const QString full = SmtpTestServer::uniqueName(SmtpTestServer::kFullMailboxPrefix);
     const QString behind = SmtpTestServer::uniqueName("suivant");
     QStringList kept;
     for (const QString &subject : {QString("Bilan 1"), QString("Bilan 2")})
         kept << queue({{"Subject", subject, ""}, {"To", at(tooLarge), "En Clair"}});
     kept << queue({{"Subject", "Adresse", ""}, {"To", at(refused), "En Clair"}});
+    kept << queue({{"Subject", "Lettre", ""}, {"To", at(full), "En Clair"}});
     kept << queue({{"Subject", "Bilan 3", ""}, {"Cc", at(tooLarge), "En Clair"}, {"To", at(tooLarge), "ZELVARON"}},
                   {{"corpsbrut.txt", "#BINASCII1#\n#ENDBINASCII1#\n"}});
     const QString behindId = queue({{"Subject", "Suivant", ""}, {"To", at(behind), "En Clair"}});
@@ -484,11 +488,15 @@ TEST_F(SendRun, RefusalsOfOneRunAreToldInOneBox)
         "Le message « Adresse » n'a pas été envoyé à tous ses destinataires : le serveur d'envoi a refusé une adresse. "
         "Vérifiez l'adresse de chaque destinataire, et votre adresse dans les Préférences, puis relancez l'envoi.\n\n"
         "Réponse du serveur :\n550 5.1.1 <%1>: Recipient address rejected: User unknown\n\n").arg(at(refused));
-    EXPECT_EQ(boxes(), QStringList(tooLargeOnes + kTooLargeReply + wrongAddress
+    const QString fullMailbox = QString::fromUtf8(
+        "Le message « Lettre » n'a pas été envoyé à tous ses destinataires : le serveur d'envoi a refusé un de ses "
+        "destinataires.\n\nRéponse du serveur :\n552 5.2.2 <%1>: Mailbox full\n\n").arg(at(full));
+    EXPECT_EQ(boxes(), QStringList(tooLargeOnes + kTooLargeReply + wrongAddress + fullMailbox
                                    + QString::fromUtf8("Ces messages restent dans le classeur « Sortie ».")));
     for (const QString &id : kept)
         EXPECT_EQ(folderOf(id), "Sortie") << qPrintable(id);
     EXPECT_TRUE(servers().delivered(tooLarge).isEmpty());
+    EXPECT_TRUE(servers().delivered(full).isEmpty());
     EXPECT_EQ(servers().delivered(behind).size(), 1);
     EXPECT_EQ(folderOf(behindId), "Envoye");
 
