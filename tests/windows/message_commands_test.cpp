@@ -118,8 +118,9 @@ TEST(ReadingCommands, RetraiterListsTheAttachmentsItProcessedInTheReaderAndTheFo
             w.receive(kId, "From: Dr Martin <martin@cabinet.fr>\r\nSubject: Bilan\r\nX-ZELVARON: 1\r\n\r\n"
                                + letter.text,
                       letter.text, {{"pj.zqz", letter.container}});
-            if (c.keysBack)
+            if (c.keysBack) {
                 ASSERT_TRUE(QDir().rename(clefs + " rangées", clefs));
+            }
         } else {
             w.receive(kId, clearMail, "Compte rendu\r\n");
         }
