@@ -3,7 +3,7 @@
 #include "platform/emailmessage.h"
 #include "platform/mail_session.h"
 #include "platform/mail_tls.h"
-#include "platform/pop3text.h"
+#include "platform/receivedlines.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -162,7 +162,7 @@ private:
         // The reply being read is the one of step and number; the commands sent after it wait here.
         int number = 0;
         std::deque<Pending> queued;
-        Pop3Received buffer;
+        ReceivedLines buffer;
         // The message of a RETR reply, unstuffed line by line as it arrives, so that it is held only once.
         QByteArray message;
         QHash<int, QByteArray> ids;
