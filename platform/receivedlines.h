@@ -17,9 +17,9 @@ public:
 
     // The next complete line, without its line end (CR LF or a bare LF); false while none is complete.
     bool takeLine(QByteArray &line);
-    // Moves the lines of a POP3 multi-line reply (RFC 1939, 3) into text as they come, a line not complete yet included,
-    // without the byte-stuffing of lines that begin with "."; true once the terminating line has come, which is taken
-    // off too. The text grows as the bytes come, so that a large reply, or a long line, is held only once.
+    // Moves the lines of a POP3 multi-line reply (RFC 1939, 3) into text as they come, a line not complete yet
+    // included, without the byte-stuffing of lines that begin with "."; true once the terminating line has come, which
+    // is taken off too. The text grows as the bytes come, so that a large reply, or a long line, is held only once.
     bool takeMultiLineText(QByteArray &text);
 
 private:

@@ -454,8 +454,6 @@ TEST_P(RepliesCutIntoReads, EndTheSameWayWhateverTheReads)
     }
 }
 
-const QByteArray kLongLine = "220 " + QByteArray(100'000, 'x') + "\r\n";
-
 INSTANTIATE_TEST_SUITE_P(
     Replies, RepliesCutIntoReads,
     ::testing::Values(
@@ -465,7 +463,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {0, 0, SMTPSocket::Failure::ReplyTooLong, {}, 0}},
         CutCase{"GreetingLineUpToTheBound", "220 " + QByteArray(kMaxSmtpReplyLineBytes - 4, 'x') + "\r\n",
                 {"250 hi\r\n"}, 0, false, {0, 1, {}, {}, 0}},
-        CutCase{"GreetingLinePastTheBound", kLongLine, {"250 hi\r\n"}, 0, false,
+        CutCase{"GreetingLinePastTheBound", "220 " + QByteArray(100'000, 'x') + "\r\n", {"250 hi\r\n"}, 0, false,
                 {0, 0, SMTPSocket::Failure::LineTooLong, {}, 0}},
         CutCase{"LastReplyThenClose", "220 hello\r\n",
                 {"250 hi\r\n", "250 ok\r\n", "250 ok\r\n", "354 go on\r\n", "250 queued\r\n"}, 1, true,
