@@ -3,7 +3,7 @@
 // line has come, and parsed into bodies and attachments, each attachment decoded, as a collection does.
 #include "fuzz_qt.h"
 #include "platform/emailmessage.h"
-#include "platform/pop3text.h"
+#include "platform/receivedlines.h"
 #include "socket_reads.h"
 
 #include <QBuffer>
@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    Pop3Received received;
+    ReceivedLines received;
     QByteArray text;
     deliverInReads(data, size, [&](QByteArray &read) {
         QBuffer device(&read);

@@ -66,7 +66,11 @@ POP3Socket::POP3Socket(QObject *parent) : QObject(parent), m_socket(new QSslSock
     connect(m_socket, &QSslSocket::sslErrors, this,
             [this](const QList<QSslError> &errors) { m_session.certificate.record(errors); });
     connect(m_socket, &QSslSocket::encrypted, this, &POP3Socket::onEncrypted);
-    connect(m_socket, &QSslSocket::disconnected, this, &POP3Socket::finishSession);
+    connect(m_socket, &QSslSocket::disconnected, this, [this] {
+        // A connection that ended mid-session ends the session only once what came before is handled.
+        if (!m_session.lost)
+            finishSession();
+    });
 }
 
 POP3Socket::~POP3Socket() = default;
@@ -174,6 +178,7 @@ void POP3Socket::processBuffer()
     // the session open.
     bool progress = false;
     bool read = false;
+    bool yielded = false;
     while (awaitingReply()) {
         const bool inMessage = m_session.step == Step::Retr && m_session.replyStarted;
         const bool inIds = m_session.step == Step::Uidl && m_session.replyStarted;
@@ -198,6 +203,7 @@ void POP3Socket::processBuffer()
                 break;
             if (read) {
                 QMetaObject::invokeMethod(this, &POP3Socket::processBuffer, Qt::QueuedConnection);
+                yielded = true;
                 break;
             }
             m_session.buffer.readFrom(*m_socket, kReadBytesPerPass);
@@ -217,13 +223,18 @@ void POP3Socket::processBuffer()
         ready();
         emit messageReceived(number, EmailMessage(std::exchange(m_session.message, {})));
         // One message per pass: the window has its turn before the next one is handled.
-        if (awaitingReply())
+        if (awaitingReply()) {
             QMetaObject::invokeMethod(this, &POP3Socket::processBuffer, Qt::QueuedConnection);
+            yielded = true;
+        }
         break;
     }
     if (progress && awaitingReply())
         m_idleTimer->start(idleTimeoutMs);
     m_processing = false;
+    // Everything that came before the connection ended is handled: the session fails as the connection did.
+    if (m_session.lost && !yielded)
+        fail(*m_session.lost, {});
 }
 
 void POP3Socket::startLines(qsizetype limit)
@@ -455,10 +466,16 @@ void POP3Socket::onSocketError()
     const Step step = m_session.step;
     if (error == QAbstractSocket::RemoteHostClosedError && (step == Step::Quit || step == Step::Closed))
         return;
-    if (step == Step::Handshake)
+    if (step == Step::Handshake) {
         fail(Failure::Tls, m_session.certificate.failureText(*m_socket));
-    else
-        fail(failureOf(error), {});
+        return;
+    }
+    // The server's last replies may have come just before the connection ended (a message, then a close): they are
+    // handled first, from the event loop, once the socket has handed over all it received.
+    if (!m_session.lost) {
+        m_session.lost = failureOf(error);
+        QMetaObject::invokeMethod(this, &POP3Socket::processBuffer, Qt::QueuedConnection);
+    }
 }
 
 void POP3Socket::onEncrypted()

@@ -3,7 +3,7 @@
 #include "platform/emailmessage.h"
 #include "platform/mail_session.h"
 #include "platform/mail_tls.h"
-#include "platform/pop3text.h"
+#include "platform/receivedlines.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <deque>
+#include <optional>
 
 class QSslSocket;
 class QTimer;
@@ -100,8 +101,8 @@ signals:
     // text: the server's reply line for a negative reply or a greeting that is not POP3's; why, for a TLS failure
     // or an account that cannot be sent; empty for a connection failure. number: the message the failed command
     // was about, else 0. A failure of the connection (a socket error, a TLS failure, a time-out at any step,
-    // QUIT's included) drops it once the handler returns, and disconnected() follows; after any other error the
-    // session waits for the next command.
+    // QUIT's included) drops it once the handler returns, and disconnected() follows; a connection that ends is told
+    // only after the replies received before its end. After any other error the session waits for the next command.
     void serverError(mailsession::Failure failure, const QString &text, int number);
     // Once per Connect(), when the session is over.
     void disconnected();
@@ -154,6 +155,8 @@ private:
         Step step = Step::Closed;
         bool open = false;
         bool closing = false;
+        // The connection has ended, as this failure: the session fails once what came before is handled.
+        std::optional<Failure> lost;
         bool replyStarted = false; // a multi-line reply is past its status line
         qsizetype replyBytes = 0;  // of the lines of that reply taken so far
         qsizetype replyLimit = 0;
@@ -162,7 +165,7 @@ private:
         // The reply being read is the one of step and number; the commands sent after it wait here.
         int number = 0;
         std::deque<Pending> queued;
-        Pop3Received buffer;
+        ReceivedLines buffer;
         // The message of a RETR reply, unstuffed line by line as it arrives, so that it is held only once.
         QByteArray message;
         QHash<int, QByteArray> ids;

@@ -1,21 +1,22 @@
 #include "platform/smtpreply.h"
 
-std::optional<SmtpReply> takeSmtpReply(QByteArray &received, QStringList &lines)
+SmtpReplyState takeSmtpReply(ReceivedLines &received, QStringList &lines, SmtpReply &reply)
 {
-    for (;;) {
-        const qsizetype newline = received.indexOf('\n');
-        if (newline < 0)
-            return std::nullopt;
-        QByteArray line = received.left(newline);
-        received.remove(0, newline + 1);
-        if (line.endsWith('\r'))
-            line.chop(1);
+    QByteArray line;
+    while (received.takeLine(line)) {
+        if (line.size() > kMaxSmtpReplyLineBytes)
+            return SmtpReplyState::LineTooLong;
         lines.append(QString::fromUtf8(line));
+        if (lines.size() > kMaxSmtpReplyLines)
+            return SmtpReplyState::ReplyTooLong;
         // "250-..." goes on, "250 ..." (or a bare code) ends the reply.
         if (line.size() > 3 && line.at(3) == '-')
             continue;
         bool numeric = false;
         const int code = line.left(3).toInt(&numeric);
-        return SmtpReply{numeric ? code : 0, lines.join(u'\n')};
+        reply = {numeric ? code : 0, lines.join(u'\n')};
+        return SmtpReplyState::Complete;
     }
+    // What is left is the start of a line; the carriage return of its line end may be in it already.
+    return received.size() > kMaxSmtpReplyLineBytes + 1 ? SmtpReplyState::LineTooLong : SmtpReplyState::Incomplete;
 }

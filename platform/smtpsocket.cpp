@@ -56,12 +56,9 @@ SMTPSocket::SMTPSocket(const Clock &clock, QObject *parent)
         m_session.step = Step::Greeting;
         m_idleTimer->start(idleTimeoutMs);
     });
-    connect(m_socket, &QSslSocket::readyRead, this, [this] {
-        m_session.buffer += m_socket->readAll();
-        if (m_idleTimer->isActive())
-            m_idleTimer->start(idleTimeoutMs);
-        processBuffer();
-    });
+    // Whatever a handler is busy with, the server waits once this much is in: the socket takes no more.
+    m_socket->setReadBufferSize(kReadBufferBytes);
+    connect(m_socket, &QSslSocket::readyRead, this, &SMTPSocket::processBuffer);
     connect(m_socket, &QSslSocket::bytesWritten, this, [this] {
         if (m_idleTimer->isActive())
             m_idleTimer->start(idleTimeoutMs);
@@ -77,7 +74,7 @@ SMTPSocket::SMTPSocket(const Clock &clock, QObject *parent)
         if (m_session.step == Step::Closed)
             endSession();
         else
-            fail(Failure::ConnectionLost, {});
+            connectionEnded();
     });
 }
 
@@ -107,26 +104,46 @@ void SMTPSocket::send(Step step, const QByteArray &command)
     m_socket->write(command + "\r\n");
 }
 
+bool SMTPSocket::awaitingReply() const
+{
+    const Step step = m_session.step;
+    return step != Step::Closed && step != Step::Connecting && step != Step::Handshake && step != Step::Reporting;
+}
+
 void SMTPSocket::processBuffer()
 {
-    // A handler may wait in a modal box; data arriving meanwhile waits for the outer pass.
+    // A handler may wait in a modal box: what arrives meanwhile stays in the socket's bounded buffer, and beyond it
+    // with the server, for the outer pass.
     if (m_processing)
         return;
     m_processing = true;
-    while (m_session.step != Step::Closed && m_session.step != Step::Connecting && m_session.step != Step::Handshake) {
-        const std::optional<SmtpReply> reply = takeSmtpReply(m_session.buffer, m_session.replyLines);
-        if (!reply)
-            break;
-        handleReply(reply->code, reply->text);
-    }
-    // What is in hand is one unfinished reply line, after the lines of its reply so far.
-    if (m_session.step != Step::Closed) {
-        if (m_session.buffer.size() > kMaxReplyLineBytes)
+    // Only a reply taking shape, line by line, counts as the server answering: bytes that never make a line do not
+    // hold the session open.
+    bool progress = false;
+    while (awaitingReply()) {
+        const qsizetype held = m_session.received.size();
+        SmtpReply reply;
+        const SmtpReplyState state = takeSmtpReply(m_session.received, m_session.replyLines, reply);
+        progress = progress || m_session.received.size() < held;
+        if (state == SmtpReplyState::Complete) {
+            handleReply(reply.code, reply.text);
+        } else if (state == SmtpReplyState::LineTooLong) {
             fail(Failure::LineTooLong, {});
-        else if (m_session.replyLines.size() > kMaxReplyLines)
+        } else if (state == SmtpReplyState::ReplyTooLong) {
             fail(Failure::ReplyTooLong, {});
+        } else {
+            // The socket is read only when the bytes in hand hold no reply.
+            if (m_socket->bytesAvailable() <= 0)
+                break;
+            m_session.received.readFrom(*m_socket, kReadBufferBytes);
+        }
     }
+    if (progress && awaitingReply())
+        m_idleTimer->start(idleTimeoutMs);
     m_processing = false;
+    // Everything that came before the connection ended is handled: the session ends with it.
+    if (m_session.lostBecause && m_session.step != Step::Closed)
+        fail(Failure::ConnectionLost, *m_session.lostBecause);
 }
 
 void SMTPSocket::handleReply(int code, const QString &text)
@@ -160,7 +177,8 @@ void SMTPSocket::handleReply(int code, const QString &text)
     case Step::StartTls:
         if (code == 220) {
             // Whatever came in clear after the go-ahead must not pass for encrypted replies.
-            m_session.buffer.clear();
+            m_session.received.clear();
+            m_socket->readAll();
             m_session.step = Step::Handshake;
             m_socket->startClientEncryption();
         } else {
@@ -355,9 +373,19 @@ void SMTPSocket::onSocketError()
         fail(Failure::Tls, m_session.certificate.failureText(*m_socket));
         return;
     default:
-        fail(Failure::ConnectionLost, m_socket->errorString());
+        connectionEnded();
         return;
     }
+}
+
+// The server's last replies may have come just before the connection ended (a 421 that closes it, say): they are
+// handled first, then the session ends as cut short.
+void SMTPSocket::connectionEnded()
+{
+    if (!m_session.lostBecause)
+        m_session.lostBecause = m_socket->errorString();
+    // From the event loop, once the socket has handed over all it received.
+    QMetaObject::invokeMethod(this, &SMTPSocket::processBuffer, Qt::QueuedConnection);
 }
 
 void SMTPSocket::endSession()

@@ -3,12 +3,15 @@
 #include "platform/mail_session.h"
 #include "platform/mail_tls.h"
 #include "platform/outgoingmail.h"
+#include "platform/receivedlines.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class Clock;
 class QSslSocket;
@@ -32,13 +35,12 @@ public:
     // Why a session ended before its queue was worked through: NoConnection (while connecting), ConnectionLost
     // (after), TimedOut, Refused (the greeting, HELO or RSET), Tls (STARTTLS refused, or the handshake failed,
     // on the certificate or otherwise), Authentication, LineTooLong and ReplyTooLong (a reply line beyond
-    // kMaxReplyLineBytes, a reply of more than kMaxReplyLines lines).
+    // kMaxSmtpReplyLineBytes, a reply of more than kMaxSmtpReplyLines lines, whatever reads they came in).
     using Failure = mailsession::Failure;
 
-    // Every read from the server is bounded: a reply line is at most 512 bytes (RFC 5321, 4.5.3.1.5) and a reply
-    // a few dozen lines; far beyond that the server is not answering as a mail server does.
-    static constexpr qsizetype kMaxReplyLineBytes = 64 << 10;
-    static constexpr qsizetype kMaxReplyLines = 1000;
+    // Received bytes waiting to be handled are held up to about this size; beyond it the server waits, also
+    // while a handler does (a modal box).
+    static constexpr qint64 kReadBufferBytes = 64 << 10;
 
     // The step of a message's transaction that the server refused: its sender (MAIL FROM), one of its recipients
     // (RCPT TO), the DATA command, or the message itself (the reply to the end of its data).
@@ -89,6 +91,7 @@ private:
     };
 
     void send(Step step, const QByteArray &command);
+    bool awaitingReply() const;
     void processBuffer();
     void handleReply(int code, const QString &text);
     void hello(bool extended);
@@ -101,6 +104,7 @@ private:
     void refuse(int code, const QString &text);
     void fail(Failure failure, const QString &detail);
     void onSocketError();
+    void connectionEnded();
     void endSession();
 
     // What the server announced in its reply to EHLO.
@@ -119,7 +123,9 @@ private:
         QStringList replyLines;
         QStringList recipients; // of the message being sent
         int nextRecipient = 0;
-        QByteArray buffer;
+        ReceivedLines received;
+        // The connection has ended, for that reason: the session ends once what came before is handled.
+        std::optional<QString> lostBecause;
         mailtls::CertificateCheck certificate;
     };
 

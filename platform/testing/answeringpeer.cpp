@@ -1,6 +1,16 @@
 #include "platform/testing/answeringpeer.h"
 
 #include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+// What is still to go out to a client, piece by piece.
+const char *const kUnsent = "unsent";
+// What the flood keeps queued for the client at most: it is written as the client reads.
+constexpr qint64 kFloodQueued = 64 << 10;
+
+} // namespace
 
 AnsweringPeer::AnsweringPeer(QByteArray greeting, QList<QByteArray> answers, bool closeWhenDone)
     : m_greeting(std::move(greeting)), m_answers(std::move(answers)), m_closeWhenDone(closeWhenDone)
@@ -8,13 +18,66 @@ AnsweringPeer::AnsweringPeer(QByteArray greeting, QList<QByteArray> answers, boo
     m_server.listen(QHostAddress::LocalHost);
     connect(&m_server, &QTcpServer::newConnection, this, [this] {
         QTcpSocket *connection = m_server.nextPendingConnection();
-        connection->write(m_greeting);
+        connection->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        connect(connection, &QTcpSocket::bytesWritten, connection, [this, connection] {
+            if (m_afterLast == AfterLast::Flood && m_answers.isEmpty()
+                && connection->property(kUnsent).toByteArray().isEmpty())
+                floodMore(connection);
+        });
         connect(connection, &QTcpSocket::readyRead, connection, [this, connection] {
             connection->readAll();
             if (!m_answers.isEmpty())
-                connection->write(m_answers.takeFirst());
+                answer(connection, m_answers.takeFirst());
             else if (m_closeWhenDone)
                 connection->disconnectFromHost();
         });
+        answer(connection, m_greeting);
     });
+}
+
+void AnsweringPeer::cutInto(qsizetype bytes, int intervalMs)
+{
+    m_pieceBytes = bytes;
+    m_intervalMs = intervalMs;
+}
+
+void AnsweringPeer::floodAfterLastAnswer(QByteArray chunk)
+{
+    m_afterLast = AfterLast::Flood;
+    m_chunk = std::move(chunk);
+}
+
+void AnsweringPeer::answer(QTcpSocket *connection, const QByteArray &bytes)
+{
+    const QByteArray unsent = connection->property(kUnsent).toByteArray();
+    connection->setProperty(kUnsent, unsent + bytes);
+    if (unsent.isEmpty())
+        sendPiece(connection);
+}
+
+void AnsweringPeer::sendPiece(QTcpSocket *connection)
+{
+    QByteArray unsent = connection->property(kUnsent).toByteArray();
+    const qsizetype size = m_pieceBytes > 0 ? std::min(m_pieceBytes, unsent.size()) : unsent.size();
+    connection->write(unsent.left(size));
+    unsent.remove(0, size);
+    connection->setProperty(kUnsent, unsent);
+    if (!unsent.isEmpty()) {
+        QTimer::singleShot(m_intervalMs, connection, [this, connection] { sendPiece(connection); });
+        return;
+    }
+    if (!m_answers.isEmpty())
+        return;
+    if (m_afterLast == AfterLast::Close)
+        connection->disconnectFromHost();
+    else if (m_afterLast == AfterLast::Flood)
+        floodMore(connection);
+}
+
+void AnsweringPeer::floodMore(QTcpSocket *connection)
+{
+    while (connection->state() == QAbstractSocket::ConnectedState && connection->bytesToWrite() < kFloodQueued) {
+        connection->write(m_chunk);
+        m_flooded += m_chunk.size();
+    }
 }

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QTcpServer>
 
+class QTcpSocket;
+
 // A peer on loopback that greets each connection, then answers each read with the next of its answers; when they
 // run out it closes the connection or falls silent. An answer may stop in the middle of a line.
 class AnsweringPeer : public QObject
@@ -15,9 +17,30 @@ public:
     bool isListening() const { return m_server.isListening(); }
     quint16 port() const { return m_server.serverPort(); }
 
+    // Each answer, the greeting included, goes out in pieces of at most `bytes`, one piece every `intervalMs` (0:
+    // at each turn of the event loop), so that the client takes it in as many reads.
+    void cutInto(qsizetype bytes, int intervalMs = 0);
+    // Once its last answer is out, the peer closes the connection at once.
+    void closeAfterLastAnswer() { m_afterLast = AfterLast::Close; }
+    // Once its last answer is out, the peer sends `chunk` over and over for as long as the client takes it.
+    void floodAfterLastAnswer(QByteArray chunk);
+    // What the clients were sent of the flood.
+    qint64 flooded() const { return m_flooded; }
+
 private:
+    enum class AfterLast { Wait, Close, Flood };
+
+    void answer(QTcpSocket *connection, const QByteArray &bytes);
+    void sendPiece(QTcpSocket *connection);
+    void floodMore(QTcpSocket *connection);
+
     QTcpServer m_server;
     QByteArray m_greeting;
     QList<QByteArray> m_answers;
     bool m_closeWhenDone;
+    qsizetype m_pieceBytes = 0;
+    int m_intervalMs = 0;
+    AfterLast m_afterLast = AfterLast::Wait;
+    QByteArray m_chunk;
+    qint64 m_flooded = 0;
 };

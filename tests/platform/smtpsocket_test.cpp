@@ -1,6 +1,8 @@
 // SMTP sessions against the private aiosmtpd servers, and against peers that misbehave.
 #include "platform/smtpsocket.h"
 
+#include "platform/smtpreply.h"
+
 #include "platform/testing/answeringpeer.h"
 #include "platform/testing/fakeclock.h"
 #include "platform/testing/mailoracle.h"
@@ -11,8 +13,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QEventLoop>
 #include <QSignalSpy>
+#include <QSslSocket>
 #include <QTcpServer>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <optional>
 
 namespace {
 
@@ -355,12 +365,221 @@ INSTANTIATE_TEST_SUITE_P(
                                false, SMTPSocket::Failure::Tls},
                       PeerCase{"NoTlsBehindStartTls", "220 hello\r\n",
                                {"250-hi\r\n250 STARTTLS\r\n", "220 go ahead\r\n"}, true, SMTPSocket::Failure::Tls},
-                      PeerCase{"GreetingWithoutEnd", "220 " + QByteArray(SMTPSocket::kMaxReplyLineBytes, 'x'), {},
+                      PeerCase{"GreetingWithoutEnd", "220 " + QByteArray(kMaxSmtpReplyLineBytes, 'x'), {},
                                false, SMTPSocket::Failure::LineTooLong},
                       PeerCase{"ReplyWithoutEnd", "220 hello\r\n",
-                               {QByteArray("250-hi\r\n").repeated(SMTPSocket::kMaxReplyLines + 1)}, false,
+                               {QByteArray("250-hi\r\n").repeated(kMaxSmtpReplyLines + 1)}, false,
                                SMTPSocket::Failure::ReplyTooLong}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A client for a peer on loopback, its queue holding `messages` messages.
+std::unique_ptr<SMTPSocket> clientOf(const AnsweringPeer &peer, const FakeClock &clock, int messages)
+{
+    auto socket = std::make_unique<SMTPSocket>(clock);
+    socket->Address = QStringLiteral("127.0.0.1");
+    socket->Port = peer.port();
+    for (int i = 0; i < messages; ++i)
+        socket->Messages.append(mailTo({QStringLiteral("x")}, QStringLiteral("x")));
+    return socket;
+}
+
+// How a session against a peer ended: the queue worked through, or the first failure.
+struct Outcome
+{
+    int refused = 0; // serverError
+    int mailSent = 0;
+    std::optional<SMTPSocket::Failure> failure;
+    QString detail;
+    qsizetype left = 0; // messages still queued
+
+    bool operator==(const Outcome &) const = default;
+};
+
+void PrintTo(const Outcome &outcome, std::ostream *out)
+{
+    *out << "refused " << outcome.refused << ", mailSent " << outcome.mailSent << ", failure "
+         << (outcome.failure ? QVariant::fromValue(*outcome.failure).toString().toStdString() : "none") << " \""
+         << outcome.detail.toStdString() << "\", " << outcome.left << " left";
+}
+
+Outcome runSession(SMTPSocket &socket)
+{
+    QSignalSpy refused(&socket, &SMTPSocket::serverError);
+    QSignalSpy sent(&socket, &SMTPSocket::mailSent);
+    QSignalSpy failed(&socket, &SMTPSocket::sessionFailed);
+    socket.SendMail();
+    for (int i = 0; i < 100 && sent.isEmpty() && failed.isEmpty(); ++i)
+        sent.wait(100);
+    Outcome outcome{int(refused.size()), int(sent.size()), {}, {}, socket.Messages.size()};
+    if (!failed.isEmpty()) {
+        outcome.failure = failed[0].at(0).value<SMTPSocket::Failure>();
+        outcome.detail = failed[0].at(1).toString();
+    }
+    return outcome;
+}
+
+// Replies whose bounds are met or passed, and a last reply followed at once by the close: each ends the same way
+// whether it comes in one read or in many small ones.
+struct CutCase
+{
+    const char *name;
+    QByteArray greeting;
+    QList<QByteArray> answers;
+    int messages;
+    bool closeAfterLastAnswer;
+    Outcome outcome;
+};
+
+QByteArray extensions(qsizetype lines)
+{
+    return QByteArray("250-hi\r\n").repeated(lines - 1) + "250 SIZE 1000000\r\n";
+}
+
+class RepliesCutIntoReads : public ::testing::TestWithParam<CutCase>
+{
+};
+
+TEST_P(RepliesCutIntoReads, EndTheSameWayWhateverTheReads)
+{
+    const CutCase &cut = GetParam();
+    FakeClock clock(QDateTime(QDate(2012, 3, 5), QTime(10, 0)));
+    for (const qsizetype pieceBytes : {0, 3}) {
+        SCOPED_TRACE(pieceBytes);
+        AnsweringPeer peer(cut.greeting, cut.answers);
+        ASSERT_TRUE(peer.isListening());
+        peer.cutInto(pieceBytes);
+        if (cut.closeAfterLastAnswer)
+            peer.closeAfterLastAnswer();
+        const auto socket = clientOf(peer, clock, cut.messages);
+
+        EXPECT_EQ(runSession(*socket), cut.outcome);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, RepliesCutIntoReads,
+    ::testing::Values(
+        CutCase{"ExtensionsUpToTheBound", "220 hello\r\n", {extensions(kMaxSmtpReplyLines)}, 0, false,
+                {0, 1, {}, {}, 0}},
+        CutCase{"ExtensionsPastTheBound", "220 hello\r\n", {extensions(1501)}, 0, false,
+                {0, 0, SMTPSocket::Failure::ReplyTooLong, {}, 0}},
+        CutCase{"GreetingLineUpToTheBound", "220 " + QByteArray(kMaxSmtpReplyLineBytes - 4, 'x') + "\r\n",
+                {"250 hi\r\n"}, 0, false, {0, 1, {}, {}, 0}},
+        CutCase{"GreetingLinePastTheBound", "220 " + QByteArray(100'000, 'x') + "\r\n", {"250 hi\r\n"}, 0, false,
+                {0, 0, SMTPSocket::Failure::LineTooLong, {}, 0}},
+        CutCase{"LastReplyThenClose", "220 hello\r\n",
+                {"250 hi\r\n", "250 ok\r\n", "250 ok\r\n", "354 go on\r\n", "250 queued\r\n"}, 1, true,
+                {0, 1, {}, {}, 0}},
+        CutCase{"RefusalThenClose", "220 hello\r\n", {"250 hi\r\n", "250 ok\r\n", "421 closing\r\n"}, 1, true,
+                {1, 0, SMTPSocket::Failure::ConnectionLost, "The remote host closed the connection", 0}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Bytes that never make a reply line do not hold the session open, however long they keep coming.
+TEST(SmtpConnection, BytesThatNeverMakeALineTimeOut)
+{
+    AnsweringPeer dripping("220 " + QByteArray(10'000, 'x'), {});
+    ASSERT_TRUE(dripping.isListening());
+    dripping.cutInto(1, 20);
+    FakeClock clock(QDateTime(QDate(2012, 3, 5), QTime(10, 0)));
+    const auto socket = clientOf(dripping, clock, 1);
+    socket->idleTimeoutMs = 300;
+
+    EXPECT_EQ(runSession(*socket), (Outcome{0, 0, SMTPSocket::Failure::TimedOut, {}, 1}));
+}
+
+std::size_t residentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages >> pages;
+    return pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// A server that refuses a message, or takes the last one, then sends without end while the handler of that event
+// waits in a box: what it sends waits with the server, and once the box is closed the reply's bound ends the session.
+struct FloodCase
+{
+    const char *name;
+    QList<QByteArray> answers;
+    bool atRefusal; // the box of serverError, else that of mailSent
+    Outcome outcome;
+};
+
+class FloodWhileABoxIsOpen : public ::testing::TestWithParam<FloodCase>
+{
+};
+
+TEST_P(FloodWhileABoxIsOpen, HoldsNoMoreThanTheSocketsBuffer)
+{
+    // Far more than the system holds for a connection whose client does not read.
+    constexpr qint64 kFar = qint64(64) << 20;
+    const FloodCase &flood = GetParam();
+    AnsweringPeer peer("220 hello\r\n", flood.answers);
+    ASSERT_TRUE(peer.isListening());
+    peer.floodAfterLastAnswer(QByteArray("250-flood\r\n").repeated(1000));
+    FakeClock clock(QDateTime(QDate(2012, 3, 5), QTime(10, 0)));
+    const auto socket = clientOf(peer, clock, 1);
+    std::optional<std::size_t> before;
+    std::size_t after = 0;
+    qint64 held = 0;
+    const auto box = [&] {
+        before = residentBytes();
+        QEventLoop loop;
+        QTimer::singleShot(1500, &loop, &QEventLoop::quit);
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, &loop, [&] {
+            if (peer.flooded() > kFar)
+                loop.quit();
+        });
+        watch.start(10);
+        loop.exec();
+        after = residentBytes();
+        held = socket->findChild<QSslSocket *>()->bytesAvailable();
+    };
+    if (flood.atRefusal)
+        QObject::connect(socket.get(), &SMTPSocket::serverError, box);
+    else
+        QObject::connect(socket.get(), &SMTPSocket::mailSent, box);
+
+    const Outcome outcome = runSession(*socket);
+
+    ASSERT_TRUE(before);
+    EXPECT_LT(peer.flooded(), kFar);
+    EXPECT_LE(held, SMTPSocket::kReadBufferBytes);
+    EXPECT_LT(after, *before + (std::size_t(4) << 20)) << "grew by " << (after - *before) / 1024 << " KiB, "
+                                                         << peer.flooded() / 1024 << " KiB sent";
+    EXPECT_EQ(outcome, flood.outcome);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, FloodWhileABoxIsOpen,
+    ::testing::Values(FloodCase{"AfterARefusal", {"250 hi\r\n", "250 ok\r\n", "550 no such user\r\n"}, true,
+                                {1, 0, SMTPSocket::Failure::ReplyTooLong, {}, 0}},
+                      FloodCase{"AfterTheLastMessage",
+                                {"250 hi\r\n", "250 ok\r\n", "250 ok\r\n", "354 go on\r\n", "250 queued\r\n"},
+                                false, {0, 1, {}, {}, 0}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The server's last words before it closes the connection are handled before the close, even when they arrive while
+// a handler waits in a box: a refusal, then a 421 and the close, end the session on the 421.
+TEST(SmtpConnection, RepliesThatCameBeforeTheCloseAreHandledFirst)
+{
+    FakeClock clock(QDateTime(QDate(2012, 3, 5), QTime(10, 0)));
+    for (const bool boxOpen : {false, true}) {
+        SCOPED_TRACE(boxOpen);
+        AnsweringPeer peer("220 hello\r\n", {"250 hi\r\n", "250 ok\r\n", "550 no such user\r\n421 closing\r\n"});
+        ASSERT_TRUE(peer.isListening());
+        peer.closeAfterLastAnswer();
+        const auto socket = clientOf(peer, clock, 1);
+        QSslSocket *connection = socket->findChild<QSslSocket *>();
+        QObject::connect(socket.get(), &SMTPSocket::serverError, [&] {
+            for (int i = 0; boxOpen && i < 100 && connection->state() != QAbstractSocket::UnconnectedState; ++i)
+                QSignalSpy(connection, &QSslSocket::disconnected).wait(20);
+        });
+
+        EXPECT_EQ(runSession(*socket), (Outcome{1, 0, SMTPSocket::Failure::Refused, "421 closing", 0}));
+    }
+}
 
 TEST(SmtpConnection, NoServerListening)
 {

@@ -2,12 +2,16 @@
 #include "transfer/pop.h"
 
 #include "recording_receive_host.h"
+#include "temp_dir.h"
 
+#include "platform/files.h"
+#include "platform/message_files.h"
 #include "platform/testing/answeringpeer.h"
 #include "platform/testing/qtprinters.h"
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -183,6 +187,41 @@ TEST(PopConnection, ALineOrAMessageWithoutEndIsGivenUp)
 
         EXPECT_EQ(host.statusTexts.last(), said);
         EXPECT_FALSE(host.events.join(' ').contains("process"));
+    }
+}
+
+// A server that ends the connection right after its last reply: a message that came whole before the close is taken,
+// however long; one whose end never came is not. Either way the run then says the connection was cut.
+TEST(PopConnection, AMessageFollowedByACloseIsTakenBeforeTheCloseIsTold)
+{
+    const QString cut = QString::fromUtf8(
+        "Erreur POP : le serveur 127.0.0.1 a coupé la connexion, les messages non relevés restent sur le serveur");
+    for (const qsizetype size : {1'000, 300'000, 1'000'000, 3'000'000}) {
+        QByteArray message = "Subject: gros\r\n\r\n";
+        while (message.size() < size)
+            message += QByteArray(78, 'a') + "\r\n";
+        for (const bool whole : {true, false}) {
+            SCOPED_TRACE(testing::Message() << size << (whole ? " bytes, whole" : " bytes, without its end"));
+            AnsweringPeer peer("+OK ready\r\n", {"+OK\r\n.\r\n", "+OK\r\n", "+OK\r\n",
+                                                 "+OK 1 " + QByteArray::number(message.size()) + "\r\n",
+                                                 "+OK message follows\r\n" + message + (whole ? ".\r\n" : "")});
+            ASSERT_TRUE(peer.isListening());
+            peer.closeAfterLastAnswer();
+            const zeltest::TempDir inbox;
+            RecordingReceiveHost host;
+            pop client(host);
+            client.frxfolder = QString::fromStdString(inbox.path().string());
+
+            runTo(client, peer.port());
+
+            const QStringList taken{"process 20120305-100007-1000", "index 20120305-100007-1000"};
+            EXPECT_EQ(host.events.filter(QRegularExpression("^(process|index) ")), whole ? taken : QStringList());
+            if (whole) {
+                const QString source = client.frxfolder + "/20120305-100007-1000/" + messagefiles::kSource;
+                EXPECT_TRUE(files::readAll(source) == message) << "the stored source differs";
+            }
+            EXPECT_EQ(host.statusTexts.last(), cut);
+        }
     }
 }
 

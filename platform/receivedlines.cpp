@@ -1,17 +1,17 @@
-#include "platform/pop3text.h"
+#include "platform/receivedlines.h"
 
 #include <QIODevice>
 
 #include <algorithm>
 
-qsizetype Pop3Received::lineEnd()
+qsizetype ReceivedLines::lineEnd()
 {
     const qsizetype end = m_bytes.indexOf('\n', m_searched);
     m_searched = end < 0 ? m_bytes.size() : end;
     return end;
 }
 
-void Pop3Received::readFrom(QIODevice &device, qint64 most)
+void ReceivedLines::readFrom(QIODevice &device, qint64 most)
 {
     const qsizetype held = m_bytes.size();
     m_bytes.resize(held + most);
@@ -19,13 +19,13 @@ void Pop3Received::readFrom(QIODevice &device, qint64 most)
     m_bytes.resize(held + std::max<qint64>(read, 0));
 }
 
-void Pop3Received::drop(qsizetype count)
+void ReceivedLines::drop(qsizetype count)
 {
     m_bytes.remove(0, count);
     m_searched = std::max<qsizetype>(m_searched - count, 0);
 }
 
-bool Pop3Received::takeLine(QByteArray &line)
+bool ReceivedLines::takeLine(QByteArray &line)
 {
     const qsizetype end = lineEnd();
     if (end < 0)
@@ -37,7 +37,7 @@ bool Pop3Received::takeLine(QByteArray &line)
     return true;
 }
 
-bool Pop3Received::takeMultiLineText(QByteArray &text)
+bool ReceivedLines::takeMultiLineText(QByteArray &text)
 {
     const qsizetype size = m_bytes.size();
     qsizetype pos = 0;

@@ -1,4 +1,4 @@
-#include "platform/pop3text.h"
+#include "platform/receivedlines.h"
 
 #include "platform/testing/qtprinters.h"
 
@@ -11,7 +11,7 @@
 
 namespace {
 
-void deliver(Pop3Received &received, QByteArray bytes)
+void deliver(ReceivedLines &received, QByteArray bytes)
 {
     QBuffer read(&bytes);
     read.open(QIODevice::ReadOnly);
@@ -30,7 +30,7 @@ struct Taken
 
 Taken takeInReads(const QByteArray &stream, qsizetype readSize)
 {
-    Pop3Received received;
+    ReceivedLines received;
     Taken taken;
     for (qsizetype at = 0; at < stream.size(); at += readSize) {
         deliver(received, stream.mid(at, readSize));
@@ -44,7 +44,7 @@ Taken takeInReads(const QByteArray &stream, qsizetype readSize)
     return taken;
 }
 
-TEST(Pop3Received, AMultiLineReplyEndsAtItsTerminatingLineHoweverTheBytesAreCutIntoReads)
+TEST(ReceivedLines, AMultiLineReplyEndsAtItsTerminatingLineHoweverTheBytesAreCutIntoReads)
 {
     struct Case
     {
@@ -81,9 +81,9 @@ TEST(Pop3Received, AMultiLineReplyEndsAtItsTerminatingLineHoweverTheBytesAreCutI
     }
 }
 
-TEST(Pop3Received, ALineEndsWithCrLfOrALineFeedAndAnUnfinishedOneWaits)
+TEST(ReceivedLines, ALineEndsWithCrLfOrALineFeedAndAnUnfinishedOneWaits)
 {
-    Pop3Received received;
+    ReceivedLines received;
     QByteArray line;
     deliver(received, "+OK pr");
     EXPECT_FALSE(received.takeLine(line));

@@ -4,9 +4,9 @@
 
 class QIODevice;
 
-// The bytes received from a POP3 server and not handled yet, taken off line by line. Each byte is looked at once,
-// however many reads a long line takes to arrive.
-class Pop3Received
+// The bytes received from a mail server (POP3, SMTP) and not handled yet, taken off line by line. Each byte is looked
+// at once, however many reads a long line takes to arrive.
+class ReceivedLines
 {
 public:
     // Up to that many bytes from the device, into the room the bytes taken off left.
@@ -17,9 +17,9 @@ public:
 
     // The next complete line, without its line end (CR LF or a bare LF); false while none is complete.
     bool takeLine(QByteArray &line);
-    // Moves the lines of a multi-line reply (RFC 1939, 3) into text as they come, a line not complete yet included,
-    // without the byte-stuffing of lines that begin with "."; true once the terminating line has come, which is taken
-    // off too. The text grows as the bytes come, so that a large reply, or a long line, is held only once.
+    // Moves the lines of a POP3 multi-line reply (RFC 1939, 3) into text as they come, a line not complete yet
+    // included, without the byte-stuffing of lines that begin with "."; true once the terminating line has come, which
+    // is taken off too. The text grows as the bytes come, so that a large reply, or a long line, is held only once.
     bool takeMultiLineText(QByteArray &text);
 
 private:
