@@ -1,5 +1,4 @@
-#include "parseurMime2/email.h"
-#include "temp_dir.h"
+#include "content_mailbox.h"
 
 #include <gtest/gtest.h>
 
@@ -26,26 +25,12 @@ Email stored(const zeltest::TempDir &dir, const std::string &text)
 {
     Email email;
     EXPECT_EQ(email.initFromEml(text), 0);
-    email.setWorkFolder(dir.folder());
-    email.setNomBal("Entree");
+    zeltest::placeInMailbox(email, dir);
     return email;
 }
 
-std::string recordOf(Email &email)
-{
-    std::string record;
-    EXPECT_EQ(email.getTocContent(record, 2), 0);
-    return record;
-}
-
-// The message a record describes, its content file in dir.
-Email fromRecord(const zeltest::TempDir &dir, const std::string &record)
-{
-    Email email;
-    EXPECT_EQ(email.initFromToc(record, "Entree", "", 2), 0);
-    email.setWorkFolder(dir.folder()); // reading a record puts the work folder back to "./"
-    return email;
-}
+using zeltest::fromRecord;
+using zeltest::recordOf;
 
 } // namespace
 
@@ -325,8 +310,7 @@ TEST(ParserStore, AMessageThatCannotBeReadBackReportsWhy)
         SCOPED_TRACE(c.name);
         zeltest::TempDir dir;
         Email email;
-        email.setWorkFolder(dir.folder());
-        email.setNomBal("Entree");
+        zeltest::placeInMailbox(email, dir);
         ASSERT_EQ(email.setMailContent(c.text), 0);
         ASSERT_EQ(email.save(), 0);
         Email back = fromRecord(dir, recordOf(email));

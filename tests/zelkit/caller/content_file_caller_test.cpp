@@ -1,7 +1,6 @@
 // A mailbox's content file under damage, as a program that links libzelkit.so sees it: whatever the file or a
 // record holds, storing or erasing one message never changes another message's entry.
-#include "parseurMime2/email.h"
-#include "temp_dir.h"
+#include "content_mailbox.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +26,7 @@ struct Stored {
     std::string text;
 };
 
-// The content file of the mailbox "Entree" in a folder of its own.
+// The content file of a mailbox in a folder of its own.
 class Mailbox
 {
 public:
@@ -35,26 +34,11 @@ public:
     {
         Email email;
         EXPECT_EQ(email.initFromEml(text), 0);
-        email.setWorkFolder(m_dir.folder());
-        email.setNomBal("Entree");
+        zeltest::placeInMailbox(email, m_dir);
         EXPECT_EQ(email.save(), 0);
-        return { recordOf(email), text };
+        return { zeltest::recordOf(email), text };
     }
-
-    Email open(const std::string &record) const
-    {
-        Email email;
-        EXPECT_EQ(email.initFromToc(record, "Entree", "", 2), 0);
-        email.setWorkFolder(m_dir.folder()); // reading a record puts the work folder back to "./"
-        return email;
-    }
-
-    static std::string recordOf(Email &email)
-    {
-        std::string record;
-        EXPECT_EQ(email.getTocContent(record, 2), 0);
-        return record;
-    }
+    Email open(const std::string &record) const { return zeltest::fromRecord(m_dir, record); }
 
     std::filesystem::path file() const { return m_dir.path() / "Entree0.abx"; }
     std::optional<std::string> bytes() const
@@ -202,7 +186,7 @@ TEST(LibraryCallerContentFile, OneMessageNeverTouchesAnother)
                     break;
                 }
                 if (damage.save != Save::Refused)
-                    intact.push_back({ Mailbox::recordOf(email), changed });
+                    intact.push_back({ zeltest::recordOf(email), changed });
             }
             expectIntact(box, intact);
         }
