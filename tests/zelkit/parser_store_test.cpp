@@ -127,8 +127,8 @@ TEST(ParserStore, AFailedWriteKeepsTheStoredCopy)
     EXPECT_EQ(after.substr(email.getPosDebut() + 256), message(5000, "Second"));
 }
 
-// A content file that lost the message's entry (removed, or cut back and perhaps grown again by another message)
-// leaves nothing to retire: the new text is stored where it is read back, and no byte already there is touched.
+// A content file that lost the message's entry (removed, or cut back) leaves nothing to retire: the new text is
+// stored where it is read back, and no byte already there is touched.
 TEST(ParserStore, ASaveOverALostEntryKeepsTheNewText)
 {
     using Spoil = std::function<void(const zeltest::TempDir &, const std::filesystem::path &, int32_t start)>;
