@@ -1,5 +1,4 @@
-#include "parseurMime2/email.h"
-#include "temp_dir.h"
+#include "content_mailbox.h"
 
 #include <gtest/gtest.h>
 
@@ -26,26 +25,12 @@ Email stored(const zeltest::TempDir &dir, const std::string &text)
 {
     Email email;
     EXPECT_EQ(email.initFromEml(text), 0);
-    email.setWorkFolder(dir.folder());
-    email.setNomBal("Entree");
+    zeltest::placeInMailbox(email, dir);
     return email;
 }
 
-std::string recordOf(Email &email)
-{
-    std::string record;
-    EXPECT_EQ(email.getTocContent(record, 2), 0);
-    return record;
-}
-
-// The message a record describes, its content file in dir.
-Email fromRecord(const zeltest::TempDir &dir, const std::string &record)
-{
-    Email email;
-    EXPECT_EQ(email.initFromToc(record, "Entree", "", 2), 0);
-    email.setWorkFolder(dir.folder()); // reading a record puts the work folder back to "./"
-    return email;
-}
+using zeltest::fromRecord;
+using zeltest::recordOf;
 
 } // namespace
 
@@ -142,8 +127,8 @@ TEST(ParserStore, AFailedWriteKeepsTheStoredCopy)
     EXPECT_EQ(after.substr(email.getPosDebut() + 256), message(5000, "Second"));
 }
 
-// A content file that lost the message's entry (removed, or cut back and perhaps grown again by another message)
-// leaves nothing to retire: the new text is stored where it is read back, and no byte already there is touched.
+// A content file that lost the message's entry (removed, or cut back) leaves nothing to retire: the new text is
+// stored where it is read back, and no byte already there is touched.
 TEST(ParserStore, ASaveOverALostEntryKeepsTheNewText)
 {
     using Spoil = std::function<void(const zeltest::TempDir &, const std::filesystem::path &, int32_t start)>;
@@ -157,13 +142,6 @@ TEST(ParserStore, ASaveOverALostEntryKeepsTheNewText)
          [](const auto &, const auto &file, int32_t start) { std::filesystem::resize_file(file, start - 14); }},
         {"cut inside the entry", false,
          [](const auto &, const auto &file, int32_t start) { std::filesystem::resize_file(file, start + 100); }},
-        {"another entry in its place", false,
-         [](const auto &dir, const auto &file, int32_t start) {
-             std::filesystem::resize_file(file, start - 14);
-             Email other = stored(dir, message(600, "Autre"));
-             ASSERT_EQ(other.save(), 0);
-             ASSERT_EQ(other.getPosDebut(), start);
-         }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,6 +163,55 @@ TEST(ParserStore, ASaveOverALostEntryKeepsTheNewText)
         Email back = fromRecord(dir, recordOf(email));
         EXPECT_EQ(back.loadContent(), 0);
         EXPECT_EQ(back.getMailContent(), message(500, "Nouveau"));
+    }
+}
+
+// An old entry that cannot be retired, because another identifier stands at its place, takes the new one back
+// with it: the error means nothing was stored, and trying again never leaves two copies.
+TEST(ParserStore, AnOldEntryThatCannotBeRetiredLeavesTheFileAsItWas)
+{
+    const struct {
+        const char *name;
+        bool renamed; // the message's own entry is still there, under its old identifier
+        std::function<void(const zeltest::TempDir &, Email &)> spoil;
+    } cases[] = {
+        {"identifier changed meanwhile", true,
+         [](const auto &, Email &email) { email.setIDUnique("renamed meanwhile"); }},
+        {"another entry in its place", false,
+         [](const auto &dir, Email &email) {
+             std::filesystem::resize_file(dir.path() / "Entree0.abx", email.getPosDebut() - 14);
+             Email other = stored(dir, message(600, "Autre"));
+             ASSERT_EQ(other.save(), 0);
+             ASSERT_EQ(other.getPosDebut(), email.getPosDebut());
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        zeltest::TempDir dir;
+        Email email = stored(dir, message(400, "Premier"));
+        ASSERT_EQ(email.save(), 0);
+        const std::string identifier = email.getIDUnique();
+        c.spoil(dir, email);
+        const std::filesystem::path path = dir.path() / "Entree0.abx";
+        const std::string before = zeltest::readFile(path);
+
+        ASSERT_EQ(email.setMailContent(message(100, "Change")), 0);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            EXPECT_EQ(email.save(), kEmailOtherEntry);
+            EXPECT_EQ(email.getLastError(), kEmailOtherEntry);
+            EXPECT_EQ(zeltest::readFile(path), before);
+            EXPECT_EQ(email.getPosDebut(), 14);
+            EXPECT_EQ(email.getPosFin(), 670);
+            EXPECT_TRUE(email.isSaveNeeded());
+        }
+        if (c.renamed) {
+            email.setIDUnique(identifier);
+            ASSERT_EQ(email.save(), 0);
+            const std::string after = zeltest::readFile(path);
+            EXPECT_EQ(after.size(), 670u + 14 + 256 + 100);
+            EXPECT_EQ(after.substr(14, 656), std::string(656, '\0'));
+            EXPECT_EQ(after.substr(670 + 270), message(100, "Change"));
+        }
     }
 }
 
@@ -283,8 +310,7 @@ TEST(ParserStore, AMessageThatCannotBeReadBackReportsWhy)
         SCOPED_TRACE(c.name);
         zeltest::TempDir dir;
         Email email;
-        email.setWorkFolder(dir.folder());
-        email.setNomBal("Entree");
+        zeltest::placeInMailbox(email, dir);
         ASSERT_EQ(email.setMailContent(c.text), 0);
         ASSERT_EQ(email.save(), 0);
         Email back = fromRecord(dir, recordOf(email));

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <optional>
 #include <random>
 
 #include <unistd.h>
@@ -94,14 +95,84 @@ int64_t span(int32_t start, int32_t end)
     return static_cast<int64_t>(end) - start;
 }
 
+// Whether the places of an entry are ordered, with room for its identifier field, and end inside length bytes.
+bool inside(int32_t start, int32_t end, int64_t length)
+{
+    return start >= 0 && span(start, end) >= static_cast<int64_t>(kIdentifierField) && end <= length;
+}
+
+// The identifier field at start in file, when it lies in the file's first length bytes; the file is left after it.
+std::optional<std::string> identifierAt(std::FILE *file, int32_t start, int64_t length)
+{
+    char field[kIdentifierField + 1] = {};
+    if (start < 0 || start + static_cast<int64_t>(kIdentifierField) > length
+        || std::fseek(file, start, SEEK_SET) != 0 || std::fread(field, 1, kIdentifierField, file) != kIdentifierField)
+        return std::nullopt;
+    return std::string(field);
+}
+
 // Whether file holds, between start and end, an entry that carries identifier; the file is left after its
 // identifier field. The places must be ordered and inside the file before anything is read there.
 bool holdsEntry(std::FILE *file, int32_t start, int32_t end, const std::string &identifier)
 {
-    char field[kIdentifierField + 1] = {};
-    return start >= 0 && span(start, end) >= static_cast<int64_t>(kIdentifierField) && fileSize(file) >= end
-        && std::fseek(file, start, SEEK_SET) == 0 && std::fread(field, 1, kIdentifierField, file) == kIdentifierField
-        && identifier == field;
+    const long size = fileSize(file);
+    return inside(start, end, size) && identifierAt(file, start, size) == identifier;
+}
+
+bool markerAt(std::FILE *file, int64_t offset)
+{
+    char bytes[sizeof kEntryMarker];
+    return std::fseek(file, offset, SEEK_SET) == 0 && std::fread(bytes, 1, sizeof bytes, file) == sizeof bytes
+        && std::memcmp(bytes, kEntryMarker, sizeof bytes) == 0;
+}
+
+// Whether no entry marker stands in file between start and end. Read a block at a time, the last bytes of one block
+// kept before the next, so that a marker across two blocks is seen and a large entry needs no memory of its size.
+bool markerFree(std::FILE *file, int64_t start, int64_t end)
+{
+    constexpr std::string_view marker(kEntryMarker, sizeof kEntryMarker);
+    constexpr std::size_t kKept = marker.size() - 1;
+    char block[kKept + 16 * 1024];
+    std::size_t kept = 0;
+    if (std::fseek(file, start, SEEK_SET) != 0)
+        return false;
+    for (int64_t left = end - start; left > 0;) {
+        const std::size_t count = static_cast<std::size_t>(std::min<int64_t>(left, sizeof block - kKept));
+        if (std::fread(block + kept, 1, count, file) != count)
+            return false;
+        const std::string_view seen(block, kept + count);
+        if (seen.find(marker) != std::string_view::npos)
+            return false;
+        kept = std::min(kKept, seen.size());
+        std::memmove(block, block + seen.size() - kept, kept);
+        left -= static_cast<int64_t>(count);
+    }
+    return true;
+}
+
+// Zeroes the entry between start and end of file when the file's first length bytes hold it whole for the message
+// that carries identifier: its identifier at start, no other entry's marker inside, and the next one or the end of
+// those bytes at end. -102 when another message's identifier stands at start, notWhole when the places hold no
+// entry whole (out of order, outside those bytes, or over less or more than one entry): then nothing is written.
+int zeroEntry(std::FILE *file, int32_t start, int32_t end, const std::string &identifier, int64_t length, int notWhole)
+{
+    const std::optional<std::string> found = identifierAt(file, start, length);
+    if (found && *found != identifier)
+        return kEmailOtherEntry;
+    if (!found || !inside(start, end, length) || (end < length && !markerAt(file, end))
+        || !markerFree(file, int64_t{start} + static_cast<int64_t>(kIdentifierField), end))
+        return notWhole;
+    if (std::fseek(file, start, SEEK_SET) != 0)
+        return kEmailWriteFailed;
+    // Zeros a block at a time: an entry may be as large as the file, and nothing of that size need be held.
+    static const char kZeros[64 * 1024] = {};
+    for (int64_t left = span(start, end); left > 0;) {
+        const std::size_t count = static_cast<std::size_t>(std::min<int64_t>(left, sizeof kZeros));
+        if (std::fwrite(kZeros, 1, count, file) != count)
+            return kEmailWriteFailed;
+        left -= static_cast<int64_t>(count);
+    }
+    return std::fflush(file) == 0 ? 0 : kEmailWriteFailed;
 }
 
 } // namespace
@@ -162,10 +233,14 @@ int Email::save()
     if (const int status = appendEntry(path, identifier, sizeBefore))
         return m_lastError = status;
     // The old entry can only lie in the bytes the file held before: in a file that lost it (removed, or cut back)
-    // the new entry may stand at its very place with the same identifier. An old entry no longer there, or another
-    // in its place, is nothing to retire.
-    if (oldEnd != 0 && oldEnd <= sizeBefore) {
-        if (const int status = zeroEntry(path, oldStart, oldEnd); status != 0 && status != kEmailOtherEntry) {
+    // the new entry may stand at its very place with the same identifier, and there is nothing to retire. Places
+    // that do not hold one entry whole are not zeroed either, since they may run over another message's text:
+    // the old copy is then left as it is. Another message's identifier at the old place is refused.
+    if (oldEnd != 0) {
+        const File file = openContent(*this, path, "r+b");
+        const int status =
+            file ? zeroEntry(file.get(), oldStart, oldEnd, identifier, sizeBefore, 0) : kEmailNoContentFile;
+        if (status != 0) {
             [[maybe_unused]] const int cut = truncate(path.c_str(), sizeBefore);
             m_posDebut = oldStart;
             m_posFin = oldEnd;
@@ -240,27 +315,10 @@ int Email::loadContent()
 int Email::cleanOldContent(int32_t start, int32_t end)
 {
     const ZelMutexHold hold(m_mutex);
-    return zeroEntry(getContentFileCompletePath(), start, end);
-}
-
-int Email::zeroEntry(const std::string &path, int32_t start, int32_t end)
-{
-    const File file = openContent(*this, path, "r+b");
+    const File file = openContent(*this, getContentFileCompletePath(), "r+b");
     if (!file)
         return kEmailNoContentFile;
-    if (!holdsEntry(file.get(), start, end, m_idUnique))
-        return kEmailOtherEntry;
-    if (std::fseek(file.get(), start, SEEK_SET) != 0)
-        return kEmailWriteFailed;
-    // Zeros a block at a time: an entry may be as large as the file, and nothing of that size need be held.
-    static const char kZeros[64 * 1024] = {};
-    for (int64_t left = span(start, end); left > 0;) {
-        const std::size_t count = static_cast<std::size_t>(std::min<int64_t>(left, sizeof kZeros));
-        if (std::fwrite(kZeros, 1, count, file.get()) != count)
-            return kEmailWriteFailed;
-        left -= static_cast<int64_t>(count);
-    }
-    return std::fflush(file.get()) == 0 ? 0 : kEmailWriteFailed;
+    return zeroEntry(file.get(), start, end, m_idUnique, fileSize(file.get()), kEmailOtherEntry);
 }
 
 std::size_t Email::getTocSize(int type)
