@@ -31,6 +31,8 @@
 #include <QPrinter>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // How long quitting waits for a collection to end properly, or for the server's answer to a letter it is taking.
@@ -119,6 +121,7 @@ bool App::launch(const QString &pluginPath)
     connect(window, &Window1::BevelNouveau_Action, this, &App::nouveauMessage, Qt::UniqueConnection);
     connect(window, &Window1::quitRequested, this, &App::requestQuit, Qt::UniqueConnection);
     m_quitting = false;
+    m_textsToLose.clear();
     return true;
 }
 
@@ -210,9 +213,9 @@ bool App::requestQuit()
     if (fgestion && fgestion->fpop->sessionOpen()) {
         // A collection under way ends first, with QUIT, so that the server lets go of what was stored; a server
         // that does not answer holds the quit up for a short while only (the next run recognises what was stored).
-        connect(fgestion->fpop.get(), &POP3Socket::disconnected, this, [] { QCoreApplication::exit(0); });
-        QTimer::singleShot(kTransferEndWaitMs, this, [] { QCoreApplication::exit(0); });
-        statusmessage(QString::fromUtf8("Fin de la relève en cours…"));
+        waitBeforeQuitting(QString::fromUtf8("Fin de la relève en cours…"));
+        connect(fgestion->fpop.get(), &POP3Socket::disconnected, m_quitWait.get(), [this] { endQuit(); },
+                Qt::QueuedConnection);
         fgestion->fpop->finishSoon();
         return true;
     }
@@ -221,27 +224,50 @@ bool App::requestQuit()
         // so a letter left in "Sortie" would go a second time. A server that does not answer holds the quit up for
         // a short while only, and the letter then stays in "Sortie". What the run tells the user is shown before
         // the program ends.
-        smtp *client = fgestion->fsmtp.get();
-        connect(client, &smtp::runEnded, this, [] { QCoreApplication::exit(0); });
-        QTimer::singleShot(kTransferEndWaitMs, client, [client] {
-            if (client->fSendnProgress)
-                QCoreApplication::exit(0);
-        });
-        statusmessage(QString::fromUtf8("Fin de l'envoi en cours…"));
+        waitBeforeQuitting(QString::fromUtf8("Fin de l'envoi en cours…"));
+        connect(fgestion->fsmtp.get(), &smtp::runEnded, m_quitWait.get(), [this] { endQuit(); },
+                Qt::QueuedConnection);
         return true;
     }
     QCoreApplication::exit(0);
     return true;
 }
 
+void App::waitBeforeQuitting(const QString &status)
+{
+    m_quitWait = std::make_unique<QObject>();
+    QTimer::singleShot(kTransferEndWaitMs, m_quitWait.get(), [this] { endQuit(); });
+    statusmessage(status);
+}
+
+void App::endQuit()
+{
+    // The wait's signals are done with, whichever came first; deleted later, as one of them is being delivered.
+    if (!m_quitWait)
+        return;
+    m_quitWait.release()->deleteLater();
+    // The windows stay usable while the program waits: a letter begun or taken up meanwhile is asked about too.
+    if (!mayLoseUnsentText()) {
+        // The user keeps working: what was agreed for this quit holds for this one only.
+        m_quitting = false;
+        m_textsToLose.clear();
+        return;
+    }
+    QCoreApplication::exit(0);
+}
+
 bool App::mayLoseUnsentText()
 {
-    const QWidgetList windows = topLevelWidgets();
-    const bool typed = std::any_of(windows.begin(), windows.end(), [](QWidget *window) {
-        auto holder = dynamic_cast<UnsentText *>(window);
-        return holder && holder->hasUnsentText();
+    std::vector<TypedText> typed;
+    for (QWidget *window : topLevelWidgets())
+        if (auto holder = dynamic_cast<UnsentText *>(window))
+            if (QString text = holder->unsentText(); !text.isEmpty())
+                typed.push_back({window, std::move(text)});
+    // Text that the user already agreed to lose, as it then stood, is not asked about again.
+    const bool asked = std::all_of(typed.begin(), typed.end(), [this](const TypedText &text) {
+        return std::find(m_textsToLose.begin(), m_textsToLose.end(), text) != m_textsToLose.end();
     });
-    if (!typed)
+    if (asked)
         return true;
     // Quitting sends the unsent messages' folders to the Trash; Return keeps them, as one key must not lose a
     // letter.
@@ -249,7 +275,10 @@ bool App::mayLoseUnsentText()
                       "Si vous quittez maintenant, le texte que vous y avez tapé sera perdu.", "Quitter sans envoyer",
                       "Annuler"};
     question.cancelIsDefault = true;
-    return ui().question(question);
+    if (!ui().question(question))
+        return false;
+    m_textsToLose = std::move(typed);
+    return true;
 }
 
 bool App::event(QEvent *event)

@@ -10,6 +10,7 @@
 #include <QTranslator>
 
 #include <memory>
+#include <vector>
 
 class AboutWindow;
 class ClientWindows;
@@ -92,7 +93,12 @@ protected:
 private:
     void bindMenuHandlers();
     bool prepareUserFolder();
+    // Asks before text typed in a window and not sent is lost, unless the user has agreed to lose it as it
+    // stands; false when the user keeps it.
     bool mayLoseUnsentText();
+    // The program waits for a transfer to end before it ends, for a while at most; the status line says so.
+    void waitBeforeQuitting(const QString &status);
+    void endQuit();
     void showFolderWindow(int folder);
 
     bool preferences_Action();
@@ -119,4 +125,14 @@ private:
     std::unique_ptr<QLockFile> m_userFolderLock;
     QTranslator m_qtTranslator;
     bool m_quitting = false;
+    // What holds the wait at quit (the transfer's end, the time limit) while it lasts.
+    std::unique_ptr<QObject> m_quitWait;
+    // Texts typed and not sent that the user agreed to lose by quitting, each with its window.
+    struct TypedText
+    {
+        QPointer<QWidget> window;
+        QString text;
+        bool operator==(const TypedText &) const = default;
+    };
+    std::vector<TypedText> m_textsToLose;
 };

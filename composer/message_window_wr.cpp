@@ -301,12 +301,32 @@ bool MessageWindowWR::InitCreate(int folder, const QString &id, int slot, std::u
     return true;
 }
 
-bool MessageWindowWR::hasUnsentText() const
+QString MessageWindowWR::unsentText() const
 {
+    // One line for each thing put in, named, so that a change anywhere changes the whole.
+    QStringList lines;
+    const auto put = [&lines](const char *what, const QString &text) { lines << QLatin1String(what) + text; };
+    for (int row = 0; row < m_ListBoxDest->topLevelItemCount(); ++row) {
+        QStringList columns;
+        const QTreeWidgetItem *recipient = m_ListBoxDest->topLevelItem(row);
+        for (int column = 0; column < recipient->columnCount(); ++column)
+            columns << recipient->text(column);
+        put("recipient ", columns.join(u'\t'));
+    }
+    if (!m_SubjectField->text().isEmpty())
+        put("subject ", m_SubjectField->text());
     // The file date is filled in at opening: only a change of it is the user's.
-    return m_ListBoxDest->topLevelItemCount() > 0 || !m_SubjectField->text().isEmpty()
-           || patientFields() != m_openingPatientFields || !m_messagefield->document()->isEmpty()
-           || m_ListBoxpj->count() > 0;
+    if (const PatientFields patient = patientFields(); patient != m_openingPatientFields)
+        put("patient ", QStringList{patient.nropatient, patient.NomPatient, patient.PrenomPatient, patient.adresse1,
+                                    patient.adresse2, patient.cp, patient.ville, patient.JourNaissance,
+                                    patient.MoisNaissance, patient.AnneeNaissance, patient.Secu, patient.aqs,
+                                    patient.jourdossier, patient.moisdossier, patient.anneedossier}
+                            .join(u'\t'));
+    if (!m_messagefield->document()->isEmpty())
+        put("body ", m_messagefield->toPlainText());
+    for (int row = 0; row < m_ListBoxpj->count(); ++row)
+        put("attachment ", m_ListBoxpj->item(row)->text());
+    return lines.join(u'\n');
 }
 
 bool MessageWindowWR::eventFilter(QObject *watched, QEvent *event)

@@ -129,7 +129,7 @@ public:
 
     // Whatever the user put in (a recipient, the subject, a patient field, the body, an attachment): what
     // closing or quitting would lose.
-    bool hasUnsentText() const override;
+    QString unsentText() const override;
 
     int fclasseurnum = 0;
     QString fmessid;

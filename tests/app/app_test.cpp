@@ -59,7 +59,7 @@ void touch(const QString &path, const QByteArray &bytes = {})
 // A composer with a typed text that was not sent.
 struct ComposerWithText : QWidget, UnsentText
 {
-    bool hasUnsentText() const override { return true; }
+    QString unsentText() const override { return QStringLiteral("Cher confrère,"); }
 };
 
 // Presses "OK" in the Preferences window; the page it showed, or -1 when the dialog was another one.

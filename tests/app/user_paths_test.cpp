@@ -24,6 +24,7 @@
 #include "windows/message_window.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -31,11 +32,14 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMap>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -558,6 +562,146 @@ TEST_F(UserPaths, QuittingWhileTheServerTakesALetterDeliversEachLetterOnce)
         EXPECT_EQ(smtp.delivered(behind).size(), 2);
         for (const QString &id : waiting)
             EXPECT_EQ(folderOf(id), "Envoye");
+    }
+}
+
+// While the program waits at quit for a transfer to end, its windows stay usable. A letter begun then, on every
+// road to a composer, or typed into a composer already open, even one whose text the user agreed to lose, is asked
+// about before the program ends, during either wait: "Annuler" keeps the program and the letter, and the next quit
+// asks again.
+TEST_F(UserPaths, ALetterTypedWhileTheQuitWaitsIsAskedAboutBeforeTheProgramEnds)
+{
+    gestionmail &engine = *app.fgestion;
+    engine.fPrefexpeimmediate = false;
+    // A letter to reply to.
+    pop3.deliver(account, "From: Laboratoire <labo@example.org>\r\nSubject: Bilan\r\n\r\nBilan normal.\r\n");
+    zeltest::click(child<QPushButton>(mainWindow(), "BevelButton1"));
+    ASSERT_TRUE(waitUntil([&] { return pop3.mailbox(account).isEmpty() && !engine.fpop->sessionOpen(); }));
+
+    struct Wait
+    {
+        const char *status;
+        // Starts a transfer that quitting waits for; what lets it end.
+        std::function<std::function<void()>()> begin;
+    };
+    std::unique_ptr<Pop3Relay> relay;
+    const Wait waits[] = {
+        {"Fin de la relève en cours…",
+         [&]() -> std::function<void()> {
+             // A server that keeps QUIT unanswered: its silence ends the wait.
+             pop3.deliver(account, "From: Laboratoire <labo@example.org>\r\nSubject: Suite\r\n\r\nSuite.\r\n");
+             relay = std::make_unique<Pop3Relay>(pop3.plainPort());
+             relay->withhold("QUIT");
+             redirect.reset();
+             redirect = std::make_unique<PortRedirect>(
+                 QMap<quint16, quint16>{{25, smtp.port(SmtpTestServer::Kind::Plain)}, {110, relay->port()}});
+             app.fgestion->fpop->idleTimeoutMs = 1500;
+             zeltest::click(child<QPushButton>(mainWindow(), "BevelButton1"));
+             EXPECT_TRUE(waitUntil([&] { return relay->faultReached(); }));
+             return [] {};
+         }},
+        {"Fin de l'envoi en cours…",
+         [&]() -> std::function<void()> {
+             const QString slow = SmtpTestServer::uniqueName(SmtpTestServer::kSlowPrefix);
+             queueInClear("Lent " + slow, slow + "@example.org", "Bilan de Mme Roux");
+             zeltest::click(child<QPushButton>(mainWindow(), "BevelButton2"));
+             EXPECT_TRUE(waitUntil([&] { return smtp.delivered(slow).size() == 1; }));
+             return [this, slow] { EXPECT_TRUE(smtp.answer(slow)); };
+         }},
+    };
+    // The letter to reply to, in its reading window.
+    const auto reader = [&]() -> QMainWindow & {
+        ClasseurWindow &inbox = folderWindow("ClasseursEntrée", userfolder::kInbox);
+        zeltest::doubleClickRow(*inbox.ListBox1(), 0);
+        const int slot = app.fgestion->GetMessageWindowForID(inbox.ListBox1()->topLevelItem(0)->text(6));
+        auto *window = dynamic_cast<MessageWindow *>(slot >= 1 ? app.fgestion->fmessagewindow[slot] : nullptr);
+        if (!window)
+            throw std::runtime_error("no reading window");
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        return *window;
+    };
+    const auto press = [](QWidget &window, Qt::Key key) {
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        QTest::keyClick(&window, key, Qt::ControlModifier);
+    };
+    struct Road
+    {
+        const char *name;
+        // A composer open before the quit, empty or with a text that quitting asks about.
+        bool openBefore;
+        QString typedBefore;
+        // Opens a composer while the program waits.
+        std::function<void()> open;
+    };
+    const Road roads[] = {
+        {"Nouveau", false, {}, [&] { zeltest::click(child<QPushButton>(mainWindow(), "BevelNouveau")); }},
+        {"NouveauMessage", false, {}, [&] { zeltest::chooseMenuItem(mainWindow(), "NouveauMessage"); }},
+        {"Ctrl+N", false, {}, [&] { press(mainWindow(), Qt::Key_N); }},
+        {"Répondre…", false, {}, [&] { zeltest::chooseMenuItem(reader(), "replytosender"); }},
+        {"Ctrl+R", false, {}, [&] { press(reader(), Qt::Key_R); }},
+        {"a composer open and empty", true, {}, {}},
+        {"a letter the user agreed to lose", true, QStringLiteral("Cher confrère, "), {}},
+    };
+    const QString quitQuestion = QString::fromUtf8("Des messages en cours de rédaction n'ont pas été envoyés.");
+    const auto composers = [] {
+        QSet<QWidget *> open;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->objectName() == QLatin1String("MessageWindowWR"))
+                open << window;
+        return open;
+    };
+    for (const Wait &wait : waits) {
+        for (const Road &road : roads) {
+            SCOPED_TRACE(std::string(wait.status) + ", " + road.name);
+            const std::function<void()> release = wait.begin();
+            QPointer<QWidget> composer = road.openBefore ? &newComposer() : nullptr;
+            if (composer)
+                zeltest::type(child(*composer, "messagefield"), road.typedBefore);
+            const bool agreed = !road.typedBefore.isEmpty();
+            const int questions = ui.count(Kind::Question);
+            // Quitting (when asked at once: agreed), then at the end of the wait: "Annuler", then the next quit.
+            ui.questionAnswers = agreed ? QList<bool>{true, false, true} : QList<bool>{false, true};
+
+            QTimer::singleShot(0, [&] {
+                press(mainWindow(), Qt::Key_Q);
+                EXPECT_EQ(mainWindow().findChild<QLabel *>("status")->text(), QString::fromUtf8(wait.status));
+                if (!composer) {
+                    const QSet<QWidget *> before = composers();
+                    road.open();
+                    const QSet<QWidget *> opened = composers() - before;
+                    ASSERT_EQ(opened.size(), 1) << "no composer opened";
+                    composer = *opened.begin();
+                }
+                zeltest::type(child(*composer, "messagefield"), QStringLiteral("merci pour ce bilan."));
+                release();
+            });
+            // The program asks at the end of the wait, and goes on with the letter when the user keeps it.
+            bool kept = false;
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (kept || ui.count(Kind::Question) != questions + (agreed ? 2 : 1))
+                    return;
+                kept = true;
+                ASSERT_TRUE(composer && composer->isVisible());
+                EXPECT_TRUE(child<QPlainTextEdit>(*composer, "messagefield").toPlainText().contains(
+                    QStringLiteral("merci pour ce bilan.")));
+                press(mainWindow(), Qt::Key_Q);
+            });
+            watch.start(10);
+            EXPECT_EQ(runUntilItEnds(), 0);
+
+            EXPECT_TRUE(kept);
+            EXPECT_EQ(ui.texts(Kind::Question).mid(questions),
+                      QStringList(agreed ? 3 : 2, quitQuestion));
+            restart();
+            setUpAccount();
+            app.fgestion->fPrefexpeimmediate = false;
+            // Message ids rest on the clock to the second, and their counter starts again with the program.
+            const qint64 second = QDateTime::currentSecsSinceEpoch();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QDateTime::currentSecsSinceEpoch() != second; }, 1500));
+        }
     }
 }
 
