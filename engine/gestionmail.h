@@ -224,8 +224,9 @@ public:
     // S/MIME message or split out of a clear one) and the attachments in "PJ"; a decrypted text is exported
     // when the settings ask. A message that holds "corps.txt" is left alone unless `force`. A decryption
     // failure is written into "corps.txt" for the user. Forced, the message is counted again in the index:
-    // a reprocessing that decrypts its attachments lists them. False when the message directory is missing or
-    // a file could not be read or written, so that the received original is kept.
+    // a reprocessing that decrypts its attachments lists them. A letter the user wrote (no "brut.txt") is left
+    // as its composer wrote it. False when the message directory is missing or a file could not be read or
+    // written, so that the received original is kept.
     bool ProcessMessage(int folder, const QString &id, bool force);
     // ProcessMessage for a message just received into dir (not yet under its id in the inbox), from its source
     // and raw body in memory.

@@ -155,7 +155,13 @@ bool gestionmail::ProcessMessage(int folder, const QString &id, bool force)
     if (folderDir.isEmpty() || id.isEmpty() || id.contains(QLatin1Char('/')) || id == QLatin1String(".")
         || id == QLatin1String(".."))
         return false;
-    const bool processed = processStored(QDir(folderDir).filePath(id), folder, id, force, nullptr, nullptr);
+    const QString dir = QDir(folderDir).filePath(id);
+    // Only received mail has its source. A letter the user wrote holds nothing that its composer did not
+    // prepare, and its attachments are the files its list names: a "PJ" made here, empty, would hide them from
+    // the reading window and from the count.
+    if (!QFileInfo::exists(QDir(dir).filePath(QString::fromLatin1(messagefiles::kSource))))
+        return QFileInfo(dir).isDir();
+    const bool processed = processStored(dir, folder, id, force, nullptr, nullptr);
     // The row still counts what the first processing left in "PJ": none, when the keys were missing then.
     if (force)
         recountAttachments(folder, id);

@@ -1,6 +1,7 @@
 // Paths a person takes through the program's own windows, from the main window to what the private mail servers
 // receive and what the files say.
 #include "app_fixture.h"
+#include "key_folder.h"
 #include "widget_driving.h"
 
 #include "addressbook/gestionphone.h"
@@ -19,14 +20,18 @@
 #include "prefs/preferences.h"
 #include "transfer/pop.h"
 #include "transfer/smtp.h"
+#include "windows/body_field.h"
 #include "windows/classeur_window.h"
 #include "windows/message_view.h"
 #include "windows/message_window.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QDate>
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QElapsedTimer>
@@ -51,6 +56,7 @@
 #include <memory>
 #include <ostream>
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 
 #include <sys/resource.h>
@@ -227,6 +233,14 @@ protected:
     {
         zeltest::click(child<QPushButton>(mainWindow(), "BevelButton2"));
         ASSERT_TRUE(waitUntil([&] { return !app.fgestion->fsmtp->fSendnProgress; }));
+    }
+
+    // Clicks "Relève" and waits until the run has taken every message off the server.
+    void releve()
+    {
+        zeltest::click(child<QPushButton>(mainWindow(), "BevelButton1"));
+        ASSERT_TRUE(
+            waitUntil([&] { return !app.fgestion->fpop->fReceiveInProgress && pop3.mailbox(account).isEmpty(); }));
     }
 
     SmtpTestServer smtp{QStringLiteral(ZEL_MAIL_SERVERS_ENV)};
@@ -575,8 +589,7 @@ TEST_F(UserPaths, ALetterTypedWhileTheQuitWaitsIsAskedAboutBeforeTheProgramEnds)
     engine.fPrefexpeimmediate = false;
     // A letter to reply to.
     pop3.deliver(account, "From: Laboratoire <labo@example.org>\r\nSubject: Bilan\r\n\r\nBilan normal.\r\n");
-    zeltest::click(child<QPushButton>(mainWindow(), "BevelButton1"));
-    ASSERT_TRUE(waitUntil([&] { return pop3.mailbox(account).isEmpty() && !engine.fpop->sessionOpen(); }));
+    releve();
 
     struct Wait
     {
@@ -744,8 +757,7 @@ TEST_F(UserPaths, CollectedMailIsReadDeletedAndFoundAsLeftAfterARestart)
                           "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK\r\n--XYZ--\r\n");
     pop3.deliver(account, "From: H\xc3\xb4pital Nord <hopital@example.org>\r\nSubject: R\xc3\xa9sultat \xc3\xa9preuve\r\n"
                           "Date: Mon, 5 Mar 2012 11:30:00 +0100\r\n\r\nTexte brut.\r\n");
-    zeltest::click(child<QPushButton>(mainWindow(), "BevelButton1"));
-    ASSERT_TRUE(waitUntil([&] { return !app.fgestion->fpop->fReceiveInProgress && pop3.mailbox(account).isEmpty(); }));
+    releve();
 
     ClasseurWindow &inbox = folderWindow("ClasseursEntrée", userfolder::kInbox);
     const QString unread = QString::fromUtf8("•"), read = QString::fromUtf8("√");
@@ -819,6 +831,271 @@ TEST_F(UserPaths, CollectedMailIsReadDeletedAndFoundAsLeftAfterARestart)
         EXPECT_EQ(rows(folderWindow("ClasseursCorbeille", userfolder::kTrash)), trashed);
     }
 }
+
+// What a reading window shows of a letter's attachments, with the "PJ" cell of its folder's window and the index's
+// count.
+struct AttachmentsShown
+{
+    QString list; // the reading window's list; "%1" stands for the folder the documents were attached from
+    QString cell; // the folder window's "PJ" cell; the index counts as many, 0 for an empty cell
+    bool pjButton = false;
+};
+
+// A letter as the user has it when "Retraiter" is clicked.
+struct RetraiterCase
+{
+    enum class Letter {
+        Received, // network mail: the user's own letter to the account, collected
+        ReceivedClear, // a laboratory's mail in clear
+        Queued, // written and queued in "Sortie"
+        Sent, // written, queued and sent: in "Envoye"
+    };
+    enum class Keys {
+        Present,
+        BackBeforeRetraiter, // away when the letter was collected, then put back
+        StillAway, // away when the letter was collected, and still
+    };
+
+    const char *name;
+    Letter letter;
+    QStringList documents; // the files attached by the writer
+    Keys keys;
+    bool thrownAway; // moved to "Corbeille" before it is read
+    AttachmentsShown before;
+    AttachmentsShown after; // after "Retraiter", and after restarts with the index kept and rebuilt
+    const char *text; // what the reading window shows of the text after "Retraiter"
+};
+
+void PrintTo(const RetraiterCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const char kTwoDocuments[] = "%1/bilan 1.pdf\n%1/bilan 2.pdf";
+const char kTwoDecrypted[] = "bilan 1.pdf , bilan 2.pdf ";
+
+const RetraiterCase kRetraiterCases[] = {
+    {"NetworkLetterWhoseKeysCameBack", RetraiterCase::Letter::Received, {"bilan 1.pdf", "bilan 2.pdf"},
+     RetraiterCase::Keys::BackBeforeRetraiter, false, {}, {kTwoDecrypted, "2", true}, "Bilan ci-joint."},
+    {"NetworkLetterWhoseKeysAreStillAway", RetraiterCase::Letter::Received, {"bilan 1.pdf", "bilan 2.pdf"},
+     RetraiterCase::Keys::StillAway, false, {}, {}, "Ce message n'a pu être décrypté, Erreur : "},
+    {"ClearLetter", RetraiterCase::Letter::ReceivedClear, {}, RetraiterCase::Keys::Present, false,
+     {"cr.pdf ", "1", true}, {"cr.pdf ", "1", true}, "Compte rendu"},
+    {"LetterInSortie", RetraiterCase::Letter::Queued, {"bilan 1.pdf", "bilan 2.pdf"}, RetraiterCase::Keys::Present,
+     false, {kTwoDocuments, "2"}, {kTwoDocuments, "2"}, "Bilan ci-joint."},
+    {"LetterInEnvoye", RetraiterCase::Letter::Sent, {"bilan 1.pdf", "bilan 2.pdf", "ecg.pdf", "radio.jpg"},
+     RetraiterCase::Keys::Present, false, {"%1/bilan 1.pdf\n%1/bilan 2.pdf\n%1/ecg.pdf\n%1/radio.jpg", "4"},
+     {"%1/bilan 1.pdf\n%1/bilan 2.pdf\n%1/ecg.pdf\n%1/radio.jpg", "4"}, "Bilan ci-joint."},
+    {"WrittenLetterWithoutAttachments", RetraiterCase::Letter::Sent, {}, RetraiterCase::Keys::Present, false, {}, {},
+     "Bilan ci-joint."},
+    {"ReceivedLetterInCorbeille", RetraiterCase::Letter::Received, {"bilan 1.pdf", "bilan 2.pdf"},
+     RetraiterCase::Keys::BackBeforeRetraiter, true, {}, {kTwoDecrypted, "2", true}, "Bilan ci-joint."},
+    {"WrittenLetterInCorbeille", RetraiterCase::Letter::Sent, {"bilan 1.pdf", "bilan 2.pdf"},
+     RetraiterCase::Keys::Present, true, {kTwoDocuments, "2"}, {kTwoDocuments, "2"}, "Bilan ci-joint."},
+};
+
+// "Retraiter" on letters of every kind, read as the user reads them: the folder window opened from the "Classeurs"
+// menu, the reading window by a double click on the letter's row. The user's key folder holds the network's key
+// and the user's own, so that letters to the network's addresses are encrypted with them.
+class RetraiterPaths : public UserPaths, public ::testing::WithParamInterface<RetraiterCase>
+{
+protected:
+    void SetUp() override
+    {
+        // Before the start, which chooses the user's key among them.
+        const int year = QDate::currentDate().year();
+        ASSERT_TRUE(QDir().mkpath(clefs()));
+        for (const auto &[name, seed] : {std::pair{"Master", 1u}, std::pair{"cabinet", 2u}}) {
+            for (const int y : {year, year + 1}) {
+                ASSERT_TRUE(files::replaceWhole(
+                    clefs() + QStringLiteral("/%1.%2").arg(name).arg(y - 1900),
+                    QByteArray::fromStdString(zeltest::keyFileBytes({.name = name, .year = y, .lenkey = 1 << 18,
+                                                                     .seed = seed}))));
+            }
+        }
+        UserPaths::SetUp();
+        app.fgestion->fPrefexpeimmediate = false;
+        ASSERT_TRUE(QDir().mkpath(documents()));
+    }
+
+    QString clefs() const { return keyFolder() + "Clefs"; }
+    QString documents() const { return home() + "/documents"; }
+
+    // A letter to a network address written in a new composer, the documents attached, and queued with OK; its id.
+    QString queueNetworkLetter(const QString &email, const QStringList &attached)
+    {
+        QWidget &composer = newComposer();
+        address(composer, SmtpTestServer::uniqueName("confrere"), email);
+        zeltest::type(child(composer, "SubjectField"), QStringLiteral("Bilan de Mme Roux"));
+        zeltest::type(child(composer, "messagefield"), QStringLiteral("Bilan ci-joint."));
+        for (const QString &name : attached) {
+            const QString path = documents() + u'/' + name;
+            EXPECT_TRUE(files::replaceWhole(path, "document " + name.toUtf8()));
+            ui.chosenPaths = {path};
+            zeltest::click(child<QPushButton>(composer, "BevelButton1"));
+        }
+        const QString id = dynamic_cast<MessageWindowWR &>(composer).messageId();
+        zeltest::click(child<QPushButton>(composer, "SendButton"));
+        EXPECT_EQ(folderOf(id), "Sortie");
+        return id;
+    }
+
+    // The id of the one letter collected into "Entree".
+    QString collected() const
+    {
+        return qtest::sqliteCli(userFolder() + "/toc2.rdb", "select dossier from messages where classeur='Entree'");
+    }
+
+    // The letter of the case, where the user has it: its folder and id.
+    std::pair<int, QString> letter(const RetraiterCase &c)
+    {
+        using Letter = RetraiterCase::Letter;
+        std::pair<int, QString> found;
+        switch (c.letter) {
+        case Letter::Received:
+            queueNetworkLetter(account.user + "@zelvaron.test", c.documents);
+            send();
+            if (c.keys != RetraiterCase::Keys::Present) {
+                EXPECT_TRUE(QDir().rename(clefs(), clefs() + QString::fromUtf8(" rangées")));
+            }
+            releve();
+            found = {userfolder::kInbox, collected()};
+            break;
+        case Letter::ReceivedClear:
+            pop3.deliver(account, "From: Laboratoire <labo@example.org>\r\nSubject: Bilan\r\nMIME-Version: 1.0\r\n"
+                                  "Content-Type: multipart/mixed; boundary=\"m\"\r\n\r\n"
+                                  "--m\r\nContent-Type: text/plain\r\n\r\nCompte rendu\r\n"
+                                  "--m\r\nContent-Type: application/pdf; name=\"cr.pdf\"\r\n"
+                                  "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK\r\n--m--\r\n");
+            releve();
+            found = {userfolder::kInbox, collected()};
+            break;
+        case Letter::Queued:
+            found = {userfolder::kOutbox,
+                     queueNetworkLetter(SmtpTestServer::uniqueName("confrere") + "@zelvaron.test", c.documents)};
+            break;
+        case Letter::Sent:
+            found = {userfolder::kSent,
+                     queueNetworkLetter(SmtpTestServer::uniqueName("confrere") + "@zelvaron.test", c.documents)};
+            send();
+            break;
+        }
+        EXPECT_EQ(folderOf(found.second), userfolder::folderName(found.first));
+        if (c.thrownAway) {
+            ClasseurWindow &folder = folderWindow(kFolderMenuItems[found.first], found.first);
+            zeltest::selectRows(*folder.ListBox1(), {rowOf(folder, found.second)});
+            zeltest::chooseMenuItem(folder, "EditClear");
+            found.first = userfolder::kTrash;
+            EXPECT_EQ(folderOf(found.second), "Corbeille");
+        }
+        return found;
+    }
+
+    static int rowOf(ClasseurWindow &folder, const QString &id)
+    {
+        for (int row = 0; row < folder.ListBox1()->topLevelItemCount(); ++row)
+            if (folder.ListBox1()->topLevelItem(row)->text(folder.kcolid) == id)
+                return row;
+        return -1;
+    }
+
+    // The letter read as the user opens it: its folder's window from the menu, a double click on its row.
+    std::pair<ClasseurWindow *, MessageWindow *> read(int folder, const QString &id)
+    {
+        ClasseurWindow &window = folderWindow(kFolderMenuItems[folder], folder);
+        const int row = rowOf(window, id);
+        EXPECT_GE(row, 0) << "no row for " << id.toStdString();
+        if (row < 0)
+            return {&window, nullptr};
+        zeltest::doubleClickRow(*window.ListBox1(), row);
+        const int slot = app.fgestion->GetMessageWindowForID(id);
+        return {&window, slot < 1 ? nullptr : dynamic_cast<MessageWindow *>(app.fgestion->fmessagewindow[slot])};
+    }
+
+    void expectShown(ClasseurWindow &folder, MessageWindow &reader, const QString &id, const AttachmentsShown &expected)
+    {
+        EXPECT_EQ(reader.StaticTextPJ()->toPlainText(),
+                  QString(expected.list).replace(QStringLiteral("%1"), documents()));
+        EXPECT_EQ(reader.PJButton()->isVisible(), expected.pjButton);
+        const int row = rowOf(folder, id);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(folder.ListBox1()->topLevelItem(row)->text(4), expected.cell);
+        EXPECT_EQ(qtest::sqliteCli(userFolder() + "/toc2.rdb", "select nbpj from messages where dossier='" + id + "'"),
+                  expected.cell.isEmpty() ? "0" : expected.cell);
+    }
+
+    // Every entry under a message directory, files with a digest of their bytes.
+    static QStringList contents(const QString &dir)
+    {
+        QStringList entries;
+        QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QByteArray digest =
+                QCryptographicHash::hash(files::readAll(path).value_or("?"), QCryptographicHash::Sha1).toHex();
+            entries << QDir(dir).relativeFilePath(path) + u' '
+                           + (it.fileInfo().isDir() ? QStringLiteral("(folder)") : QString::fromLatin1(digest));
+        }
+        entries.sort();
+        return entries;
+    }
+
+    static constexpr const char *kFolderMenuItems[] = {nullptr, "ClasseursEntrée", "ClasseursSortie",
+                                                       "ClasseursEnvoyés", "ClasseursCorbeille"};
+};
+
+// What the reading window lists, the folder's "PJ" cell and the index's count, before "Retraiter", after it, and
+// after the program is started again, its index kept, then rebuilt. A network letter collected while the keys were
+// away lists the documents that "Retraiter" decrypts once they are back; a letter the user wrote keeps its files,
+// the attached paths it lists and its count, wherever it lies.
+TEST_P(RetraiterPaths, RetraiterListsWhatItDecryptsAndLeavesALetterTheUserWroteAsItWas)
+{
+    const RetraiterCase &c = GetParam();
+    const auto [folder, id] = letter(c);
+    ASSERT_FALSE(id.isEmpty());
+    const bool written = c.letter == RetraiterCase::Letter::Queued || c.letter == RetraiterCase::Letter::Sent;
+    const QString directory = app.fgestion->fclasseurs[folder] + u'/' + id;
+
+    auto [window, reader] = read(folder, id);
+    ASSERT_NE(reader, nullptr);
+    {
+        SCOPED_TRACE("before Retraiter");
+        expectShown(*window, *reader, id, c.before);
+    }
+    // The first opening marked the letter read in its "statut.dat": the rest is what its writer left.
+    const QStringList files = contents(directory);
+    if (c.keys == RetraiterCase::Keys::BackBeforeRetraiter) {
+        ASSERT_TRUE(QDir().rename(clefs() + QString::fromUtf8(" rangées"), clefs()));
+    }
+    const int beeps = ui.count(Kind::Beep);
+    zeltest::click(child<QPushButton>(*reader, "BevelButton1"));
+    EXPECT_EQ(ui.count(Kind::Beep), beeps + 1);
+    {
+        SCOPED_TRACE("after Retraiter");
+        expectShown(*window, *reader, id, c.after);
+        EXPECT_TRUE(reader->EditFieldbody()->text().contains(QString::fromUtf8(c.text)))
+            << qPrintable(reader->EditFieldbody()->text());
+        if (written) {
+            EXPECT_EQ(contents(directory), files);
+        }
+    }
+
+    for (const bool rebuilt : {false, true}) {
+        SCOPED_TRACE(rebuilt ? "after a restart that rebuilt the index" : "after a restart");
+        if (rebuilt)
+            QFile::remove(userFolder() + "/toc2.rdb");
+        restart();
+        std::tie(window, reader) = read(folder, id);
+        ASSERT_NE(reader, nullptr);
+        expectShown(*window, *reader, id, c.after);
+        if (written) {
+            EXPECT_EQ(contents(directory), files);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Letters, RetraiterPaths, ::testing::ValuesIn(kRetraiterCases),
+                         [](const ::testing::TestParamInfo<RetraiterCase> &info) { return info.param.name; });
 
 } // namespace
 
@@ -902,8 +1179,7 @@ TEST_F(DamagedFiles, ADamagedIndexIsKeptAsideAndRebuiltFromTheFolders)
     for (const char *subject : {"NFS", "Ionogramme", "Glycemie", "TSH"})
         pop3.deliver(account, QByteArray("From: Laboratoire <labo@example.org>\r\nSubject: ") + subject
                                   + "\r\nDate: Mon, 5 Mar 2012 09:30:00 +0100\r\n\r\nResultats.\r\n");
-    zeltest::click(child<QPushButton>(mainWindow(), "BevelButton1"));
-    ASSERT_TRUE(waitUntil([&] { return !app.fgestion->fpop->fReceiveInProgress && pop3.mailbox(account).isEmpty(); }));
+    releve();
     const QString recipient = SmtpTestServer::uniqueName("pneumo");
     for (const char *subject : {"EFR de M. Blanc", "EFR de Mme Noir", "EFR de M. Gris"})
         queueInClear("Pneumo", recipient + "@example.org", subject);
@@ -933,8 +1209,7 @@ TEST_F(DamagedFiles, ADamagedIndexIsKeptAsideAndRebuiltFromTheFolders)
 
         if (n + 1 == table.size()) {
             pop3.deliver(account, "From: Laboratoire <labo@example.org>\r\nSubject: Ferritine\r\n\r\nResultats.\r\n");
-            zeltest::click(child<QPushButton>(mainWindow(), "BevelButton1"));
-            ASSERT_TRUE(waitUntil([&] { return !app.fgestion->fpop->fReceiveInProgress && pop3.mailbox(account).isEmpty(); }));
+            releve();
             send();
             EXPECT_EQ(smtp.delivered(recipient).size(), 3);
             EXPECT_EQ(qtest::sqliteCli(index, "select classeur, count(*) from messages group by classeur"),

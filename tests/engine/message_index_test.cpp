@@ -260,16 +260,24 @@ TEST_F(MessageIndex, AForcedProcessingCountsTheAttachmentsAgainInTheIndexAndTheO
     fs::create_directories(folderPath(userfolder::kInbox) / id / "PJBrutes");
     for (const char *name : {"lettre.pdf", "scan.jpg"})
         zeltest::writeFile(folderPath(userfolder::kInbox) / id / "PJBrutes" / name, "x");
+    // A letter the user sent, which lists the documents it was given.
+    const QString letter = engine.createemptynewmessagefolder();
+    const fs::path written = folderPath(userfolder::kSent) / letter.toStdString();
+    fs::rename(folderPath(userfolder::kOutbox) / letter.toStdString(), written);
+    zeltest::writeFile(written / "corps.txt", "Bilan ci-joint.");
+    zeltest::writeFile(written / "infopj.txt", "/a/b.pdf|/c/d.txt");
+    engine.Load1Message(userfolder::kSent, qpath(written));
     FakeFolderWindow &inbox = openFolderWindow(userfolder::kInbox);
     FakeFolderWindow &sent = openFolderWindow(userfolder::kSent);
     const QString counts = "select dossier || '|' || nbpj from messages order by rowid";
 
     engine.ProcessMessage(userfolder::kInbox, qid, false); // processed already: nothing is read again
-    EXPECT_EQ(sqliteCli(index(), counts), qid + "|0\n20120305-143502-1001|0");
+    EXPECT_EQ(sqliteCli(index(), counts), qid + "|0\n20120305-143502-1001|0\n" + letter + "|2");
 
     engine.ProcessMessage(userfolder::kInbox, qid, true);
     engine.ProcessMessage(userfolder::kInbox, "20120305-143502-1002", true); // no such message
-    EXPECT_EQ(sqliteCli(index(), counts), qid + "|2\n20120305-143502-1001|0");
+    engine.ProcessMessage(userfolder::kSent, letter, true);
+    EXPECT_EQ(sqliteCli(index(), counts), qid + "|2\n20120305-143502-1001|0\n" + letter + "|2");
     EXPECT_EQ(inbox.countChanges, (QList<std::pair<QString, int>>{{qid, 2}}));
     EXPECT_TRUE(sent.countChanges.isEmpty());
 }

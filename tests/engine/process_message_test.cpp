@@ -13,6 +13,8 @@
 #include <QDate>
 #include <QDir>
 
+#include <map>
+
 namespace {
 
 using qtest::qpath;
@@ -254,12 +256,13 @@ TEST_F(ProcessMessage, ProcessedMessageIsLeftAloneWithoutForce)
 
 TEST_F(ProcessMessage, ContainersAreDecryptedAtEveryCallAndDocumentsCopiedOnceUnlessForced)
 {
-    // No stored source: only the attachments are prepared, so the message never counts as processed.
+    // No stored body: only the attachments are prepared, so the message never counts as processed.
     storeContainer("PJ.ZQZ");
     zeltest::writeFile(rawAttachments() / "lettre.pdf", "%PDF-1.4");
+    zeltest::writeFile(message() / "brut.txt", kNetworkHeader);
 
     ASSERT_TRUE(engine.ProcessMessage(userfolder::kInbox, kQId, false));
-    EXPECT_EQ(entries(message()), (QStringList{"PJ", "PJBrutes"}));
+    EXPECT_EQ(entries(message()), (QStringList{"PJ", "PJBrutes", "brut.txt"}));
     EXPECT_EQ(entries(attachments()), (QStringList{"compte rendu.txt", "image.bin", "lettre.pdf"}));
 
     std::filesystem::remove(attachments() / "compte rendu.txt");
@@ -270,7 +273,43 @@ TEST_F(ProcessMessage, ContainersAreDecryptedAtEveryCallAndDocumentsCopiedOnceUn
 
     ASSERT_TRUE(engine.ProcessMessage(userfolder::kInbox, kQId, true));
     EXPECT_EQ(zeltest::readFile(attachments() / "lettre.pdf"), "%PDF-1.4");
-    EXPECT_EQ(entries(message()), (QStringList{"PJ", "PJBrutes"}));
+    EXPECT_EQ(entries(message()), (QStringList{"PJ", "PJBrutes", "brut.txt"}));
+}
+
+// A letter the user wrote has no source. Processed, forced or not, a queued network letter and a draft whose
+// composer is still open keep their files as written, and get no "PJ", which would hide the documents that the
+// letter lists.
+TEST_F(ProcessMessage, ALetterTheUserWroteIsLeftAsItsComposerWroteIt)
+{
+    const std::filesystem::path outbox = user.path() / "Mes Documents" / "Sortie";
+    engine.fclasseurs[userfolder::kOutbox] = qpath(outbox);
+    engine.fuserexportauto = true;
+    const std::map<std::string, std::string> queued = {
+        {"corps.txt", kLetter},
+        {"corpsbrut.txt", encrypt(kLetter)},
+        {"infopj.txt", "/Users/cabinet/bilan 1.pdf|/Users/cabinet/bilan 2.pdf"},
+        {"infos2.rdb", "SQLite format 3"},
+        {"pj.zqz", "ZELC-200"},
+        {"statut.dat", "S:1\r\n"},
+    };
+    const std::map<std::string, std::string> draft = {{"infos2.rdb", "SQLite format 3"}};
+    for (const auto &[id, files] :
+         {std::pair{"20120305-100000-10000", queued}, std::pair{"20120305-100000-10001", draft}}) {
+        SCOPED_TRACE(id);
+        std::filesystem::create_directories(outbox / id);
+        for (const auto &[name, bytes] : files)
+            zeltest::writeFile(outbox / id / name, bytes);
+        for (const bool force : {false, true}) {
+            EXPECT_TRUE(engine.ProcessMessage(userfolder::kOutbox, QString::fromLatin1(id), force));
+            QStringList names;
+            for (const auto &[name, bytes] : files) {
+                names << QString::fromStdString(name);
+                EXPECT_EQ(zeltest::readFile(outbox / id / name), bytes) << name;
+            }
+            EXPECT_EQ(entries(outbox / id), names);
+        }
+    }
+    EXPECT_TRUE(entries(exports.path()).isEmpty());
 }
 
 TEST_F(ProcessMessage, FilesThatCannotBeReadOrWrittenAreReported)

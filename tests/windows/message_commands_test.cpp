@@ -4,9 +4,7 @@
 #include "widget_driving.h"
 #include "windows_world.h"
 
-#include "key_folder.h"
 #include "platform/files.h"
-#include "platform/zelvaron.h"
 #include "windows/body_field.h"
 #include "windows/message_view.h"
 
@@ -18,7 +16,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QUrl>
 
 namespace {
@@ -43,106 +40,7 @@ int pdfPages(const QString &pdf)
     return at < 0 ? -1 : info.mid(at + 6).section(u'\n', 0, 0).trimmed().toInt();
 }
 
-// A network correspondent's letter and two documents, encrypted with the keys of keys: the armoured text and
-// the container that the receive run takes out of the message.
-struct NetworkLetter
-{
-    QByteArray text;
-    QByteArray container;
-};
-
-NetworkLetter networkLetter(const zeltest::KeyFolder &keys)
-{
-    const zeltest::TempDir documents;
-    zeltest::writeFile(documents.path() / "compte rendu.txt", "Examen normal.\r\n");
-    zeltest::writeFile(documents.path() / "image.bin", std::string("\x00\x01\xFF\x89PNG", 6));
-    const QByteArray keyFolder = QByteArray::fromStdString(keys.folder());
-    const QByteArray folder = QByteArray::fromStdString(documents.folder());
-    NetworkLetter letter;
-    QByteArray senderId;
-    EXPECT_EQ(ZelvaronClass(zelkitPlugin()).RBCrypterMem4("Bilan ci-joint.\n", letter.text, "cabinet", keyFolder,
-                                                          "confrere", "", senderId),
-              0);
-    EXPECT_EQ(ZelvaronClass(zelkitPlugin()).RBCrypterPieceJointe2(folder + "compte rendu.txt|" + folder + "image.bin",
-                                                                  folder + "pj.zqz", "cabinet", keyFolder, "confrere",
-                                                                  2),
-              0);
-    letter.container = files::readAll(QString::fromUtf8(folder + "pj.zqz")).value_or(QByteArray());
-    return letter;
-}
-
-QString attachmentCell(ClasseurWindow &folder, const QString &id)
-{
-    const QList<QTreeWidgetItem *> rows = folder.ListBox1()->findItems(id, Qt::MatchExactly, folder.kcolid);
-    return rows.size() == 1 ? rows.front()->text(4) : QStringLiteral("%1 rows").arg(rows.size());
-}
-
 } // namespace
-
-// A network letter received while the key folder was missing keeps its documents in their container; once
-// "Retraiter" decrypts them they are listed in the reading window and in the folder's "PJ" column, and still
-// after a restart. A reprocessing that fails again, and one of clear mail, count what "PJ" holds the same way.
-TEST(ReadingCommands, RetraiterListsTheAttachmentsItProcessedInTheReaderAndTheFolder)
-{
-    struct Case
-    {
-        const char *name;
-        bool network;
-        bool keysBack; // the key folder is put back before "Retraiter"
-        QString countAtReceipt; // the index's count after the first processing
-        QString list;           // the reader's attachment list after "Retraiter"
-        QString cell;           // the folder's "PJ" cell
-        QString text;           // what the reader shows of the body
-    };
-    const Case cases[] = {
-        {"keys given back", true, true, "0", "compte rendu.txt , image.bin ", "2", "Bilan ci-joint."},
-        {"keys still missing", true, false, "0", "", "", "Ce message n'a pu être décrypté, Erreur : "},
-        {"clear mail", false, false, "1", "cr.pdf ", "1", "Compte rendu"},
-    };
-    const QByteArray clearMail = "From: Laboratoire <labo@exemple.fr>\r\nSubject: Bilan\r\nMIME-Version: 1.0\r\n"
-                                 "Content-Type: multipart/mixed; boundary=\"m\"\r\n\r\n"
-                                 "--m\r\nContent-Type: text/plain\r\n\r\nCompte rendu\r\n"
-                                 "--m\r\nContent-Type: application/pdf; name=\"cr.pdf\"\r\n"
-                                 "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQK\r\n--m--\r\n";
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        WindowsWorld w;
-        const zeltest::KeyFolder keys;
-        keys.addForThisYearAndNext({.name = "Master", .lenkey = 1 << 18, .seed = 1});
-        keys.addForThisYearAndNext({.name = "cabinet", .lenkey = 1 << 18, .seed = 2});
-        w.world.keys.fKeyFolderPath = QString::fromStdString(keys.folder());
-        const QString clefs = QString::fromStdString(keys.folder()) + "Clefs";
-        if (c.network) {
-            const NetworkLetter letter = networkLetter(keys);
-            ASSERT_TRUE(QDir().rename(clefs, clefs + " rangées"));
-            w.receive(kId, "From: Dr Martin <martin@cabinet.fr>\r\nSubject: Bilan\r\nX-ZELVARON: 1\r\n\r\n"
-                               + letter.text,
-                      letter.text, {{"pj.zqz", letter.container}});
-            if (c.keysBack) {
-                ASSERT_TRUE(QDir().rename(clefs + " rangées", clefs));
-            }
-        } else {
-            w.receive(kId, clearMail, "Compte rendu\r\n");
-        }
-        EXPECT_EQ(w.indexed("select nbpj from messages where dossier='" + kId + "'"), c.countAtReceipt);
-
-        ClasseurWindow &inbox = w.folderWindow(1);
-        MessageWindow &reader = w.open(1, kId);
-        zeltest::click(*reader.findChild<QPushButton *>("BevelButton1"));
-
-        EXPECT_EQ(reader.StaticTextPJ()->toPlainText(), c.list);
-        EXPECT_EQ(reader.PJButton()->isHidden(), c.list.isEmpty());
-        EXPECT_TRUE(reader.EditFieldbody()->text().contains(c.text)) << reader.EditFieldbody()->text().toStdString();
-        EXPECT_EQ(attachmentCell(inbox, kId), c.cell);
-        EXPECT_EQ(w.indexed("select nbpj from messages where dossier='" + kId + "'"), c.cell.isEmpty() ? "0" : c.cell);
-
-        w.restart(false);
-        EXPECT_EQ(attachmentCell(w.folderWindow(1), kId), c.cell);
-        MessageWindow &reopened = w.open(1, kId);
-        EXPECT_EQ(reopened.StaticTextPJ()->toPlainText(), c.list);
-        EXPECT_EQ(reopened.PJButton()->isHidden(), c.list.isEmpty());
-    }
-}
 
 TEST(ReadingCommands, RetraiterBeepsOnceThenShowsTheMessageProcessedAgain)
 {

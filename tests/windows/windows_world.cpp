@@ -169,21 +169,6 @@ QString WindowsWorld::storeAndIndex(int folder, const StoredMessage &message)
     return dir;
 }
 
-void WindowsWorld::receive(const QString &id, const QByteArray &source, const QByteArray &rawBody,
-                           const QList<std::pair<QString, QByteArray>> &rawAttachments)
-{
-    engine->tidyInbox(); // as every session starts
-    // Out of sight under its hidden name until it is filed, as the run keeps it.
-    const QString dir = directory(1, QLatin1String(gestionmail::kReceivingPrefix) + id);
-    ASSERT_TRUE(QDir().mkpath(dir + "/PJBrutes"));
-    write(dir + "/brut.txt", source);
-    write(dir + "/corpsbrut.txt", rawBody);
-    for (const auto &[name, bytes] : rawAttachments)
-        write(dir + "/PJBrutes/" + name, bytes);
-    ASSERT_TRUE(engine->ProcessReceived(dir, id, source, rawBody));
-    ASSERT_TRUE(engine->fileReceived(dir, id, "moi@pop.exemple.fr", id.toLatin1()));
-}
-
 QString WindowsWorld::storeComposedAndIndex(int folder, const QString &id, const QString &body,
                                             const QList<QStringList> &infos)
 {

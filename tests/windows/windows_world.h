@@ -83,10 +83,6 @@ public:
     QString store(int folder, const StoredMessage &message);
     // Writes it and indexes it as the engine does when mail arrives.
     QString storeAndIndex(int folder, const StoredMessage &message);
-    // Receives a message into the inbox as the receive run stores it: its source, its body and the attachments
-    // the run took out of it written, then processed and filed under id.
-    void receive(const QString &id, const QByteArray &source, const QByteArray &rawBody,
-                 const QList<std::pair<QString, QByteArray>> &rawAttachments = {});
     // A composed message: its text and its per-message database's rows (token, value1, value2), indexed.
     QString storeComposedAndIndex(int folder, const QString &id, const QString &body, const QList<QStringList> &infos);
     // An index row of the test's own, for cases that the header reader would not give.
