@@ -188,8 +188,13 @@ void pop::MessageDeleted(int)
     nextMessages();
 }
 
-void pop::ServerError(Failure failure, const QString &text, int number)
+void pop::ServerError(Failure failure, const QString &serverText, int number)
 {
+    // The server's own line is shown, and kept with the run's error, only as far as it is read; the socket's own
+    // explanations are short.
+    const bool serversLine = failure == Failure::NotAMailServer || failure == Failure::Authentication
+                             || failure == Failure::NegativeReply || failure == Failure::ProtocolError;
+    const QString text = serversLine ? servertext::readable(serverText) : serverText;
     if (failure == Failure::NegativeReply && m_session.retrieving.remove(number)) {
         // One message the server will not give (another program collecting the same mailbox took it meanwhile)
         // stops nothing: the others still come.
@@ -386,7 +391,7 @@ QString pop::errorText(Failure failure, const QString &serverText, int number) c
         return QString::fromUtf8("Erreur POP : le serveur %1 ne répond pas comme un serveur POP3 (vérifiez le nom du "
                                  "serveur dans les Préférences) ; réponse du serveur : ")
                    .arg(Address)
-               + servertext::readable(serverText);
+               + serverText;
     case Failure::Tls:
         ours = certificateRefused()
                    ? QString::fromUtf8("le certificat du serveur %1 est refusé").arg(Address)
