@@ -7,7 +7,6 @@
 
 #include <QBuffer>
 #include <QByteArray>
-#include <QStringList>
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +20,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     ReceivedLines received;
-    QStringList lines;
+    SmtpReplyLines lines;
     bool ended = false;
     deliverInReads(data, size, [&](QByteArray &read) {
         QBuffer device(&read);

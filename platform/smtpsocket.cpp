@@ -1,7 +1,6 @@
 #include "platform/smtpsocket.h"
 
 #include "platform/clock.h"
-#include "platform/smtpreply.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -123,7 +122,8 @@ void SMTPSocket::processBuffer()
     while (awaitingReply()) {
         const qsizetype held = m_session.received.size();
         SmtpReply reply;
-        const SmtpReplyState state = takeSmtpReply(m_session.received, m_session.replyLines, reply);
+        const SmtpReplyState state = takeSmtpReply(m_session.received, m_session.replyLines, reply,
+                                                   [this](const QByteArray &line) { readExtension(line); });
         progress = progress || m_session.received.size() < held;
         if (state == SmtpReplyState::Complete) {
             handleReply(reply.code, reply.text);
@@ -157,7 +157,6 @@ void SMTPSocket::handleReply(int code, const QString &text)
         return;
     case Step::Ehlo:
         if (code == 250) {
-            readCapabilities();
             if (m_session.offered.startTls && !m_socket->isEncrypted())
                 send(Step::StartTls, "STARTTLS");
             else
@@ -260,18 +259,20 @@ void SMTPSocket::hello(bool extended)
     send(extended ? Step::Ehlo : Step::Helo, (extended ? "EHLO " : "HELO ") + domain);
 }
 
-void SMTPSocket::readCapabilities()
+void SMTPSocket::readExtension(const QByteArray &line)
 {
-    // The first line greets; each further one names an extension and its parameters.
-    for (qsizetype i = 1; i < m_session.replyLines.size(); ++i) {
-        const QStringList words = m_session.replyLines.at(i).mid(4).toUpper().split(
-            QRegularExpression(QStringLiteral("[ =]")), Qt::SkipEmptyParts);
-        if (words.isEmpty())
-            continue;
-        if (words.first() == QLatin1String("STARTTLS"))
-            m_session.offered.startTls = true;
-        else if (words.first() == QLatin1String("AUTH"))
-            m_session.offered.authMechanisms += words.mid(1);
+    // The first line of an EHLO reply greets; each further one names an extension and its parameters.
+    if (m_session.step != Step::Ehlo || m_session.replyLines.count() < 2)
+        return;
+    static const QRegularExpression separators(QStringLiteral("[ =]"));
+    const QStringList words = QString::fromUtf8(line.mid(4)).toUpper().split(separators, Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return;
+    if (words.first() == QLatin1String("STARTTLS")) {
+        m_session.offered.startTls = true;
+    } else if (words.first() == QLatin1String("AUTH")) {
+        m_session.offered.authLogin = m_session.offered.authLogin || words.contains(QLatin1String("LOGIN"));
+        m_session.offered.authPlain = m_session.offered.authPlain || words.contains(QLatin1String("PLAIN"));
     }
 }
 
@@ -281,9 +282,9 @@ void SMTPSocket::afterHello()
         nextMessage();
         return;
     }
-    if (m_session.offered.authMechanisms.contains(QLatin1String("LOGIN"))) {
+    if (m_session.offered.authLogin) {
         send(Step::AuthLogin, "AUTH LOGIN");
-    } else if (m_session.offered.authMechanisms.contains(QLatin1String("PLAIN"))) {
+    } else if (m_session.offered.authPlain) {
         const QByteArray credentials = '\0' + Username.toUtf8() + '\0' + Password.toUtf8();
         send(Step::AuthPlain, "AUTH PLAIN " + credentials.toBase64());
     } else {

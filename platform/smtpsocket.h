@@ -4,6 +4,7 @@
 #include "platform/mail_tls.h"
 #include "platform/outgoingmail.h"
 #include "platform/receivedlines.h"
+#include "platform/smtpreply.h"
 
 #include <QByteArray>
 #include <QList>
@@ -69,9 +70,9 @@ public:
     bool awaitingDataAnswer() const { return m_session.step == Step::DataEnd; }
 
 signals:
-    // The server refused a step of `message`'s transaction (reply code, reply text as received, code
-    // included, the step refused); that message is dropped and the session goes on with the next. A handler may
-    // block (a modal box): the session waits for it.
+    // The server refused a step of `message`'s transaction (reply code, the start of the reply's text as
+    // SmtpReplyLines keeps it, code included, the step refused); that message is dropped and the session goes on
+    // with the next. A handler may block (a modal box): the session waits for it.
     void serverError(int code, const QString &reply, const OutgoingMail &message, SMTPSocket::Refused step);
     // The server accepted the first message of the queue, which has left it.
     void messageSent();
@@ -80,8 +81,8 @@ signals:
     // The whole queue has been worked through; the session then says QUIT, so the object must outlive the
     // handler.
     void mailSent();
-    // The session ended before the queue was worked through; detail: the server's reply or the socket's
-    // explanation (never a credential). The messages not yet sent stay in the queue.
+    // The session ended before the queue was worked through; detail: the start of the server's reply, as for
+    // serverError, or the socket's explanation (never a credential). The messages not yet sent stay in the queue.
     void sessionFailed(mailsession::Failure failure, const QString &detail);
 
 private:
@@ -95,7 +96,7 @@ private:
     void processBuffer();
     void handleReply(int code, const QString &text);
     void hello(bool extended);
-    void readCapabilities();
+    void readExtension(const QByteArray &line);
     void afterHello();
     void authenticate();
     void nextMessage();
@@ -107,11 +108,12 @@ private:
     void connectionEnded();
     void endSession();
 
-    // What the server announced in its reply to EHLO.
+    // What the server announced in its reply to EHLO, read line by line as it comes: only what the session uses.
     struct Offered
     {
         bool startTls = false;
-        QStringList authMechanisms;
+        bool authLogin = false;
+        bool authPlain = false;
     };
 
     // Everything one session knows. It is reset whole when a session starts, so that nothing of one session
@@ -120,7 +122,7 @@ private:
     {
         Step step = Step::Closed;
         Offered offered;
-        QStringList replyLines;
+        SmtpReplyLines replyLines;
         QStringList recipients; // of the message being sent
         int nextRecipient = 0;
         ReceivedLines received;

@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "platform/message_files.h"
 #include "platform/new_files.h"
+#include "platform/server_text.h"
 #include "transfer/receive_host.h"
 
 #include <QDir>
@@ -33,18 +34,6 @@ bool hasNetworkMarker(const QByteArray &source)
 bool isNetworkMessage(const QByteArray &source, const QByteArray &rawBody)
 {
     return hasNetworkMarker(source) || rawBody.contains("#BINASCII1#");
-}
-
-// Bytes from a peer that is not a POP3 server, as a status line can show them: the start only, control
-// characters as "?".
-QString readable(const QString &reply)
-{
-    constexpr qsizetype kShown = 120;
-    QString text = reply.left(kShown);
-    for (QChar &c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            c = u'?';
-    return reply.size() > kShown ? text + QString::fromUtf8("…") : text;
 }
 
 bool isOutOfRoom(int error)
@@ -199,8 +188,13 @@ void pop::MessageDeleted(int)
     nextMessages();
 }
 
-void pop::ServerError(Failure failure, const QString &text, int number)
+void pop::ServerError(Failure failure, const QString &serverText, int number)
 {
+    // The server's own line is shown, and kept with the run's error, only as far as it is read; the socket's own
+    // explanations are short.
+    const bool serversLine = failure == Failure::NotAMailServer || failure == Failure::Authentication
+                             || failure == Failure::NegativeReply || failure == Failure::ProtocolError;
+    const QString text = serversLine ? servertext::readable(serverText) : serverText;
     if (failure == Failure::NegativeReply && m_session.retrieving.remove(number)) {
         // One message the server will not give (another program collecting the same mailbox took it meanwhile)
         // stops nothing: the others still come.
@@ -397,7 +391,7 @@ QString pop::errorText(Failure failure, const QString &serverText, int number) c
         return QString::fromUtf8("Erreur POP : le serveur %1 ne répond pas comme un serveur POP3 (vérifiez le nom du "
                                  "serveur dans les Préférences) ; réponse du serveur : ")
                    .arg(Address)
-               + readable(serverText);
+               + serverText;
     case Failure::Tls:
         ours = certificateRefused()
                    ? QString::fromUtf8("le certificat du serveur %1 est refusé").arg(Address)

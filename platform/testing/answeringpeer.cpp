@@ -20,16 +20,28 @@ AnsweringPeer::AnsweringPeer(QByteArray greeting, QList<QByteArray> answers, boo
         QTcpSocket *connection = m_server.nextPendingConnection();
         connection->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(connection, &QTcpSocket::bytesWritten, connection, [this, connection] {
+            if (m_lengthened.left > 0) {
+                lengthenMore(connection);
+                return;
+            }
             if (m_afterLast == AfterLast::Flood && m_answers.isEmpty()
                 && connection->property(kUnsent).toByteArray().isEmpty())
                 floodMore(connection);
         });
         connect(connection, &QTcpSocket::readyRead, connection, [this, connection] {
-            connection->readAll();
-            if (!m_answers.isEmpty())
+            m_heard += connection->readAll();
+            if (m_answers.isEmpty()) {
+                if (m_closeWhenDone)
+                    connection->disconnectFromHost();
+                return;
+            }
+            if (m_answered++ != m_lengthened.index) {
                 answer(connection, m_answers.takeFirst());
-            else if (m_closeWhenDone)
-                connection->disconnectFromHost();
+                return;
+            }
+            m_lengthened.left = m_lengthened.times;
+            m_lengthened.answer = m_answers.takeFirst();
+            lengthenMore(connection);
         });
         answer(connection, m_greeting);
     });
@@ -45,6 +57,13 @@ void AnsweringPeer::floodAfterLastAnswer(QByteArray chunk)
 {
     m_afterLast = AfterLast::Flood;
     m_chunk = std::move(chunk);
+}
+
+void AnsweringPeer::lengthenAnswer(int index, QByteArray line, qint64 times)
+{
+    m_lengthened.index = index;
+    m_lengthened.line = std::move(line);
+    m_lengthened.times = times;
 }
 
 void AnsweringPeer::answer(QTcpSocket *connection, const QByteArray &bytes)
@@ -80,4 +99,15 @@ void AnsweringPeer::floodMore(QTcpSocket *connection)
         connection->write(m_chunk);
         m_flooded += m_chunk.size();
     }
+}
+
+void AnsweringPeer::lengthenMore(QTcpSocket *connection)
+{
+    while (m_lengthened.left > 0 && connection->state() == QAbstractSocket::ConnectedState
+           && connection->bytesToWrite() < kFloodQueued) {
+        connection->write(m_lengthened.line);
+        --m_lengthened.left;
+    }
+    if (m_lengthened.left == 0 && !m_lengthened.answer.isNull())
+        answer(connection, std::exchange(m_lengthened.answer, {}));
 }

@@ -26,6 +26,11 @@ public:
     void floodAfterLastAnswer(QByteArray chunk);
     // What the clients were sent of the flood.
     qint64 flooded() const { return m_flooded; }
+    // The answer to command `index` (0: the first after the greeting) goes out after `times` copies of `line`,
+    // written as the client takes them in, so that an answer of any length is held on neither side.
+    void lengthenAnswer(int index, QByteArray line, qint64 times);
+    // Every byte the clients sent, in order.
+    const QByteArray &heard() const { return m_heard; }
 
 private:
     enum class AfterLast { Wait, Close, Flood };
@@ -33,6 +38,7 @@ private:
     void answer(QTcpSocket *connection, const QByteArray &bytes);
     void sendPiece(QTcpSocket *connection);
     void floodMore(QTcpSocket *connection);
+    void lengthenMore(QTcpSocket *connection);
 
     QTcpServer m_server;
     QByteArray m_greeting;
@@ -43,4 +49,14 @@ private:
     AfterLast m_afterLast = AfterLast::Wait;
     QByteArray m_chunk;
     qint64 m_flooded = 0;
+    QByteArray m_heard;
+    int m_answered = 0; // commands answered so far
+    struct Lengthened
+    {
+        int index = -1;
+        QByteArray line;
+        qint64 times = 0;
+        qint64 left = 0;   // copies still to go out
+        QByteArray answer; // then this
+    } m_lengthened;
 };

@@ -29,6 +29,10 @@ qsizetype requestLength(const QByteArray &bytes)
     return bytes.size() >= length ? length : 0;
 }
 
+// What the proxy holds at most of a server's bytes that the program has not taken in: beyond it the server waits, as
+// it would for the program itself.
+constexpr qint64 kRelayedBytes = 1 << 20;
+
 } // namespace
 
 PortRedirect::PortRedirect(QMap<quint16, quint16> ports) : m_ports(std::move(ports))
@@ -50,6 +54,7 @@ void PortRedirect::accept()
     while (QTcpSocket *client = m_server.nextPendingConnection()) {
         auto *upstream = new QTcpSocket(client);
         upstream->setProxy(QNetworkProxy::NoProxy);
+        upstream->setReadBufferSize(kRelayedBytes);
         // Small writes relayed one by one would wait for delayed acknowledgements at every step.
         client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(upstream, &QTcpSocket::connected, upstream,
@@ -87,9 +92,20 @@ void PortRedirect::accept()
             if (!buffer->isEmpty())
                 upstream->write(*buffer);
         });
-        connect(upstream, &QTcpSocket::readyRead, client, [=] { client->write(upstream->readAll()); });
-        connect(upstream, &QTcpSocket::disconnected, client, [=] { client->disconnectFromHost(); });
-        connect(upstream, &QTcpSocket::errorOccurred, client, [=] { client->disconnectFromHost(); });
+        const auto relayDown = [=] {
+            while (upstream->bytesAvailable() > 0 && client->bytesToWrite() < kRelayedBytes)
+                client->write(upstream->read(kRelayedBytes));
+        };
+        connect(upstream, &QTcpSocket::readyRead, client, relayDown);
+        connect(client, &QTcpSocket::bytesWritten, client, relayDown);
+        // The server's last words go before the close.
+        const auto closeDown = [=] {
+            if (client->isOpen() && upstream->bytesAvailable() > 0)
+                client->write(upstream->readAll());
+            client->disconnectFromHost();
+        };
+        connect(upstream, &QTcpSocket::disconnected, client, closeDown);
+        connect(upstream, &QTcpSocket::errorOccurred, client, closeDown);
         connect(client, &QTcpSocket::disconnected, client, [=] {
             upstream->disconnectFromHost();
             client->deleteLater();

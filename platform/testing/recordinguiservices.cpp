@@ -8,6 +8,8 @@ void RecordingUiServices::beep()
 void RecordingUiServices::messageBox(const QString &text)
 {
     m_calls.append({Kind::MessageBox, text});
+    if (boxesShownOn)
+        boxesShownOn->messageBox(text);
 }
 
 bool RecordingUiServices::question(const Question &question)

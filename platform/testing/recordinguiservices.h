@@ -30,6 +30,8 @@ public:
     QStringList texts(Kind kind) const;
     int count(Kind kind) const;
 
+    // Message boxes, once recorded, are also shown there (the desktop's own, as the user sees them), when set.
+    UiServices *boxesShownOn = nullptr;
     QList<bool> questionAnswers;
     QList<Question> questions; // every question asked, whole
     bool openUrlSucceeds = true; // false: as when no browser or file manager can be opened

@@ -11,6 +11,9 @@
 #include "engine/prefs_file.h"
 #include "engine/userfolder.h"
 #include "platform/files.h"
+#include "platform/server_text.h"
+#include "platform/smtpreply.h"
+#include "platform/testing/answeringpeer.h"
 #include "platform/testing/mailoracle.h"
 #include "platform/testing/pop3relay.h"
 #include "platform/testing/pop3testserver.h"
@@ -18,6 +21,7 @@
 #include "platform/testing/smtptestserver.h"
 #include "platform/testing/testsupport.h"
 #include "prefs/preferences.h"
+#include "shell/qt_ui_services.h"
 #include "transfer/pop.h"
 #include "transfer/smtp.h"
 #include "windows/body_field.h"
@@ -39,12 +43,14 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMap>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QRandomGenerator>
 #include <QSet>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -52,6 +58,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -74,6 +81,23 @@ using Kind = RecordingUiServices::Kind;
 bool waitUntil(const std::function<bool()> &condition)
 {
     return QTest::qWaitFor(condition, 30000);
+}
+
+// The test process's resident memory in KiB, as /proc/self/status gives it: "VmRSS" now, "VmHWM" at its highest.
+std::size_t residentKib(const std::string &field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ':', 0) == 0)
+            return std::stoul(line.substr(field.size() + 1));
+    return 0;
+}
+
+// From here on "VmHWM" counts anew.
+bool resetResidentPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return residentKib("VmHWM") <= residentKib("VmRSS") + 1024;
 }
 
 template <typename T = QWidget>
@@ -407,6 +431,74 @@ TEST_F(UserPaths, WithoutASendingServerEnvoiSaysWhereToGiveIt)
     setUpAccount();
     send();
     EXPECT_EQ(ui.texts(Kind::MessageBox).mid(boxes + 1), QStringList());
+    EXPECT_EQ(smtp.delivered(recipient).size(), 1);
+    EXPECT_EQ(folderOf(id), "Envoye");
+}
+
+// A server that refuses the sender with the longest reply the program reads (1,000 lines of 65,000 characters): the
+// desktop's box tells the start of it at once, the program keeps little of it meanwhile, and the letter stays in
+// "Sortie"; the next "Envoi", to a server that takes it, sends it.
+TEST_F(UserPaths, AnOverlongRefusalIsToldShortAndTheLetterStays)
+{
+    app.fgestion->fPrefexpeimmediate = false;
+    const QString recipient = SmtpTestServer::uniqueName("cardio");
+    const QString id = queueInClear("Cardio", recipient + "@example.org", "ECG de M. Morel");
+    const auto padded = [](QByteArray start) { return start + QByteArray(65'000 - start.size(), 'x') + "\r\n"; };
+    const QByteArray refused = "550-5.7.1 <cabinet@example.org>: Sender address rejected: Access denied ";
+    AnsweringPeer refusing("220 peer ESMTP\r\n",
+                           {"250 peer\r\n", padded("550 5.7.1 "), "250 2.0.0 OK\r\n", "221 2.0.0 Bye\r\n"});
+    ASSERT_TRUE(refusing.isListening());
+    refusing.lengthenAnswer(1, padded(refused), kMaxSmtpReplyLines - 1);
+    redirect.reset();
+    redirect = std::make_unique<PortRedirect>(QMap<quint16, quint16>{{25, refusing.port()}});
+
+    // The desktop's own box, closed with its button once it shows.
+    QtUiServices desktop;
+    ui.boxesShownOn = &desktop;
+    QStringList boxes;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); box && box->isVisible()) {
+            boxes << box->text();
+            zeltest::click(*box->button(QMessageBox::Ok));
+        }
+    });
+    user.start(20);
+    const std::size_t before = residentKib("VmRSS");
+    ASSERT_TRUE(resetResidentPeak());
+    QElapsedTimer clock;
+    clock.start();
+    zeltest::click(child<QPushButton>(mainWindow(), "BevelButton2"));
+    // In an event loop of its own, as the program runs, so that the reply comes as fast as the program takes it.
+    ASSERT_TRUE(QSignalSpy(app.fgestion->fsmtp.get(), &smtp::runEnded).wait(60000));
+    const qint64 elapsed = clock.elapsed();
+    const std::size_t peak = residentKib("VmHWM");
+    user.stop();
+    ui.boxesShownOn = nullptr;
+
+    ASSERT_EQ(boxes.size(), 1);
+    const QString line = QString::fromLatin1(refused) + QString(servertext::kReadableChars - refused.size(), u'x')
+                         + QString::fromUtf8("…");
+    EXPECT_TRUE(boxes[0].contains(QString::fromUtf8("Réponse du serveur :\n") + (line + "\n").repeated(5)
+                                  + QString::fromUtf8("…\n\nLe message reste dans le classeur « Sortie »")))
+        << qPrintable(boxes[0].left(2000));
+    EXPECT_LT(boxes[0].size(), 2000);
+    EXPECT_LT(qint64(peak) - qint64(before), 16 << 10) << "grew from " << before << " KiB to " << peak << " KiB";
+    RecordProperty("resident_kib_before", std::to_string(before));
+    RecordProperty("resident_kib_peak", std::to_string(peak));
+    RecordProperty("run_and_box_ms", std::to_string(elapsed));
+    EXPECT_TRUE(waitUntil([&] { return refusing.heard().endsWith("RSET\r\nQUIT\r\n"); }))
+        << refusing.heard().right(200).constData();
+    EXPECT_EQ(folderOf(id), "Sortie");
+    EXPECT_EQ(smtp.delivered(recipient).size(), 0);
+
+    redirect.reset();
+    redirect = std::make_unique<PortRedirect>(QMap<quint16, quint16>{{25, smtp.port(SmtpTestServer::Kind::Plain)}});
+    restart();
+    setUpAccount();
+    const int told = ui.count(Kind::MessageBox);
+    send();
+    EXPECT_EQ(ui.texts(Kind::MessageBox).mid(told), QStringList());
     EXPECT_EQ(smtp.delivered(recipient).size(), 1);
     EXPECT_EQ(folderOf(id), "Envoye");
 }

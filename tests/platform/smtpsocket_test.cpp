@@ -474,6 +474,30 @@ INSTANTIATE_TEST_SUITE_P(
                 {1, 0, SMTPSocket::Failure::ConnectionLost, "The remote host closed the connection", 0}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The extensions of an EHLO reply are read on every line as it comes, whatever is kept of its text: an AUTH line
+// after hundreds of others still has the account sent, however the reply is cut into reads.
+TEST(SmtpConnection, ExtensionsAreReadOnEveryLineOfTheEhloReply)
+{
+    const QByteArray ehlo = "250-peer\r\n"
+                            + ("250-X-FILLER " + QByteArray(1000, 'x') + "\r\n").repeated(kMaxSmtpReplyLines - 3)
+                            + "250-AUTH PLAIN\r\n250 SIZE 1000000\r\n";
+    FakeClock clock(QDateTime(QDate(2012, 3, 5), QTime(10, 0)));
+    for (const qsizetype pieceBytes : {0, 4099}) {
+        SCOPED_TRACE(pieceBytes);
+        AnsweringPeer peer("220 hello\r\n", {ehlo, "235 2.7.0 ok\r\n", "250 ok\r\n", "250 ok\r\n", "354 go on\r\n",
+                                              "250 queued\r\n"});
+        ASSERT_TRUE(peer.isListening());
+        peer.cutInto(pieceBytes);
+        const auto socket = clientOf(peer, clock, 1);
+        socket->Username = QStringLiteral("jean");
+        socket->Password = QStringLiteral("s3cret");
+
+        EXPECT_EQ(runSession(*socket), (Outcome{0, 1, {}, {}, 0}));
+        EXPECT_TRUE(peer.heard().contains("AUTH PLAIN " + QByteArray("\0jean\0s3cret", 12).toBase64() + "\r\nMAIL FROM:"))
+            << peer.heard().left(200).constData();
+    }
+}
+
 // Bytes that never make a reply line do not hold the session open, however long they keep coming.
 TEST(SmtpConnection, BytesThatNeverMakeALineTimeOut)
 {

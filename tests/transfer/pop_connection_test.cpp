@@ -6,6 +6,7 @@
 
 #include "platform/files.h"
 #include "platform/message_files.h"
+#include "platform/server_text.h"
 #include "platform/testing/answeringpeer.h"
 #include "platform/testing/qtprinters.h"
 
@@ -139,6 +140,37 @@ TEST(PopConnection, AGreetingThatIsNotPop3IsSaidWithTheRawReplyAsDetail)
         runTo(client, peer.port());
 
         EXPECT_EQ(host.statusTexts.last(), said + detail);
+    }
+}
+
+// The server's own line in an error is shown only as far as a person reads it, however long it is: a refused
+// password, and a refused command once the messages are counted.
+TEST(PopConnection, AServersLongRefusalIsShownByItsStart)
+{
+    const QByteArray line = "-ERR [AUTH]\tno " + QByteArray(POP3Socket::kMaxLineBytes - 16, 'x');
+    const QString shown = "-ERR [AUTH]?no " + QString(servertext::kReadableChars - 15, u'x') + QString::fromUtf8("…");
+    const struct
+    {
+        QList<QByteArray> answers;
+        QString said;
+    } cases[] = {
+        {{"-ERR\r\n", "+OK\r\n", line + "\r\n", "+OK bye\r\n"},
+         QString::fromUtf8("Erreur POP : le serveur 127.0.0.1 refuse l'identifiant ou le mot de passe (") + shown + ')'},
+        {{"-ERR\r\n", "+OK\r\n", "+OK\r\n", "+OK 1 10\r\n", line + "\r\n", "+OK bye\r\n"},
+         QString::fromUtf8("Erreur POP : le serveur 127.0.0.1 n'a pas donné le message 1 (") + shown + ')'},
+    };
+    for (const auto &[answers, said] : cases) {
+        SCOPED_TRACE(said.toStdString());
+        AnsweringPeer peer("+OK ready\r\n", answers);
+        ASSERT_TRUE(peer.isListening());
+        RecordingReceiveHost host;
+        pop client(host);
+        client.username = QStringLiteral("jean");
+        client.password = QStringLiteral("s3cret");
+
+        runTo(client, peer.port());
+
+        ASSERT_TRUE(host.statusTexts.join('|').contains(said)) << qPrintable(host.statusTexts.join('\n').left(2000));
     }
 }
 
