@@ -1,7 +1,7 @@
 // A mailbox's content file under damage: three messages stored, the file cut, overwritten or grown by another
-// message, the record of one of them shifted or its identifier changed, then that message stored again or erased.
-// Whatever the damage, the entries of the other messages that it left whole stay as they were, a refusal (-102)
-// leaves the file as it was, and a text stored is read back. A breach aborts.
+// message, the record of one of them shifted or its identifier changed or emptied, then that message stored again
+// or erased. Whatever the damage, the entries of the other messages that it left whole stay as they were, a refusal
+// (-102) leaves the file as it was, and a text stored is read back. A breach aborts.
 #include "parseurMime2/email.h"
 #include "temp_dir.h"
 
@@ -48,9 +48,9 @@ struct Stored {
 class Mailbox
 {
 public:
-    Stored store(std::size_t length, char fill)
+    Stored store(char subject, const std::string &body)
     {
-        const std::string text = "Subject: " + std::string(1, fill) + "\r\n\r\n" + std::string(length, fill);
+        const std::string text = "Subject: " + std::string(1, subject) + "\r\n\r\n" + body;
         Email email;
         email.setMailContent(text);
         place(email);
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Mailbox box;
     std::vector<Stored> stored;
     for (const char fill : { 'a', 'b', 'c' })
-        stored.push_back(box.store(in.byte() * 2u, fill));
+        stored.push_back(box.store(fill, std::string(in.byte() * 2u, fill)));
     const std::size_t target = in.byte() % stored.size();
     const uint8_t damage = in.byte();
 
@@ -116,15 +116,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             file[at + i] = static_cast<char>(in.byte());
     }
     zeltest::writeFile(box.file(), file);
-    if (damage & 4)
-        stored.push_back(box.store(in.byte() * 2u, 'd'));
+    if (damage & 4) {
+        // Its body of any one byte, then a line end: a run of NULs reads as an empty identifier field.
+        const std::size_t length = in.byte() * 2u;
+        stored.push_back(box.store('d', std::string(length, static_cast<char>(in.byte())) + "\r\n"));
+    }
     Email email = box.open(stored[target].record);
     if (damage & 8)
         email.setPosDebut(email.getPosDebut() + static_cast<int16_t>(in.word()));
     if (damage & 16)
         email.setPosFin(email.getPosFin() + static_cast<int16_t>(in.word()));
     if (damage & 32)
-        email.setIDUnique("renamed");
+        email.setIDUnique(in.byte() & 1 ? "" : "renamed");
     if (damage & 64)
         std::filesystem::remove(box.file());
 

@@ -78,6 +78,26 @@ TEST(ParserStore, AnEntryLargerThanAZeroBlockIsZeroedWhole)
     EXPECT_EQ(email.loadContent(), 0);
 }
 
+// An identifier as long as a field holds leaves only the NUL that ends it for padding: its entry is still its own
+// whole, retired by a save and zeroed by an erase.
+TEST(ParserStore, AnIdentifierThatFillsItsFieldIsRetiredWhole)
+{
+    zeltest::TempDir dir;
+    Email email = stored(dir, message(300));
+    ASSERT_EQ(email.setIDUnique(std::string(255, 'i')), 0);
+    ASSERT_EQ(email.save(), 0);
+    const std::filesystem::path path = dir.path() / "Entree0.abx";
+    ASSERT_EQ(zeltest::readFile(path).substr(14, 256), std::string(255, 'i') + '\0');
+
+    email.setSubject("autre");
+    email.setAsChanged(true);
+    ASSERT_EQ(email.save(), 0);
+    ASSERT_EQ(email.erase(), 0);
+    const std::string file = zeltest::readFile(path);
+    EXPECT_EQ(file, std::string("****EMAIL****\0", 14) + std::string(256 + 300, '\0')
+                        + std::string("****EMAIL****\0", 14) + std::string(256 + 300, '\0'));
+}
+
 TEST(ParserStore, ARegeneratedMessageReplacesItsEntryInItsOwnFolder)
 {
     zeltest::TempDir dir;

@@ -286,15 +286,15 @@ public:
     int setIDUnique(std::string_view identifier) { return setPatientField(m_idUnique, identifier, 255); }
 
     // Appends the raw message to the content file when it changed, then erases its old entry when the file still
-    // holds it whole (places that run past the file's end, or over less or more than one entry, are left alone);
-    // when another identifier stands at the old place (-102), or that entry cannot be erased, the new one is
-    // taken back and the error returned, the message still to be saved.
+    // holds it whole (places that run past the file's end, lack the entry's marker, or lie over less or more than
+    // one entry are left alone); when another identifier stands at the old place (-102), or that entry cannot be
+    // erased, the new one is taken back and the error returned, the message still to be saved.
     int save();
     // Reads the raw message back from its entry and parses it.
     int loadContent();
-    // Zeroes the entry between start and end when it is the message's one entry whole: its identifier at start,
-    // no other entry's marker inside, and the next one or the end of the file at end; else -102 and nothing
-    // written (-101 without a content file).
+    // Zeroes the entry between start and end when it is the message's one entry whole: its marker just before
+    // start, an identifier field holding its identifier and nothing else, no other entry's marker from start on,
+    // and the next one or the end of the file at end; else -102 and nothing written (-101 without a content file).
     int cleanOldContent(int32_t start, int32_t end);
     int erase() { return cleanOldContent(m_posDebut, m_posFin); }
 

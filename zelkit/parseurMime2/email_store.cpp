@@ -6,6 +6,7 @@
 #include "typutils.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -101,14 +102,30 @@ bool inside(int32_t start, int32_t end, int64_t length)
     return start >= 0 && span(start, end) >= static_cast<int64_t>(kIdentifierField) && end <= length;
 }
 
-// The identifier field at start in file, when it lies in the file's first length bytes; the file is left after it.
-std::optional<std::string> identifierAt(std::FILE *file, int32_t start, int64_t length)
+using IdentifierField = std::array<char, kIdentifierField>;
+
+// The identifier field as the store writes it: the identifier's first 255 bytes, NUL-padded.
+IdentifierField identifierField(const std::string &identifier)
 {
-    char field[kIdentifierField + 1] = {};
-    if (start < 0 || start + static_cast<int64_t>(kIdentifierField) > length
-        || std::fseek(file, start, SEEK_SET) != 0 || std::fread(field, 1, kIdentifierField, file) != kIdentifierField)
+    IdentifierField field {};
+    std::memcpy(field.data(), identifier.data(), std::min(identifier.size(), field.size() - 1));
+    return field;
+}
+
+// The identifier a field carries, read as a text: up to its first NUL.
+std::string identifierIn(const IdentifierField &field)
+{
+    return std::string(field.data(), strnlen(field.data(), field.size()));
+}
+
+// The identifier field at start in file, when it lies in the file's first length bytes; the file is left after it.
+std::optional<IdentifierField> fieldAt(std::FILE *file, int32_t start, int64_t length)
+{
+    IdentifierField field;
+    if (start < 0 || start + static_cast<int64_t>(field.size()) > length || std::fseek(file, start, SEEK_SET) != 0
+        || std::fread(field.data(), 1, field.size(), file) != field.size())
         return std::nullopt;
-    return std::string(field);
+    return field;
 }
 
 // Whether file holds, between start and end, an entry that carries identifier; the file is left after its
@@ -116,7 +133,10 @@ std::optional<std::string> identifierAt(std::FILE *file, int32_t start, int64_t 
 bool holdsEntry(std::FILE *file, int32_t start, int32_t end, const std::string &identifier)
 {
     const long size = fileSize(file);
-    return inside(start, end, size) && identifierAt(file, start, size) == identifier;
+    if (!inside(start, end, size))
+        return false;
+    const std::optional<IdentifierField> field = fieldAt(file, start, size);
+    return field && identifierIn(*field) == identifier;
 }
 
 bool markerAt(std::FILE *file, int64_t offset)
@@ -150,17 +170,23 @@ bool markerFree(std::FILE *file, int64_t start, int64_t end)
     return true;
 }
 
-// Zeroes the entry between start and end of file when the file's first length bytes hold it whole for the message
-// that carries identifier: its identifier at start, no other entry's marker inside, and the next one or the end of
-// those bytes at end. -102 when another message's identifier stands at start, notWhole when the places hold no
-// entry whole (out of order, outside those bytes, or over less or more than one entry): then nothing is written.
+// Zeroes the entry between start and end of file when the file's first length bytes hold there exactly one entry of
+// the message that carries identifier, from its own marker: that marker just before start, an identifier field
+// holding that identifier and nothing else, no other entry's marker from start to end, and the next one or the end
+// of those bytes at end. -102 when another identifier stands at start, notWhole when the places hold no such entry
+// (out of order, outside those bytes, without their marker, or over less or more than one entry): then nothing is
+// written.
 int zeroEntry(std::FILE *file, int32_t start, int32_t end, const std::string &identifier, int64_t length, int notWhole)
 {
-    const std::optional<std::string> found = identifierAt(file, start, length);
-    if (found && *found != identifier)
+    const std::optional<IdentifierField> field = fieldAt(file, start, length);
+    if (field && identifierIn(*field) != identifier)
         return kEmailOtherEntry;
-    if (!found || !inside(start, end, length) || (end < length && !markerAt(file, end))
-        || !markerFree(file, int64_t{start} + static_cast<int64_t>(kIdentifierField), end))
+    // The field is compared whole and searched for markers with the rest, and the entry's own marker must stand
+    // before it: a field cut short after the identifier and followed by another message's entry still reads as
+    // this identifier up to its first NUL, and so may bytes inside another message's text.
+    if (!field || *field != identifierField(identifier) || !inside(start, end, length)
+        || !markerAt(file, int64_t{start} - static_cast<int64_t>(sizeof kEntryMarker))
+        || (end < length && !markerAt(file, end)) || !markerFree(file, start, end))
         return notWhole;
     if (std::fseek(file, start, SEEK_SET) != 0)
         return kEmailWriteFailed;
@@ -234,8 +260,9 @@ int Email::save()
         return m_lastError = status;
     // The old entry can only lie in the bytes the file held before: in a file that lost it (removed, or cut back)
     // the new entry may stand at its very place with the same identifier, and there is nothing to retire. Places
-    // that do not hold one entry whole are not zeroed either, since they may run over another message's text:
-    // the old copy is then left as it is. Another message's identifier at the old place is refused.
+    // that do not hold exactly this message's one entry, from its marker on, are not zeroed either, since they may
+    // run over another message's entry: the old copy is then left as it is. Another message's identifier at the
+    // old place is refused.
     if (oldEnd != 0) {
         const File file = openContent(*this, path, "r+b");
         const int status =
@@ -259,10 +286,9 @@ int Email::appendEntry(const std::string &path, const std::string &identifier, l
     // Unbuffered, so that nothing of a failed entry is left to be written when the file is closed.
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
     const long before = fileSize(file.get());
-    char field[kIdentifierField] = {};
-    std::memcpy(field, identifier.data(), std::min(identifier.size(), kIdentifierField - 1));
+    const IdentifierField field = identifierField(identifier);
     const bool written = before >= 0 && std::fwrite(kEntryMarker, 1, sizeof kEntryMarker, file.get()) == sizeof kEntryMarker
-        && std::fwrite(field, 1, sizeof field, file.get()) == sizeof field
+        && std::fwrite(field.data(), 1, field.size(), file.get()) == field.size()
         && std::fwrite(m_raw.data(), 1, m_raw.size(), file.get()) == m_raw.size() && std::fflush(file.get()) == 0;
     const long end = written ? std::ftell(file.get()) : -1;
     const long start = end - static_cast<long>(kIdentifierField + m_raw.size());

@@ -63,18 +63,60 @@ using Spoil = std::function<void(Mailbox &, Email &, std::vector<Stored> &intact
 // Where a cut inside the message's text falls, after its identifier field.
 constexpr int64_t kCutInside = 256 + 100;
 
-void cutInside(Mailbox &box, Email &email, std::vector<Stored> &intact)
+void cutAt(Mailbox &box, Email &email, std::vector<Stored> &intact, int64_t offset)
 {
-    box.cut(email.getPosDebut() + kCutInside);
+    box.cut(email.getPosDebut() + offset);
     intact.pop_back(); // the message after it went with the cut
 }
 
+void cutInside(Mailbox &box, Email &email, std::vector<Stored> &intact)
+{
+    cutAt(box, email, intact, kCutInside);
+}
+
+// The file cut offset bytes past the message's start, then another message stored there that ends just where the
+// message's record says it ends.
+Spoil cutThenRefilled(int64_t offset)
+{
+    return [offset](Mailbox &box, Email &email, std::vector<Stored> &intact) {
+        cutAt(box, email, intact, offset);
+        const int64_t rest = email.getPosFin() - email.getPosDebut() - offset - 14 - 256;
+        intact.push_back(box.store(message(rest, "Autre")));
+        ASSERT_EQ(box.open(intact.back().record).getPosFin(), email.getPosFin());
+    };
+}
+
+// The record's identifier emptied and its places moved onto a run of NUL bytes inside another message's text, up to
+// that text's end: the run reads as the empty identifier.
+Spoil emptiedOntoNuls(std::size_t nuls)
+{
+    return [nuls](Mailbox &box, Email &email, std::vector<Stored> &intact) {
+        constexpr std::size_t kAt = 300;
+        std::string text = message(900, "Autre");
+        text.replace(kAt, nuls, nuls, '\0');
+        intact.push_back(box.store(text));
+        const Email other = box.open(intact.back().record);
+        ASSERT_EQ(email.setIDUnique(""), 0);
+        email.setPosDebut(other.getPosDebut() + 256 + static_cast<int32_t>(kAt));
+        email.setPosFin(other.getPosFin());
+    };
+}
+
 struct Damage {
-    const char *name;
+    std::string name;
     Spoil spoil;
     Save save;
     int erase;
 };
+
+// The identifier field cut after the identifier, past its first NUL, and followed by another message's entry: it
+// still reads as the identifier up to that NUL.
+Damage cutIntoIdentifierField(int64_t offset)
+{
+    return { "file cut " + std::to_string(offset)
+                 + " bytes into its identifier field, another message stored that ends where it ended",
+             cutThenRefilled(offset), Save::Appended, kEmailOtherEntry };
+}
 
 const Damage kDamages[] = {
     { "none", [](Mailbox &, Email &, std::vector<Stored> &) {}, Save::Replaced, 0 },
@@ -98,14 +140,17 @@ const Damage kDamages[] = {
           intact.push_back(box.store(message(600, "Autre")));
       },
       Save::Appended, kEmailOtherEntry },
-    { "file cut inside it, another message stored that ends where it ended",
-      [](Mailbox &box, Email &email, std::vector<Stored> &intact) {
-          cutInside(box, email, intact);
-          const int64_t rest = email.getPosFin() - email.getPosDebut() - kCutInside - 14 - 256;
-          intact.push_back(box.store(message(rest, "Autre")));
-          ASSERT_EQ(box.open(intact.back().record).getPosFin(), email.getPosFin());
-      },
+    { "file cut inside it, another message stored that ends where it ended", cutThenRefilled(kCutInside),
       Save::Appended, kEmailOtherEntry },
+    cutIntoIdentifierField(40),
+    cutIntoIdentifierField(100),
+    cutIntoIdentifierField(150),
+    cutIntoIdentifierField(255),
+    // A save makes an identifier for a message without one, so only the erase looks for the empty one there.
+    { "identifier emptied, places moved onto a NUL inside another message's text", emptiedOntoNuls(1),
+      Save::Refused, kEmailOtherEntry },
+    { "identifier emptied, places moved onto 256 NULs inside another message's text", emptiedOntoNuls(256),
+      Save::Refused, kEmailOtherEntry },
     { "end 20 bytes too far",
       [](Mailbox &, Email &email, std::vector<Stored> &) { email.setPosFin(email.getPosFin() + 20); }, Save::Appended,
       kEmailOtherEntry },
@@ -145,7 +190,7 @@ TEST(LibraryCallerContentFile, OneMessageNeverTouchesAnother)
     const std::string changed = message(700, "Nouveau");
     for (const Damage &damage : kDamages) {
         for (const bool erasing : { true, false }) {
-            SCOPED_TRACE(std::string(damage.name) + (erasing ? ", erased" : ", stored again"));
+            SCOPED_TRACE(damage.name + (erasing ? ", erased" : ", stored again"));
             Mailbox box;
             std::vector<Stored> intact { box.store(message(300, "Premier")) };
             const Stored middle = box.store(message(800, "Milieu"));
