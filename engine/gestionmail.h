@@ -288,6 +288,8 @@ private:
     // The index row of message id and its row in the folder's open window take the attachments its "PJ" holds
     // now, counted as indexing counts them.
     void recountAttachments(int folder, const QString &id);
+    // Only received mail has its source, wherever it is kept; a letter the user wrote never has one.
+    static bool isReceived(const QString &dir);
     bool processStored(const QString &dir, int folder, const QString &id, bool force, const QByteArray *source,
                        const QByteArray *rawBody);
     void keepListed(int folder, const QString &dir);

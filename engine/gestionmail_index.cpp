@@ -116,7 +116,7 @@ void gestionmail::reloadfromfolders()
                 // Only processed or queued messages: a draft waits for the next rebuild. A received message
                 // stored without its text (HTML-only mail used to be) is processed now rather than dropped from
                 // every list, its server copy being gone.
-                if (!QFileInfo::exists(dir + u'/' + QLatin1String(messagefiles::kSource)))
+                if (!isReceived(dir))
                     continue;
                 ProcessMessage(i, item.name, false);
                 if (!QFileInfo::exists(body))

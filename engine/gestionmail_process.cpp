@@ -148,6 +148,11 @@ bool prepareAttachments(const PluginAccess &plugin, const QDir &dir, bool force,
 
 } // namespace
 
+bool gestionmail::isReceived(const QString &dir)
+{
+    return QFileInfo::exists(QDir(dir).filePath(QString::fromLatin1(messagefiles::kSource)));
+}
+
 bool gestionmail::ProcessMessage(int folder, const QString &id, bool force)
 {
     const QString folderDir = folder >= 1 && folder <= kFolderSlots ? fclasseurs[folder] : QString();
@@ -156,10 +161,9 @@ bool gestionmail::ProcessMessage(int folder, const QString &id, bool force)
         || id == QLatin1String(".."))
         return false;
     const QString dir = QDir(folderDir).filePath(id);
-    // Only received mail has its source. A letter the user wrote holds nothing that its composer did not
-    // prepare, and its attachments are the files its list names: a "PJ" made here, empty, would hide them from
-    // the reading window and from the count.
-    if (!QFileInfo::exists(QDir(dir).filePath(QString::fromLatin1(messagefiles::kSource))))
+    // A letter the user wrote holds nothing that its composer did not prepare, and its attachments are the files
+    // its list names: a "PJ" made here, empty, would hide them from the reading window and from the count.
+    if (!isReceived(dir))
         return QFileInfo(dir).isDir();
     const bool processed = processStored(dir, folder, id, force, nullptr, nullptr);
     // The row still counts what the first processing left in "PJ": none, when the keys were missing then.

@@ -1,5 +1,7 @@
 #include "platform/pop3socket.h"
 
+#include "platform/server_text.h"
+
 #include <QCryptographicHash>
 #include <QSslSocket>
 #include <QTimer>
@@ -44,6 +46,12 @@ mailsession::Failure failureOf(QAbstractSocket::SocketError error)
 constexpr qsizetype kMaxCapabilityBytes = 64 << 10;
 // A line "number unique-id": the id has at most 70 characters (RFC 1939, 7).
 constexpr qsizetype kMaxUniqueIdLineBytes = 128;
+
+// A server's line as it is told on, and kept with a run's error: only its start, however long the server made it.
+QString serverLine(const QByteArray &line)
+{
+    return servertext::readable(QString::fromUtf8(line));
+}
 
 } // namespace
 
@@ -286,7 +294,7 @@ void POP3Socket::handleLine(const QByteArray &line)
     }
     if (m_session.step == Step::Greeting && !isPositive(line) && !line.startsWith("-ERR")) {
         // Another service, or no server at all: nothing more is said to it.
-        fail(Failure::NotAMailServer, QString::fromUtf8(line));
+        fail(Failure::NotAMailServer, serverLine(line));
         return;
     }
     if (!isPositive(line)) {
@@ -338,7 +346,7 @@ void POP3Socket::handleLine(const QByteArray &line)
             m_session.messageCount = count;
             emit messageCount(count);
         } else {
-            emit serverError(Failure::ProtocolError, QString::fromUtf8(line), 0);
+            emit serverError(Failure::ProtocolError, serverLine(line), 0);
         }
         break;
     }
@@ -441,7 +449,7 @@ void POP3Socket::negativeReply(Failure failure, const QByteArray &line)
 {
     const int number = m_session.number;
     ready();
-    emit serverError(failure, QString::fromUtf8(line), number);
+    emit serverError(failure, serverLine(line), number);
 }
 
 void POP3Socket::fail(Failure failure, const QString &text)

@@ -98,11 +98,12 @@ signals:
     void messageDeleted(int number);
     // By message number; a line that is not "number id" is left out.
     void uniqueIds(const QHash<int, QByteArray> &ids);
-    // text: the server's reply line for a negative reply or a greeting that is not POP3's; why, for a TLS failure
-    // or an account that cannot be sent; empty for a connection failure. number: the message the failed command
-    // was about, else 0. A failure of the connection (a socket error, a TLS failure, a time-out at any step,
-    // QUIT's included) drops it once the handler returns, and disconnected() follows; a connection that ends is told
-    // only after the replies received before its end. After any other error the session waits for the next command.
+    // text: the start of the server's reply line (servertext::readable) for a negative reply or a greeting that is
+    // not POP3's; why, for a TLS failure or an account that cannot be sent; empty for a connection failure. number:
+    // the message the failed command was about, else 0. A failure of the connection (a socket error, a TLS failure,
+    // a time-out at any step, QUIT's included) drops it once the handler returns, and disconnected() follows; a
+    // connection that ends is told only after the replies received before its end. After any other error the
+    // session waits for the next command.
     void serverError(mailsession::Failure failure, const QString &text, int number);
     // Once per Connect(), when the session is over.
     void disconnected();

@@ -3,7 +3,6 @@
 #include "platform/files.h"
 #include "platform/message_files.h"
 #include "platform/new_files.h"
-#include "platform/server_text.h"
 #include "transfer/receive_host.h"
 
 #include <QDir>
@@ -188,13 +187,8 @@ void pop::MessageDeleted(int)
     nextMessages();
 }
 
-void pop::ServerError(Failure failure, const QString &serverText, int number)
+void pop::ServerError(Failure failure, const QString &text, int number)
 {
-    // The server's own line is shown, and kept with the run's error, only as far as it is read; the socket's own
-    // explanations are short.
-    const bool serversLine = failure == Failure::NotAMailServer || failure == Failure::Authentication
-                             || failure == Failure::NegativeReply || failure == Failure::ProtocolError;
-    const QString text = serversLine ? servertext::readable(serverText) : serverText;
     if (failure == Failure::NegativeReply && m_session.retrieving.remove(number)) {
         // One message the server will not give (another program collecting the same mailbox took it meanwhile)
         // stops nothing: the others still come.
