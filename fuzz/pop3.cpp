@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <utility>
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -28,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         device.open(QIODevice::ReadOnly);
         received.readFrom(device, read.size());
         read.clear();
-        while (received.takeMultiLineText(text)) {
+        while (received.takeMultiLineText(text, std::numeric_limits<qsizetype>::max())
+               == ReceivedLines::MultiLine::Complete) {
             const EmailMessage message(std::exchange(text, {}));
             for (const EmailAttachment &attachment : message.Attachments())
                 attachment.base64Content();

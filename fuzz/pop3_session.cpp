@@ -1,5 +1,5 @@
-// A POP3 session against a server whose replies are the input: the client logs in, counts, retrieves and
-// deletes up to three messages and quits, as a collection does.
+// A POP3 session against a server whose replies are the input: the client logs in, counts, lists the sizes,
+// retrieves and deletes up to three messages and quits, as a collection does.
 #include "fuzz_qt.h"
 #include "platform/pop3socket.h"
 #include "scripted_server.h"
@@ -48,8 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QObject::connect(&client, &POP3Socket::loginSuccessful, &loop, [&] { client.CountMessages(); });
     QObject::connect(&client, &POP3Socket::messageCount, &loop, [&](int messages) {
         count = std::min(messages, kMostRetrieved);
-        nextCommands();
+        client.ListSizes();
     });
+    QObject::connect(&client, &POP3Socket::messageSizes, &loop, nextCommands);
+    QObject::connect(&client, &POP3Socket::messageTooLarge, &loop, nextCommands);
     QObject::connect(&client, &POP3Socket::messageReceived, &loop, [&](int number, const EmailMessage &message) {
         message.Attachments().size();
         client.DeleteMessage(number);

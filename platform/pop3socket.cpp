@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -44,8 +45,17 @@ mailsession::Failure failureOf(QAbstractSocket::SocketError error)
 
 // A capability list holds a few short lines.
 constexpr qsizetype kMaxCapabilityBytes = 64 << 10;
-// A line "number unique-id": the id has at most 70 characters (RFC 1939, 7).
-constexpr qsizetype kMaxUniqueIdLineBytes = 128;
+// A line "number unique-id" (the id has at most 70 characters, RFC 1939, 7) or "number size".
+constexpr qsizetype kMaxListingLineBytes = 128;
+
+// The most the reply of a message may carry: twice the size stated (a server that counts bare line feeds states half
+// of what it sends) and a line more. Without a size, as much as for a message stated at the largest size held.
+qsizetype messageRoom(qint64 stated, qsizetype held)
+{
+    const qint64 size = stated > 0 ? stated : held;
+    constexpr qint64 most = std::numeric_limits<qsizetype>::max();
+    return size > (most - POP3Socket::kMaxLineBytes) / 2 ? most : 2 * size + POP3Socket::kMaxLineBytes;
+}
 
 // A server's line as it is told on, and kept with a run's error: only its start, however long the server made it.
 QString serverLine(const QByteArray &line)
@@ -118,7 +128,8 @@ bool POP3Socket::mayQueue() const
 {
     const Step step = m_session.step;
     return m_session.offered.pipelining && m_socket->state() == QAbstractSocket::ConnectedState
-           && (step == Step::Stat || step == Step::Uidl || step == Step::Retr || step == Step::Dele);
+           && (step == Step::Stat || step == Step::Uidl || step == Step::List || step == Step::Retr
+               || step == Step::Dele);
 }
 
 bool POP3Socket::awaitingReply() const
@@ -137,6 +148,12 @@ void POP3Socket::ListUniqueIds()
 {
     if (m_session.step == Step::Ready)
         send(Step::Uidl, "UIDL");
+}
+
+void POP3Socket::ListSizes()
+{
+    if (m_session.step == Step::Ready)
+        send(Step::List, "LIST");
 }
 
 void POP3Socket::DisconnectFromServer()
@@ -189,14 +206,14 @@ void POP3Socket::processBuffer()
     bool yielded = false;
     while (awaitingReply()) {
         const bool inMessage = m_session.step == Step::Retr && m_session.replyStarted;
-        const bool inIds = m_session.step == Step::Uidl && m_session.replyStarted;
+        const bool inListing = (m_session.step == Step::Uidl || m_session.step == Step::List) && m_session.replyStarted;
         const qsizetype held = m_session.buffer.size();
         QByteArray line;
         bool complete = false;
         if (inMessage)
-            complete = m_session.buffer.takeMultiLineText(m_session.message);
-        else if (inIds)
-            complete = takeUniqueIds();
+            complete = takeMessage();
+        else if (inListing)
+            complete = takeListing();
         else
             complete = m_session.buffer.takeLine(line);
         const qsizetype taken = held - m_session.buffer.size();
@@ -218,9 +235,8 @@ void POP3Socket::processBuffer()
             read = true;
             continue;
         }
-        if (inIds) {
-            ready();
-            emit uniqueIds(std::exchange(m_session.ids, {}));
+        if (inListing) {
+            listingTaken();
             continue;
         }
         if (!inMessage) {
@@ -228,8 +244,12 @@ void POP3Socket::processBuffer()
             continue;
         }
         const int number = m_session.number;
+        const bool setAside = std::exchange(m_session.settingAside, false);
         ready();
-        emit messageReceived(number, EmailMessage(std::exchange(m_session.message, {})));
+        if (setAside)
+            emit messageTooLarge(number, m_session.setAsideBytes);
+        else
+            emit messageReceived(number, EmailMessage(std::exchange(m_session.message, {})));
         // One message per pass: the window has its turn before the next one is handled.
         if (awaitingReply()) {
             QMetaObject::invokeMethod(this, &POP3Socket::processBuffer, Qt::QueuedConnection);
@@ -262,8 +282,7 @@ bool POP3Socket::withinBounds()
     return false;
 }
 
-// The lines "number id" of a UIDL reply, once its terminating line has arrived.
-bool POP3Socket::takeUniqueIds()
+bool POP3Socket::takeListing()
 {
     QByteArray line;
     while (m_session.buffer.takeLine(line)) {
@@ -274,9 +293,58 @@ bool POP3Socket::takeUniqueIds()
         bool ok = false;
         const int number = words.size() == 2 ? words.at(0).toInt(&ok) : 0;
         if (ok && number > 0 && !words.at(1).isEmpty())
-            m_session.ids.insert(number, words.at(1));
+            m_session.listing.insert(number, words.at(1));
     }
     return false;
+}
+
+void POP3Socket::listingTaken()
+{
+    const bool ids = m_session.step == Step::Uidl;
+    const QHash<int, QByteArray> listing = std::exchange(m_session.listing, {});
+    ready();
+    if (ids) {
+        emit uniqueIds(listing);
+        return;
+    }
+    m_session.sizes.clear();
+    for (auto entry = listing.cbegin(); entry != listing.cend(); ++entry) {
+        bool ok = false;
+        const qint64 size = entry.value().toLongLong(&ok);
+        if (ok && size >= 0)
+            m_session.sizes.insert(entry.key(), size);
+    }
+    emit messageSizes(m_session.sizes);
+}
+
+void POP3Socket::startMessage(qint64 stated)
+{
+    const qint64 expected = stated > 0 ? stated : m_session.sizes.value(m_session.number);
+    m_session.message.clear();
+    m_session.setAsideBytes = 0;
+    // Known to be beyond what is held: passed over from its first byte.
+    m_session.settingAside = expected > maxMessageBytes;
+    const qsizetype room = messageRoom(expected, maxMessageBytes);
+    // Room for as much as the message may hold, at once, so that it is never copied while it grows (a copy of a
+    // large message would hold it twice and freeze the windows). Only what comes is ever written: the rest of the
+    // room is address space, not memory.
+    if (!m_session.settingAside)
+        m_session.message.reserve(std::min(room, maxMessageBytes));
+    startLines(room);
+}
+
+bool POP3Socket::takeMessage()
+{
+    if (!m_session.settingAside) {
+        const ReceivedLines::MultiLine end = m_session.buffer.takeMultiLineText(m_session.message, maxMessageBytes);
+        if (end != ReceivedLines::MultiLine::Full)
+            return end == ReceivedLines::MultiLine::Complete;
+        // Past the bound: what was held is let go, and the rest only counted up to the end of the reply.
+        m_session.settingAside = true;
+        m_session.setAsideBytes = m_session.message.size();
+        m_session.message = {};
+    }
+    return m_session.buffer.skipMultiLineText(m_session.setAsideBytes);
 }
 
 void POP3Socket::handleLine(const QByteArray &line)
@@ -351,24 +419,19 @@ void POP3Socket::handleLine(const QByteArray &line)
         break;
     }
     case Step::Retr: {
-        m_session.message.clear();
-        // "+OK 1234 octets": room for the whole message at once, so that it is never copied while it grows. The
-        // size is the server's word only: what is set aside at once is capped, and a message may run past it up to
-        // twice (a server that counts bare line feeds states half of what it sends) and a line more, never past
-        // the ceiling.
+        // "+OK 1234 octets", or no size at all.
         const QList<QByteArray> words = line.split(' ');
         bool ok = false;
-        const qsizetype size = std::min<qsizetype>(words.size() > 1 ? words.at(1).toLongLong(&ok) : 0, kMaxMessageBytes);
-        if (ok && size > 0)
-            m_session.message.reserve(size);
-        startLines(ok && size > 0 ? std::min(2 * size + kMaxLineBytes, kMaxMessageBytes) : kMaxMessageBytes);
+        const qint64 size = words.size() > 1 ? words.at(1).toLongLong(&ok) : 0;
+        startMessage(ok ? size : 0);
         break;
     }
     case Step::Uidl:
+    case Step::List:
         startLines(m_session.messageCount >= 0
-                       ? std::min((qsizetype(m_session.messageCount) + 1) * kMaxUniqueIdLineBytes, kMaxMessageBytes)
+                       ? std::min((qsizetype(m_session.messageCount) + 1) * kMaxListingLineBytes, kMaxMessageBytes)
                        : kMaxMessageBytes);
-        m_session.ids.clear();
+        m_session.listing.clear();
         break;
     case Step::Dele: {
         const int number = m_session.number;

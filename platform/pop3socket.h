@@ -35,7 +35,7 @@ public:
     // What serverError reports. NegativeReply: a "-ERR" reply (Authentication for the account name, the password
     // or APOP); ProtocolError: a reply out of the protocol, or an account that cannot be sent as asked;
     // NotAMailServer: a greeting that is not a POP3 one; LineTooLong, ReplyTooLong: a line beyond kMaxLineBytes,
-    // a multi-line reply far beyond any real one; Tls: the handshake failed, certificateRefused() tells whether on
+    // a multi-line reply far beyond any real one, or far beyond the size the server stated for it; Tls: the handshake failed, certificateRefused() tells whether on
     // the server's certificate; TimedOut, and the connection's failures as the socket error tells them apart.
     using Failure = mailsession::Failure;
 
@@ -58,8 +58,11 @@ public:
     // Every read from the server is bounded. A reply line may be this long; inside a message a line counts against
     // the message's own bound instead (some mailers put a whole attachment on one line).
     static constexpr qsizetype kMaxLineBytes = 1 << 20;
-    // No message is taken in beyond this, whatever size the server states for it: far above any real mail.
+    // No message is held beyond this: far above any real mail. A larger one is passed over to its end and told
+    // (messageTooLarge), the session going on.
     static constexpr qsizetype kMaxMessageBytes = qsizetype(256) << 20;
+    // The bound in force; tests make it smaller.
+    qsizetype maxMessageBytes = kMaxMessageBytes;
 
     // Certificate authorities trusted in addition to the system's.
     void setTrustedAuthorities(const QList<QSslCertificate> &authorities) { m_authorities = authorities; }
@@ -72,6 +75,9 @@ public:
     void DeleteMessage(int number);
     // "UIDL": the unique id of every message (RFC 1939), when the server announced it (uniqueIdsOffered()).
     void ListUniqueIds();
+    // "LIST": the size of every message (RFC 1939). A retrieved message whose reply states no size is then
+    // expected at the size listed.
+    void ListSizes();
     // Ends the session: QUIT when the server is waiting for a command, otherwise the connection is dropped.
     // disconnected() follows in every case, from the event loop.
     void DisconnectFromServer();
@@ -95,9 +101,14 @@ signals:
     void loginSuccessful();
     void messageCount(int count);
     void messageReceived(int number, const EmailMessage &message);
+    // The reply to RETR carried a message beyond maxMessageBytes: it was passed over to its end, nothing of it
+    // kept, and the session waits for the next command. size: its bytes as received.
+    void messageTooLarge(int number, qint64 size);
     void messageDeleted(int number);
     // By message number; a line that is not "number id" is left out.
     void uniqueIds(const QHash<int, QByteArray> &ids);
+    // By message number, in bytes; a line that is not "number size" is left out.
+    void messageSizes(const QHash<int, qint64> &sizes);
     // text: the start of the server's reply line (servertext::readable) for a negative reply or a greeting that is
     // not POP3's; why, for a TLS failure or an account that cannot be sent; empty for a connection failure. number:
     // the message the failed command was about, else 0. A failure of the connection (a socket error, a TLS failure,
@@ -111,7 +122,7 @@ signals:
 private:
     enum class Step {
         Closed, Connecting, Greeting, Capabilities, StartTls, Handshake, User, Pass, Apop,
-        Ready, Stat, Uidl, Retr, Dele, Quit, Failed
+        Ready, Stat, Uidl, List, Retr, Dele, Quit, Failed
     };
 
     struct Pending
@@ -128,7 +139,13 @@ private:
     void startLines(qsizetype limit);
     // False, the session failing, when the unfinished line in hand is past every bound.
     bool withinBounds();
-    bool takeUniqueIds();
+    // The lines "number value" of a UIDL or LIST reply, once its terminating line has arrived.
+    bool takeListing();
+    void listingTaken();
+    // The status line of a RETR reply is in: the message follows, at the size stated (0 when none was).
+    void startMessage(qint64 stated);
+    // The lines of the message, held up to maxMessageBytes and passed over beyond; true once it has all come.
+    bool takeMessage();
     void handleLine(const QByteArray &line);
     void handleCapability(const QByteArray &line);
     void afterCapabilities();
@@ -169,7 +186,11 @@ private:
         ReceivedLines buffer;
         // The message of a RETR reply, unstuffed line by line as it arrives, so that it is held only once.
         QByteArray message;
-        QHash<int, QByteArray> ids;
+        // The message is beyond maxMessageBytes: its bytes are counted as they come, not kept.
+        bool settingAside = false;
+        qsizetype setAsideBytes = 0;
+        QHash<int, QByteArray> listing; // the lines of a UIDL or LIST reply
+        QHash<int, qint64> sizes;       // as LIST gave them
         QByteArray timestamp; // the APOP time stamp of the greeting
         mailtls::CertificateCheck certificate;
     };

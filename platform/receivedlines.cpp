@@ -37,12 +37,14 @@ bool ReceivedLines::takeLine(QByteArray &line)
     return true;
 }
 
-bool ReceivedLines::takeMultiLineText(QByteArray &text)
+template <typename Take>
+ReceivedLines::MultiLine ReceivedLines::walkMultiLine(Take take)
 {
     const qsizetype size = m_bytes.size();
     qsizetype pos = 0;
-    bool complete = false;
+    MultiLine end = MultiLine::Incomplete;
     while (pos < size) {
+        qsizetype start = pos;
         if (!m_inLine) {
             // A point at the start of a line is the end of the reply or a stuffed point: what follows it tells.
             if (m_bytes.at(pos) == '.') {
@@ -53,20 +55,40 @@ bool ReceivedLines::takeMultiLineText(QByteArray &text)
                 const qsizetype endLine = m_bytes.at(pos + 1) == '\n' ? 2 : cr && m_bytes.at(pos + 2) == '\n' ? 3 : 0;
                 if (endLine > 0) {
                     pos += endLine;
-                    complete = true;
+                    end = MultiLine::Complete;
                     break;
                 }
-                ++pos; // a stuffed point
+                ++start; // a stuffed point
             }
-            m_inLine = true;
         }
         // The rest of the line, or as much of it as has come: a long line is taken in as it arrives.
-        const qsizetype newline = m_bytes.indexOf('\n', pos);
-        const qsizetype end = newline < 0 ? size : newline + 1;
-        text.append(m_bytes.constData() + pos, end - pos);
-        pos = end;
+        const qsizetype newline = m_bytes.indexOf('\n', start);
+        const qsizetype next = newline < 0 ? size : newline + 1;
+        if (!take(m_bytes.constData() + start, next - start)) {
+            end = MultiLine::Full;
+            break;
+        }
+        pos = next;
         m_inLine = newline < 0;
     }
     drop(pos);
-    return complete;
+    return end;
+}
+
+ReceivedLines::MultiLine ReceivedLines::takeMultiLineText(QByteArray &text, qsizetype most)
+{
+    return walkMultiLine([&](const char *piece, qsizetype length) {
+        if (length > most - text.size())
+            return false;
+        text.append(piece, length);
+        return true;
+    });
+}
+
+bool ReceivedLines::skipMultiLineText(qsizetype &count)
+{
+    return walkMultiLine([&](const char *, qsizetype length) {
+        count += length;
+        return true;
+    }) == MultiLine::Complete;
 }

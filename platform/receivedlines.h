@@ -17,12 +17,24 @@ public:
 
     // The next complete line, without its line end (CR LF or a bare LF); false while none is complete.
     bool takeLine(QByteArray &line);
+    enum class MultiLine {
+        Incomplete, // more is to come
+        Complete,   // the terminating line has come, and is taken off too
+        Full,       // the bytes in hand would take the text past its bound: they stay in hand
+    };
     // Moves the lines of a POP3 multi-line reply (RFC 1939, 3) into text as they come, a line not complete yet
-    // included, without the byte-stuffing of lines that begin with "."; true once the terminating line has come, which
-    // is taken off too. The text grows as the bytes come, so that a large reply, or a long line, is held only once.
-    bool takeMultiLineText(QByteArray &text);
+    // included, without the byte-stuffing of lines that begin with ".", as long as the text stays within `most`
+    // bytes. The text grows as the bytes come, so that a large reply, or a long line, is held only once.
+    MultiLine takeMultiLineText(QByteArray &text, qsizetype most);
+    // Passes over the lines of a multi-line reply as takeMultiLineText would take them, holding none of them: the
+    // bytes of their text are added to `count`. True once the terminating line has come.
+    bool skipMultiLineText(qsizetype &count);
 
 private:
+    // Hands the lines to `take` piece by piece (a line, or as much of it as has come), unstuffed, until the
+    // terminating line has come or `take` refuses a piece, which stays in hand.
+    template <typename Take>
+    MultiLine walkMultiLine(Take take);
     // The first line end; -1 when none has come.
     qsizetype lineEnd();
     void drop(qsizetype count);

@@ -57,8 +57,10 @@ pop::pop(ReceiveHost &host, QObject *parent) : POP3Socket(parent), m_host(host)
     connect(this, &POP3Socket::connectionEstablished, this, &pop::ConnectionEstablished);
     connect(this, &POP3Socket::loginSuccessful, this, &pop::LoginSuccessful);
     connect(this, &POP3Socket::messageCount, this, &pop::MessageCount);
+    connect(this, &POP3Socket::messageSizes, this, &pop::MessageSizes);
     connect(this, &POP3Socket::uniqueIds, this, &pop::UniqueIds);
     connect(this, &POP3Socket::messageReceived, this, &pop::MessageReceived);
+    connect(this, &POP3Socket::messageTooLarge, this, &pop::MessageTooLarge);
     connect(this, &POP3Socket::messageDeleted, this, &pop::MessageDeleted);
     connect(this, &POP3Socket::serverError, this, &pop::ServerError);
     connect(this, &POP3Socket::disconnected, this, &pop::Disconnected);
@@ -124,6 +126,15 @@ void pop::MessageCount(int count)
     fcurrentmessagenumber = count;
     m_session.nextNumber = count;
     m_session.messagesStarted = true;
+    // The sizes tell which messages are too large to be asked for at all.
+    m_session.listingSizes = true;
+    ListSizes();
+}
+
+void pop::MessageSizes(const QHash<int, qint64> &sizes)
+{
+    m_session.listingSizes = false;
+    m_session.sizes = sizes;
     if (uniqueIdsOffered())
         ListUniqueIds();
     else
@@ -171,6 +182,15 @@ void pop::MessageReceived(int number, const EmailMessage &message)
     nextMessages();
 }
 
+void pop::MessageTooLarge(int number, qint64 size)
+{
+    m_session.retrieving.remove(number);
+    // Left on the server, as every message is that is not stored.
+    if (!m_session.stopped)
+        m_session.tooLarge.append({number, size});
+    nextMessages();
+}
+
 void pop::MessageDeleted(int)
 {
     // In a long run the stored messages go to the disk by batches while the next ones come, so that little is
@@ -189,6 +209,11 @@ void pop::MessageDeleted(int)
 
 void pop::ServerError(Failure failure, const QString &text, int number)
 {
+    if (failure == Failure::NegativeReply && std::exchange(m_session.listingSizes, false)) {
+        // A server that does not list the sizes is asked for every message, as before sizes were asked.
+        MessageSizes({});
+        return;
+    }
     if (failure == Failure::NegativeReply && m_session.retrieving.remove(number)) {
         // One message the server will not give (another program collecting the same mailbox took it meanwhile)
         // stops nothing: the others still come.
@@ -252,6 +277,9 @@ void pop::nextMessages()
         if (!id.isEmpty() && m_session.stored.remove(id)) {
             // Stored by a session that ended before its QUIT: deleted now, never stored twice.
             DeleteMessage(number);
+        } else if (const qint64 size = m_session.sizes.value(number); size > maxMessageBytes) {
+            // Not asked for: it would only be passed over.
+            m_session.tooLarge.append({number, size});
         } else {
             RetrieveMessage(number);
             m_session.retrieving.insert(number);
@@ -459,7 +487,33 @@ QString pop::summary() const
     if (!stop.isEmpty())
         text += (text.isEmpty() ? QString() : QStringLiteral(" ; ")) + QString::fromUtf8("relève arrêtée : ") + stop
                 + QString::fromUtf8(", les messages non relevés restent sur le serveur");
+    const QString tooLarge = tooLargeSummary();
+    if (!tooLarge.isEmpty())
+        text = tooLarge + (text.isEmpty() ? QString() : QStringLiteral(" ; ") + text);
     return text;
+}
+
+// The messages left on the server for their size, with it, in megabytes as the user sees sizes; empty when none.
+QString pop::tooLargeSummary() const
+{
+    const auto megabytes = [](qint64 bytes) {
+        return QString::number((bytes + (qint64(1) << 20) - 1) >> 20) + QStringLiteral(" Mo");
+    };
+    const qsizetype count = m_session.tooLarge.size();
+    if (count == 0)
+        return {};
+    QStringList listed;
+    for (const auto &[number, size] : m_session.tooLarge.mid(0, kListedFailures))
+        listed << QStringLiteral("%1 (%2)").arg(number).arg(megabytes(size));
+    const QString bound = megabytes(maxMessageBytes);
+    if (count == 1)
+        return QString::fromUtf8("le message %1 dépasse la taille que le programme accepte (%2) ; il reste sur le serveur")
+            .arg(listed.first(), bound);
+    const QString last = count > kListedFailures ? QString::fromUtf8("%1 autres").arg(count - kListedFailures)
+                                                 : listed.takeLast();
+    return QString::fromUtf8("les messages %1 et %2 dépassent la taille que le programme accepte (%3) ; ils restent "
+                             "sur le serveur")
+        .arg(listed.join(QStringLiteral(", ")), last, bound);
 }
 
 void pop::showError(const QString &text)

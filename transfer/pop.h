@@ -13,7 +13,8 @@ struct NewMessage;
 // The POP3 client of the receive run. The engine keeps one for the whole run of the program and starts each
 // collection on it (LancerRX). Messages are fetched from the highest number down; each accepted one becomes a
 // new directory in the inbox, is processed and indexed with its unique id, and only then deleted from the
-// server. The server carries out the deletions at QUIT, which follows the point at which every stored message
+// server. A message larger than the socket takes in stays on the server, not asked for when the server lists it
+// so, and the run goes on with the others. The server carries out the deletions at QUIT, which follows the point at which every stored message
 // is on the disk; a session cut short deletes nothing, and the next one deletes what it finds stored already
 // instead of storing it twice. A server that takes commands in a pipeline gets the next messages asked for while
 // one is being stored, and the deletions as they come.
@@ -54,8 +55,10 @@ private:
     void ConnectionEstablished();
     void LoginSuccessful();
     void MessageCount(int count);
+    void MessageSizes(const QHash<int, qint64> &sizes);
     void UniqueIds(const QHash<int, QByteArray> &ids);
     void MessageReceived(int number, const EmailMessage &message);
+    void MessageTooLarge(int number, qint64 size);
     void MessageDeleted(int number);
     void ServerError(Failure failure, const QString &text, int number);
     void Disconnected();
@@ -74,6 +77,7 @@ private:
     QString account() const;
     QString errorText(Failure failure, const QString &serverText, int number) const;
     QString summary() const;
+    QString tooLargeSummary() const;
     void showError(const QString &text);
 
     // What one session of the run knows. It is reset whole when the connection is made and when the session
@@ -83,6 +87,9 @@ private:
         // The status line holds an error of this session, which the end of the run must leave in view.
         QString error;
         QHash<int, QByteArray> ids; // unique ids by message number, when the server gives them
+        QHash<int, qint64> sizes;   // sizes by message number, as the server lists them
+        bool listingSizes = false;  // LIST was sent, its reply not in yet
+        QList<QPair<int, qint64>> tooLarge; // messages left on the server for their size, with it
         QSet<QByteArray> stored;    // ids of messages stored by an earlier session
         QList<QPair<int, StoreFailure>> failures;
         int folderError = 0; // the system's reason why the inbox refused a message's files

@@ -8,6 +8,7 @@
 #include <QList>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -19,22 +20,35 @@ void deliver(ReceivedLines &received, QByteArray bytes)
 }
 
 // The bytes in reads of readSize, each read followed by what the socket takes off: the reply's text until its end
-// has come, then the lines that follow it.
+// has come (held up to `most` bytes, then only counted), then the lines that follow it.
 struct Taken
 {
     QByteArray text;
+    bool full = false;     // the text reached its bound; the rest was passed over
+    qsizetype skipped = 0; // bytes of text passed over
     qsizetype completeAfter = -1; // bytes delivered when the end of the reply was seen
     QList<QByteArray> linesAfter;
     qsizetype leftOver = 0;
 };
 
-Taken takeInReads(const QByteArray &stream, qsizetype readSize)
+bool takeText(ReceivedLines &received, Taken &taken, qsizetype most)
+{
+    if (!taken.full) {
+        const ReceivedLines::MultiLine end = received.takeMultiLineText(taken.text, most);
+        taken.full = end == ReceivedLines::MultiLine::Full;
+        if (!taken.full)
+            return end == ReceivedLines::MultiLine::Complete;
+    }
+    return received.skipMultiLineText(taken.skipped);
+}
+
+Taken takeInReads(const QByteArray &stream, qsizetype readSize, qsizetype most = std::numeric_limits<qsizetype>::max())
 {
     ReceivedLines received;
     Taken taken;
     for (qsizetype at = 0; at < stream.size(); at += readSize) {
         deliver(received, stream.mid(at, readSize));
-        if (taken.completeAfter < 0 && received.takeMultiLineText(taken.text))
+        if (taken.completeAfter < 0 && takeText(received, taken, most))
             taken.completeAfter = std::min(at + readSize, stream.size());
         QByteArray line;
         while (taken.completeAfter >= 0 && received.takeLine(line))
@@ -77,6 +91,28 @@ TEST(ReceivedLines, AMultiLineReplyEndsAtItsTerminatingLineHoweverTheBytesAreCut
             EXPECT_EQ(taken.completeAfter, std::min(readsToTheEnd * readSize, stream.size())) << where;
             EXPECT_EQ(taken.linesAfter, QList<QByteArray>({"+OK 1 2"})) << where;
             EXPECT_EQ(taken.leftOver, 4) << where;
+        }
+    }
+}
+
+// A text is never held past its bound: up to it, it is taken as it is; past it, the pieces that would cross it are
+// passed over to the end of the reply, counted, and what follows the reply is read as before.
+TEST(ReceivedLines, AMultiLineTextPastItsBoundIsPassedOverToItsEnd)
+{
+    const QByteArray text = "a\r\n.b\r\n" + QByteArray(5000, 'L') + "\r\nfin\r\n";
+    const QByteArray reply = "a\r\n..b\r\n" + QByteArray(5000, 'L') + "\r\nfin\r\n.\r\n";
+    const QByteArray stream = reply + "+OK 1 2\r\n";
+    for (const qsizetype most : {text.size(), text.size() - 1, qsizetype(4), qsizetype(0)}) {
+        for (const qsizetype readSize : {1, 3, 7, 4096, 1 << 20}) {
+            const std::string where = "bound " + std::to_string(most) + ", reads of " + std::to_string(readSize);
+            const Taken taken = takeInReads(stream, readSize, most);
+            EXPECT_EQ(taken.full, most < text.size()) << where;
+            EXPECT_LE(taken.text.size(), most) << where;
+            EXPECT_TRUE(text.startsWith(taken.text)) << where;
+            EXPECT_EQ(taken.text.size() + taken.skipped, text.size()) << where;
+            EXPECT_EQ(taken.completeAfter, std::min((reply.size() + readSize - 1) / readSize * readSize, stream.size()))
+                << where;
+            EXPECT_EQ(taken.linesAfter, QList<QByteArray>({"+OK 1 2"})) << where;
         }
     }
 }

@@ -156,7 +156,7 @@ TEST(PopConnection, AServersLongRefusalIsShownByItsStart)
     } cases[] = {
         {{"-ERR\r\n", "+OK\r\n", line + "\r\n", "+OK bye\r\n"},
          QString::fromUtf8("Erreur POP : le serveur 127.0.0.1 refuse l'identifiant ou le mot de passe (") + shown + ')'},
-        {{"-ERR\r\n", "+OK\r\n", "+OK\r\n", "+OK 1 10\r\n", line + "\r\n", "+OK bye\r\n"},
+        {{"-ERR\r\n", "+OK\r\n", "+OK\r\n", "+OK 1 10\r\n", "+OK\r\n1 10\r\n.\r\n", line + "\r\n", "+OK bye\r\n"},
          QString::fromUtf8("Erreur POP : le serveur 127.0.0.1 n'a pas donné le message 1 (") + shown + ')'},
     };
     for (const auto &[answers, said] : cases) {
@@ -204,7 +204,8 @@ TEST(PopConnection, ALineOrAMessageWithoutEndIsGivenUp)
     } cases[] = {
         {"+OK " + endless, {}, QString::fromUtf8("Erreur POP : le serveur 127.0.0.1 envoie une ligne sans fin") + nothingDeleted},
         {"+OK ready\r\n",
-         {"+OK\r\n.\r\n", "+OK\r\n", "+OK\r\n", "+OK 1 10\r\n", "+OK 10 octets\r\n" + QByteArray(20, 'y') + endless},
+         {"+OK\r\n.\r\n", "+OK\r\n", "+OK\r\n", "+OK 1 10\r\n", "+OK\r\n1 10\r\n.\r\n",
+          "+OK 10 octets\r\n" + QByteArray(20, 'y') + endless},
          QString::fromUtf8("Erreur POP : le message 1 envoyé par le serveur 127.0.0.1 est bien plus long que prévu")
              + nothingDeleted},
     };
@@ -222,6 +223,34 @@ TEST(PopConnection, ALineOrAMessageWithoutEndIsGivenUp)
     }
 }
 
+// A server that lists neither the sizes nor the unique ids, nor states a size in its replies: a message past the
+// bound is passed over as it comes, said with its size, and the run goes on; the others are stored and deleted at
+// QUIT, the large one is not.
+TEST(PopConnection, AMessageTooLargeFromAServerThatStatesNoSizeIsPassedOverAndTheRunGoesOn)
+{
+    const QByteArray small = "Subject: petit\r\n\r\nTexte.\r\n.\r\n";
+    const QByteArray large = "Subject: scanner\r\n\r\n" + QByteArray(5 << 19, 'i') + "\r\n.\r\n";
+    AnsweringPeer peer("+OK ready\r\n", {"+OK\r\n.\r\n", "+OK\r\n", "+OK\r\n", "+OK 3 99\r\n", "-ERR no LIST\r\n",
+                                          "+OK\r\n" + small, "+OK\r\n", "+OK\r\n" + large, "+OK\r\n" + small, "+OK\r\n",
+                                          "+OK bye\r\n"});
+    ASSERT_TRUE(peer.isListening());
+    const zeltest::TempDir inbox;
+    RecordingReceiveHost host;
+    pop client(host);
+    client.frxfolder = QString::fromStdString(inbox.path().string());
+    client.maxMessageBytes = 1 << 20;
+
+    runTo(client, peer.port());
+
+    EXPECT_EQ(host.statusTexts.last(), QString::fromUtf8("Le message 2 (3 Mo) dépasse la taille que le programme "
+                                                         "accepte (1 Mo) ; il reste sur le serveur"));
+    EXPECT_EQ(host.events, QStringList({"status file -1", "process 20120305-100007-1000", "index 20120305-100007-1000",
+                                        "process 20120305-100007-1001", "index 20120305-100007-1001", "durable",
+                                        "wheel off", "beep", "inbox window", "status file 2"}));
+    EXPECT_EQ(QString::fromLatin1(peer.heard()).split("\r\n", Qt::SkipEmptyParts).mid(3),
+              QStringList({"STAT", "LIST", "RETR 3", "DELE 3", "RETR 2", "RETR 1", "DELE 1", "QUIT"}));
+}
+
 // A server that ends the connection right after its last reply: a message that came whole before the close is taken,
 // however long; one whose end never came is not. Either way the run then says the connection was cut.
 TEST(PopConnection, AMessageFollowedByACloseIsTakenBeforeTheCloseIsTold)
@@ -236,6 +265,7 @@ TEST(PopConnection, AMessageFollowedByACloseIsTakenBeforeTheCloseIsTold)
             SCOPED_TRACE(testing::Message() << size << (whole ? " bytes, whole" : " bytes, without its end"));
             AnsweringPeer peer("+OK ready\r\n", {"+OK\r\n.\r\n", "+OK\r\n", "+OK\r\n",
                                                  "+OK 1 " + QByteArray::number(message.size()) + "\r\n",
+                                                 "+OK\r\n1 " + QByteArray::number(message.size()) + "\r\n.\r\n",
                                                  "+OK message follows\r\n" + message + (whole ? ".\r\n" : "")});
             ASSERT_TRUE(peer.isListening());
             peer.closeAfterLastAnswer();

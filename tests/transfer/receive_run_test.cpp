@@ -297,8 +297,8 @@ TEST_P(ReceivePipelining, FetchesFromTheHighestNumberAndDeletesEachMessageOnlyOn
                                "process 20120305-100007-1002", "index 20120305-100007-1002", "durable", "deleted 1",
                                "wheel off", "beep", "inbox window", "status file 3"};
     EXPECT_EQ(host.events, announced() ? pipelined : oneByOne);
-    const QStringList pipelinedCommands{"STAT", "UIDL", "RETR 3", "RETR 2", "RETR 1", "DELE 3", "DELE 2", "DELE 1", "QUIT"};
-    const QStringList oneByOneCommands{"STAT", "UIDL", "RETR 3", "DELE 3", "RETR 2", "DELE 2", "RETR 1", "DELE 1", "QUIT"};
+    const QStringList pipelinedCommands{"STAT", "LIST", "UIDL", "RETR 3", "RETR 2", "RETR 1", "DELE 3", "DELE 2", "DELE 1", "QUIT"};
+    const QStringList oneByOneCommands{"STAT", "LIST", "UIDL", "RETR 3", "DELE 3", "RETR 2", "DELE 2", "RETR 1", "DELE 1", "QUIT"};
     EXPECT_EQ(relay.commands().mid(relay.commands().indexOf("STAT")), announced() ? pipelinedCommands : oneByOneCommands);
     if (announced())
         EXPECT_GT(relay.commandsSentAhead(), 0);
@@ -349,6 +349,35 @@ TEST_P(ReceivePipelining, AQuitDuringTheRunEndsItOnceTheMessagesAskedForAreStore
     const QList<QByteArray> all = sourcesInInbox();
     EXPECT_EQ(all.size(), kMessages);
     EXPECT_EQ(QSet<QByteArray>(all.begin(), all.end()).size(), kMessages);
+}
+
+// A message larger than the run takes in is never asked for: the server lists its size. The others are stored and
+// deleted at QUIT as usual, and every run tells which message stayed and why, without fetching it again.
+TEST_P(ReceivePipelining, AMessageTooLargeStaysOnTheServerAndTheOthersAreCollected)
+{
+    client.maxMessageBytes = 1 << 20;
+    const QByteArray large = crlf("From: imagerie@example.org\nSubject: scanner\n\n")
+                             + QByteArray(5 << 19, 'i').toBase64() + "\r\n";
+    server.deliver(account, clearMail(1));
+    server.deliver(account, large);
+    server.deliver(account, clearMail(3));
+
+    run();
+    server.deliver(account, clearMail(4));
+    run();
+
+    EXPECT_EQ(inboxIds(), QStringList({"20120305-100007-1000", "20120305-100007-1001", "20120305-100007-1002"}));
+    EXPECT_EQ(files::readAll(messageDir("20120305-100007-1002") + "/brut.txt"), clearMail(4));
+    EXPECT_EQ(server.mailbox(account), QList<QByteArray>({large}));
+    const QString said = QString::fromUtf8("Le message %1 (4 Mo) dépasse la taille que le programme accepte (1 Mo) ; il "
+                                           "reste sur le serveur");
+    EXPECT_EQ(host.statusTexts.filter(QStringLiteral("dépasse")), QStringList({said.arg(2), said.arg(1)}));
+    EXPECT_EQ(host.statusTexts.last(), said.arg(1));
+    const QStringList firstRun = announced() ? QStringList{"RETR 3", "RETR 1", "DELE 3", "DELE 1", "QUIT"}
+                                             : QStringList{"RETR 3", "DELE 3", "RETR 1", "DELE 1", "QUIT"};
+    const QStringList secondRun{"LIST", "RETR 2", "DELE 2", "QUIT"};
+    EXPECT_EQ(relay.commands().filter(QRegularExpression("^(LIST|RETR|DELE|QUIT)")),
+              QStringList("LIST") + firstRun + secondRun);
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, ReceivePipelining, ::testing::Bool(),
