@@ -13,6 +13,7 @@
 #include "engine/gestionmail.h"
 #include "engine/testing/engine_doubles.h"
 #include "engine/userfolder.h"
+#include "event_loop_watch.h"
 #include "platform/testing/pop3testserver.h"
 #include "temp_dir.h"
 #include "transfer/pop.h"
@@ -24,7 +25,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,8 +33,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -73,50 +71,25 @@ Pop3TestServer::Account filledAccount(Pop3TestServer &server, const std::vector<
     return account;
 }
 
-// The processor time of this process so far.
-double cpuMs()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
-           + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
 // The main window's status line as the collection sets it. The read phase runs from the count of messages to the
 // reception of the first one; meanwhile a 1 ms timer finds the longest time the event loop went without a turn.
-// On a shared machine an idle loop has its pauses too: idlePauseMs is the longest over as long with nothing to do.
 class ReadPhaseWatch : public RecordingAppServices
 {
 public:
-    ReadPhaseWatch()
-    {
-        m_tick.setTimerType(Qt::PreciseTimer);
-        m_tick.setInterval(1);
-        QObject::connect(&m_tick, &QTimer::timeout, [this] { turn(); });
-    }
-
     void statusmessage(const QString &text) override
     {
         RecordingAppServices::statusmessage(text);
         if (text.contains(QString::fromUtf8(" trouvé"))) {
-            start();
-            m_cpuAtStart = cpuMs();
-        } else if (text.startsWith(QStringLiteral("Reception message")) && m_tick.isActive()) {
-            readMs = stop();
-            readCpuMs = cpuMs() - m_cpuAtStart;
+            m_watch.start();
+            m_cpuAtStart = bench::cpuMs();
+        } else if (text.startsWith(QStringLiteral("Reception message")) && m_watch.running()) {
+            readMs = m_watch.stop();
+            readCpuMs = bench::cpuMs() - m_cpuAtStart;
+            longestPauseMs = m_watch.longestPauseMs();
         }
     }
 
-    void measureIdleLoop()
-    {
-        const double pause = std::exchange(longestPauseMs, 0);
-        start();
-        QEventLoop idle;
-        QTimer::singleShot(static_cast<int>(readMs) + 1, &idle, &QEventLoop::quit);
-        idle.exec();
-        stop();
-        idlePauseMs = std::exchange(longestPauseMs, pause);
-    }
+    void measureIdleLoop() { idlePauseMs = m_watch.idlePauseMs(readMs); }
 
     double readMs = 0;
     double readCpuMs = 0;
@@ -124,30 +97,7 @@ public:
     double idlePauseMs = 0;
 
 private:
-    void start()
-    {
-        m_clock.start();
-        m_lastTurnNs = 0;
-        m_tick.start();
-    }
-
-    double stop()
-    {
-        turn();
-        m_tick.stop();
-        return m_clock.nsecsElapsed() / 1e6;
-    }
-
-    void turn()
-    {
-        const qint64 now = m_clock.nsecsElapsed();
-        longestPauseMs = std::max(longestPauseMs, (now - m_lastTurnNs) / 1e6);
-        m_lastTurnNs = now;
-    }
-
-    QTimer m_tick;
-    QElapsedTimer m_clock;
-    qint64 m_lastTurnNs = 0;
+    bench::LoopPauseWatch m_watch{1};
     double m_cpuAtStart = 0;
 };
 
@@ -281,20 +231,6 @@ int interleavedRuns(Pop3TestServer &server, int rounds)
     return 0;
 }
 
-// The peak resident size of this process's own memory; unlike getrusage's, it does not carry over the parent's peak
-// through fork and exec.
-long peakKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
-}
-
 // The child of a large-message round: one collection from an account filled by the parent, then "peak before the
 // run, peak after it" in kilobytes, then in milliseconds the run, its read phase in wall-clock and processor time,
 // the longest pause of the event loop in that phase and the longest over as long idle, on its standard output.
@@ -306,14 +242,14 @@ int collectOnce(const QStringList &args)
     account.password = args.at(2);
     account.maildir = args.at(3);
     const zeltest::TempDir home;
-    const long before = peakKilobytes();
+    const long before = bench::peakKilobytes();
     qint64 ms = 0;
     ReadPhaseWatch watch;
     if (!engineRun(server, account, QString::fromStdString(home.path().string()), ms, watch))
         return 1;
     watch.measureIdleLoop();
-    printf("%ld %ld %lld %.2f %.2f %.2f %.2f\n", before, peakKilobytes(), static_cast<long long>(ms), watch.readMs,
-           watch.readCpuMs, watch.longestPauseMs, watch.idlePauseMs);
+    printf("%ld %ld %lld %.2f %.2f %.2f %.2f\n", before, bench::peakKilobytes(), static_cast<long long>(ms),
+           watch.readMs, watch.readCpuMs, watch.longestPauseMs, watch.idlePauseMs);
     return 0;
 }
 

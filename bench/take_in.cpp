@@ -1,0 +1,351 @@
+// One large message taken in by the client's POP3 socket alone, as the receive run drives it (log in, STAT, RETR of
+// the last message, QUIT; no DELE), from a small Python server of the benchmark's own (tools/pop3_peer.py) that serves
+// the message with sendfile, so that the socket is what is measured. The message is the one of bench_receive's large
+// rounds, a short text and a base64 attachment in lines of 76: 200 MB by default (--megabytes N; MB of 2^20 bytes),
+// written once to a file, never held whole by this process.
+//
+// Two variants in turns, the first alternating from round to round (--rounds N, 5 by default): the server states the
+// message's size in its RETR reply ("+OK n octets"), or states none (--unsized), so that the socket cannot set the
+// room aside at once. Each take-in runs in a process of its own, which reports its peak memory before and after the
+// session, the take-in (from RETR sent to the message received) in wall-clock and processor time, the longest time
+// its event loop went without a turn meanwhile (a 0 ms timer: the loop never sleeps, so processor time counts the
+// waits for the server too) beside the longest over as long idle, and checks the message received against the file.
+// The anchor, over the same server in the same round: curl retrieving the message into /dev/null, timed as a whole
+// process, with its peak memory when /usr/bin/time is there. Printed per round, then medians and ranges: the take-in
+// time and MB/s, its ratio to curl's time (above 1: slower than curl), the peak growth and its ratio to the message.
+#include "event_loop_watch.h"
+#include "platform/pop3socket.h"
+#include "temp_dir.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace {
+
+constexpr double kMB = 1048576.0;
+
+// bench_receive's large message (a short text, a base64 attachment of about bytes in lines of 76, the last one
+// shorter), written piece by piece; its size, or -1 when the file could not be written.
+qint64 writeImagingMail(const QString &path, qsizetype bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return -1;
+    bool written = file.write("From: labo@example.org\r\nSubject: imagerie\r\nMIME-Version: 1.0\r\n"
+                              "Content-Type: multipart/mixed; boundary=\"m\"\r\n\r\n--m\r\nContent-Type: text/plain\r\n"
+                              "\r\nImages jointes.\r\n--m\r\nContent-Type: application/octet-stream; "
+                              "name=\"scanner.dcm\"\r\nContent-Transfer-Encoding: base64\r\n\r\n") > 0;
+    // 57 bytes make one line of 76: pieces of whole lines wrap as the whole attachment would.
+    const QByteArray piece(57 * 16384, 'r');
+    const qsizetype raw = bytes * 3 / 4;
+    for (qsizetype done = 0; written && done < raw; done += piece.size()) {
+        const QByteArray encoded = piece.left(std::min(piece.size(), raw - done)).toBase64();
+        QByteArray lines;
+        lines.reserve(encoded.size() + encoded.size() / 76 * 2 + 2);
+        for (qsizetype at = 0; at < encoded.size(); at += 76)
+            lines += encoded.mid(at, 76) + "\r\n";
+        written = file.write(lines) == lines.size();
+    }
+    written = written && file.write("--m--\r\n") == 7;
+    file.close();
+    return written && file.error() == QFileDevice::NoError ? file.size() : -1;
+}
+
+// Whether text is the file's content, read a piece at a time.
+bool sameAsFile(const QByteArray &text, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != text.size())
+        return false;
+    qsizetype at = 0;
+    while (!file.atEnd()) {
+        const QByteArray piece = file.read(8 << 20);
+        if (piece.isEmpty() || std::memcmp(piece.constData(), text.constData() + at, piece.size()) != 0)
+            return false;
+        at += piece.size();
+    }
+    return at == text.size();
+}
+
+// The child of a round: one session with the server at port, taking in its last message, then on its standard
+// output the peak before the session and after it in kilobytes, the take-in and its processor time, the longest pause
+// of the event loop in it and over as long idle, the whole session, in milliseconds, and the size of the source.
+int takeInOnce(quint16 port, const QString &messageFile)
+{
+    POP3Socket socket;
+    socket.Address = QStringLiteral("127.0.0.1");
+    socket.Port = port;
+    socket.username = QStringLiteral("u");
+    socket.password = QStringLiteral("p");
+    bench::LoopPauseWatch watch(0);
+    QElapsedTimer session;
+    double takeInMs = -1, cpuAtRetr = 0, takeInCpuMs = 0;
+    QByteArray source;
+    bool failed = false;
+    QEventLoop loop;
+    QObject::connect(&socket, &POP3Socket::loginSuccessful, &socket, &POP3Socket::CountMessages);
+    QObject::connect(&socket, &POP3Socket::messageCount, [&](int count) {
+        if (count < 1) {
+            fprintf(stderr, "the server holds no message\n");
+            failed = true;
+            socket.DisconnectFromServer();
+            return;
+        }
+        cpuAtRetr = bench::cpuMs();
+        watch.start();
+        socket.RetrieveMessage(count);
+    });
+    QObject::connect(&socket, &POP3Socket::messageReceived, [&](int, const EmailMessage &message) {
+        takeInMs = watch.stop();
+        takeInCpuMs = bench::cpuMs() - cpuAtRetr;
+        source = message.Source(); // shared, not copied: checked once the figures are taken
+        socket.DisconnectFromServer();
+    });
+    QObject::connect(&socket, &POP3Socket::serverError,
+                     [&](mailsession::Failure failure, const QString &text, int) {
+                         fprintf(stderr, "server error %d: %s\n", static_cast<int>(failure), qPrintable(text));
+                         failed = true;
+                         socket.DisconnectFromServer();
+                     });
+    QObject::connect(&socket, &POP3Socket::disconnected, &loop, &QEventLoop::quit);
+    const long before = bench::peakKilobytes();
+    session.start();
+    socket.Connect();
+    loop.exec();
+    const qint64 sessionMs = session.elapsed();
+    const long after = bench::peakKilobytes();
+    if (failed || takeInMs < 0)
+        return 1;
+    const double idlePauseMs = watch.idlePauseMs(takeInMs);
+    if (!sameAsFile(source, messageFile)) {
+        fprintf(stderr, "the message received (%lld bytes) is not the one served\n",
+                static_cast<long long>(source.size()));
+        return 1;
+    }
+    printf("%ld %ld %.2f %.2f %.2f %.2f %lld %lld\n", before, after, takeInMs, takeInCpuMs, watch.longestPauseMs(),
+           idlePauseMs, static_cast<long long>(sessionMs), static_cast<long long>(source.size()));
+    return 0;
+}
+
+// What a child's take-in printed, in megabytes and milliseconds.
+struct TakeIn
+{
+    double peakBefore;
+    double peakAfter;
+    double ms;
+    double cpuMs;
+    double longestPauseMs;
+    double idlePauseMs;
+    double sessionMs;
+    qint64 sourceBytes;
+};
+
+std::optional<TakeIn> takeInInChild(quint16 port, const QString &messageFile)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {"--take-in", QString::number(port), messageFile});
+    child.waitForFinished(-1);
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0 || figures.size() != 8) {
+        fprintf(stderr, "the take-in failed: %s\n", child.readAllStandardError().trimmed().constData());
+        return std::nullopt;
+    }
+    return TakeIn{figures[0].toLong() / 1024.0, figures[1].toLong() / 1024.0, figures[2].toDouble(),
+                  figures[3].toDouble(),        figures[4].toDouble(),        figures[5].toDouble(),
+                  figures[6].toDouble(),        figures[7].toLongLong()};
+}
+
+struct Curl
+{
+    double ms;
+    double peakMB; // negative when /usr/bin/time is not there
+};
+
+std::optional<Curl> curlRun(quint16 port)
+{
+    const QString url = QStringLiteral("pop3://u:p@127.0.0.1:%1/1").arg(port);
+    const QStringList curl{"/usr/bin/curl", "-s", "-o", "/dev/null", url};
+    const bool measured = QFileInfo(QStringLiteral("/usr/bin/time")).isExecutable();
+    QProcess process;
+    QElapsedTimer timer;
+    timer.start();
+    if (measured)
+        process.start(QStringLiteral("/usr/bin/time"), QStringList{"-f", "%M"} + curl);
+    else
+        process.start(curl.first(), curl.mid(1));
+    process.waitForFinished(-1);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        fprintf(stderr, "curl failed (exit %d)\n", process.exitCode());
+        return std::nullopt;
+    }
+    const QList<QByteArray> err = process.readAllStandardError().trimmed().split('\n');
+    return Curl{ms, measured ? err.last().trimmed().toLong() / 1024.0 : -1};
+}
+
+// A peer serving the message file; stopped with the object.
+class Peer
+{
+public:
+    Peer(const QString &messageFile, bool unsized)
+    {
+        QStringList args{QStringLiteral(ZEL_POP3_PEER), messageFile};
+        if (unsized)
+            args << QStringLiteral("--unsized");
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("/usr/bin/python3"), args);
+        // It prepares the message before it tells its port.
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(300000)) {
+        }
+        m_port = static_cast<quint16>(m_process.readLine().trimmed().toUInt());
+    }
+
+    ~Peer()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000))
+            m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    quint16 port() const { return m_port; }
+
+private:
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void printSpread(const char *what, const std::vector<double> &values, const char *unit)
+{
+    printf("  %-28s median %8.2f%s (%.2f to %.2f)\n", what, median(values), unit,
+           *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
+}
+
+struct Figures
+{
+    std::vector<double> ms, cpuMs, rate, ratio, growth, growthRatio, pause, idlePause, sessionMs, curlMs, curlPeak;
+};
+
+int run(int megabytes, int rounds)
+{
+    const zeltest::TempDir folder;
+    const QString messageFile = QString::fromStdString((folder.path() / "message.eml").string());
+    const qint64 size = writeImagingMail(messageFile, qsizetype(megabytes) << 20);
+    if (size < 0) {
+        fprintf(stderr, "the message file could not be written\n");
+        return 1;
+    }
+    const double sizeMB = size / kMB;
+    const std::array<const char *, 2> names{"sized", "unsized"};
+    const Peer sized(messageFile, false);
+    const Peer unsized(messageFile, true);
+    const std::array<const Peer *, 2> peers{&sized, &unsized};
+    if (!sized.port() || !unsized.port()) {
+        fprintf(stderr, "the POP3 peer did not start\n");
+        return 1;
+    }
+    if (size > POP3Socket::kMaxMessageBytes)
+        fprintf(stderr, "the message is past the socket's ceiling of %lld bytes: the take-in will fail\n",
+                static_cast<long long>(POP3Socket::kMaxMessageBytes));
+    printf("one message of %.1f MB (%lld bytes), %d rounds, each take-in in a process of its own; sized: RETR "
+           "states the size, unsized: it does not\n",
+           sizeMB, static_cast<long long>(size), rounds);
+    fflush(stdout);
+    std::array<Figures, 2> figures;
+    for (int round = 1; round <= rounds; ++round) {
+        for (int turn = 0; turn < 2; ++turn) {
+            // Each variant goes first in every other round, and so does curl beside the socket.
+            const int v = round % 2 ? turn : 1 - turn;
+            std::optional<TakeIn> take;
+            std::optional<Curl> curl;
+            if (round % 2) {
+                take = takeInInChild(peers[v]->port(), messageFile);
+                curl = take ? curlRun(peers[v]->port()) : std::nullopt;
+            } else {
+                curl = curlRun(peers[v]->port());
+                take = curl ? takeInInChild(peers[v]->port(), messageFile) : std::nullopt;
+            }
+            if (!take || !curl)
+                return 1;
+            if (take->sourceBytes != size) {
+                fprintf(stderr, "%s: the source received has %lld bytes, the message %lld\n", names[v],
+                        static_cast<long long>(take->sourceBytes), static_cast<long long>(size));
+                return 1;
+            }
+            Figures &f = figures[v];
+            f.ms.push_back(take->ms);
+            f.cpuMs.push_back(take->cpuMs);
+            f.rate.push_back(sizeMB / (take->ms / 1e3));
+            f.ratio.push_back(take->ms / curl->ms);
+            f.growth.push_back(take->peakAfter - take->peakBefore);
+            f.growthRatio.push_back(f.growth.back() / sizeMB);
+            f.pause.push_back(take->longestPauseMs);
+            f.idlePause.push_back(take->idlePauseMs);
+            f.sessionMs.push_back(take->sessionMs);
+            f.curlMs.push_back(curl->ms);
+            if (curl->peakMB >= 0)
+                f.curlPeak.push_back(curl->peakMB);
+            printf("round %d %-7s take-in %6.0f ms (processor %6.0f, session %6.0f) %7.1f MB/s | curl %6.0f ms",
+                   round, names[v], take->ms, take->cpuMs, take->sessionMs, f.rate.back(), curl->ms);
+            if (curl->peakMB >= 0)
+                printf(" (peak %.1f MB)", curl->peakMB);
+            printf(" | ratio %.2f | peak %.1f -> %.1f MB, growth %.1f MB = %.2f x message | longest pause %.1f ms "
+                   "(idle %.1f)\n",
+                   f.ratio.back(), take->peakBefore, take->peakAfter, f.growth.back(), f.growthRatio.back(),
+                   f.pause.back(), f.idlePause.back());
+            fflush(stdout);
+        }
+    }
+    for (size_t v = 0; v < names.size(); ++v) {
+        const Figures &f = figures[v];
+        printf("%s:\n", names[v]);
+        printSpread("take-in", f.ms, " ms");
+        printSpread("take-in, processor", f.cpuMs, " ms");
+        printSpread("take-in rate", f.rate, " MB/s");
+        printSpread("whole session", f.sessionMs, " ms");
+        printSpread("curl, whole process", f.curlMs, " ms");
+        if (!f.curlPeak.empty())
+            printSpread("curl peak memory", f.curlPeak, " MB");
+        printSpread("take-in / curl", f.ratio, "");
+        printSpread("peak growth", f.growth, " MB");
+        printSpread("peak growth / message", f.growthRatio, "");
+        printSpread("longest event-loop pause", f.pause, " ms");
+        printSpread("idle loop's longest pause", f.idlePause, " ms");
+    }
+    return 0;
+}
+
+int option(const QStringList &args, const QString &name, int fallback)
+{
+    const qsizetype at = args.indexOf(name);
+    return at > 0 && at + 1 < args.size() ? std::max(args.at(at + 1).toInt(), 1) : fallback;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args.at(1) == QStringLiteral("--take-in"))
+        return takeInOnce(static_cast<quint16>(args.at(2).toUInt()), args.at(3));
+    return run(option(args, QStringLiteral("--megabytes"), 200), option(args, QStringLiteral("--rounds"), 5));
+}
