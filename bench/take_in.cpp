@@ -1,12 +1,12 @@
-// One large message taken in by the client's POP3 socket alone, as the receive run drives it (log in, STAT, RETR of
-// the last message, QUIT; no DELE), from a small Python server of the benchmark's own (tools/pop3_peer.py) that serves
+// One large message taken in by the client's POP3 socket alone, as the receive run drives it (log in, STAT, LIST, RETR
+// of the last message, QUIT; no DELE), from a small Python server of the benchmark's own (tools/pop3_peer.py) that serves
 // the message with sendfile, so that the socket is what is measured. The message is the one of bench_receive's large
 // rounds, a short text and a base64 attachment in lines of 76: 200 MB by default (--megabytes N; MB of 2^20 bytes),
 // written once to a file, never held whole by this process.
 //
-// Two variants in turns, the first alternating from round to round (--rounds N, 5 by default): the server states the
-// message's size in its RETR reply ("+OK n octets"), or states none (--unsized), so that the socket cannot set the
-// room aside at once. Each take-in runs in a process of its own, which reports its peak memory before and after the
+// Three variants in turns, the first rotating from round to round (--rounds N, 5 by default): the server states the
+// message's size in its RETR reply ("+OK n octets") and in LIST; in LIST only (unsized); nowhere, LIST refused
+// (unlisted), so that the socket learns no size before the message comes. Each take-in runs in a process of its own, which reports its peak memory before and after the
 // session, the take-in (from RETR sent to the message received) in wall-clock and processor time, the longest time
 // its event loop went without a turn meanwhile (a 0 ms timer: the loop never sleeps, so processor time counts the
 // waits for the server too) beside the longest over as long idle, and checks the message received against the file.
@@ -94,18 +94,27 @@ int takeInOnce(quint16 port, const QString &messageFile)
     QByteArray source;
     bool failed = false;
     QEventLoop loop;
+    int count = 0;
+    bool listing = false;
+    const auto retrieve = [&] {
+        listing = false;
+        cpuAtRetr = bench::cpuMs();
+        watch.start();
+        socket.RetrieveMessage(count);
+    };
     QObject::connect(&socket, &POP3Socket::loginSuccessful, &socket, &POP3Socket::CountMessages);
-    QObject::connect(&socket, &POP3Socket::messageCount, [&](int count) {
-        if (count < 1) {
+    QObject::connect(&socket, &POP3Socket::messageCount, [&](int messages) {
+        if (messages < 1) {
             fprintf(stderr, "the server holds no message\n");
             failed = true;
             socket.DisconnectFromServer();
             return;
         }
-        cpuAtRetr = bench::cpuMs();
-        watch.start();
-        socket.RetrieveMessage(count);
+        count = messages;
+        listing = true;
+        socket.ListSizes();
     });
+    QObject::connect(&socket, &POP3Socket::messageSizes, retrieve);
     QObject::connect(&socket, &POP3Socket::messageReceived, [&](int, const EmailMessage &message) {
         takeInMs = watch.stop();
         takeInCpuMs = bench::cpuMs() - cpuAtRetr;
@@ -114,6 +123,11 @@ int takeInOnce(quint16 port, const QString &messageFile)
     });
     QObject::connect(&socket, &POP3Socket::serverError,
                      [&](mailsession::Failure failure, const QString &text, int) {
+                         // Without the sizes, as the run goes on.
+                         if (listing && failure == mailsession::Failure::NegativeReply) {
+                             retrieve();
+                             return;
+                         }
                          fprintf(stderr, "server error %d: %s\n", static_cast<int>(failure), qPrintable(text));
                          failed = true;
                          socket.DisconnectFromServer();
@@ -198,11 +212,9 @@ std::optional<Curl> curlRun(quint16 port)
 class Peer
 {
 public:
-    Peer(const QString &messageFile, bool unsized)
+    Peer(const QString &messageFile, const QStringList &options)
     {
-        QStringList args{QStringLiteral(ZEL_POP3_PEER), messageFile};
-        if (unsized)
-            args << QStringLiteral("--unsized");
+        const QStringList args = QStringList{QStringLiteral(ZEL_POP3_PEER), messageFile} + options;
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QStringLiteral("/usr/bin/python3"), args);
         // It prepares the message before it tells its port.
@@ -254,26 +266,27 @@ int run(int megabytes, int rounds)
         return 1;
     }
     const double sizeMB = size / kMB;
-    const std::array<const char *, 2> names{"sized", "unsized"};
-    const Peer sized(messageFile, false);
-    const Peer unsized(messageFile, true);
-    const std::array<const Peer *, 2> peers{&sized, &unsized};
-    if (!sized.port() || !unsized.port()) {
+    const std::array<const char *, 3> names{"sized", "unsized", "unlisted"};
+    const Peer sized(messageFile, {});
+    const Peer unsized(messageFile, {"--unsized"});
+    const Peer unlisted(messageFile, {"--unsized", "--unlisted"});
+    const std::array<const Peer *, 3> peers{&sized, &unsized, &unlisted};
+    if (!sized.port() || !unsized.port() || !unlisted.port()) {
         fprintf(stderr, "the POP3 peer did not start\n");
         return 1;
     }
     if (size > POP3Socket::kMaxMessageBytes)
         fprintf(stderr, "the message is past the socket's ceiling of %lld bytes: the take-in will fail\n",
                 static_cast<long long>(POP3Socket::kMaxMessageBytes));
-    printf("one message of %.1f MB (%lld bytes), %d rounds, each take-in in a process of its own; sized: RETR "
-           "states the size, unsized: it does not\n",
+    printf("one message of %.1f MB (%lld bytes), %d rounds, each take-in in a process of its own; sized: RETR and "
+           "LIST state the size, unsized: LIST only, unlisted: neither\n",
            sizeMB, static_cast<long long>(size), rounds);
     fflush(stdout);
-    std::array<Figures, 2> figures;
+    std::array<Figures, 3> figures;
     for (int round = 1; round <= rounds; ++round) {
-        for (int turn = 0; turn < 2; ++turn) {
-            // Each variant goes first in every other round, and so does curl beside the socket.
-            const int v = round % 2 ? turn : 1 - turn;
+        for (size_t turn = 0; turn < names.size(); ++turn) {
+            // Each variant goes first in its turn, and curl goes first beside the socket in every other round.
+            const size_t v = (turn + round) % names.size();
             std::optional<TakeIn> take;
             std::optional<Curl> curl;
             if (round % 2) {
@@ -303,7 +316,7 @@ int run(int megabytes, int rounds)
             f.curlMs.push_back(curl->ms);
             if (curl->peakMB >= 0)
                 f.curlPeak.push_back(curl->peakMB);
-            printf("round %d %-7s take-in %6.0f ms (processor %6.0f, session %6.0f) %7.1f MB/s | curl %6.0f ms",
+            printf("round %d %-8s take-in %6.0f ms (processor %6.0f, session %6.0f) %7.1f MB/s | curl %6.0f ms",
                    round, names[v], take->ms, take->cpuMs, take->sessionMs, f.rate.back(), curl->ms);
             if (curl->peakMB >= 0)
                 printf(" (peak %.1f MB)", curl->peakMB);

@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """A POP3 server of one message, for bench_take_in: plain text on 127.0.0.1, any user and password.
 
-    pop3_peer.py MESSAGE_FILE [--unsized]
+    pop3_peer.py MESSAGE_FILE [--unsized [--unlisted]]
 
 Prints the port it listens on, then serves until it is terminated. The message is prepared once, before the port
 is printed (CRLF line ends, dot-stuffed, the terminating line added), and sent with sendfile, so that the peer is
 never what the client waits for. DELE is acknowledged and never carried out: every round takes the same message.
-With --unsized the RETR status line states no size.
+With --unsized the RETR status line states no size; with --unlisted too, LIST is refused, so that the client
+knows no size at all.
 """
 import os
 import signal
@@ -67,6 +68,8 @@ class Session(socketserver.StreamRequestHandler):
                 self.reply("+OK")
             elif command == "STAT":
                 self.reply("+OK 1 %d" % server.size)
+            elif command == "LIST" and server.unlisted:
+                self.reply("-ERR no LIST here")
             elif command == "LIST" and not args:
                 self.reply("+OK 1 messages\r\n1 %d\r\n." % server.size)
             elif command == "LIST" and number_ok:
@@ -94,9 +97,9 @@ class Peer(socketserver.ThreadingTCPServer):
 
 
 def main():
-    args = [a for a in sys.argv[1:] if a != "--unsized"]
+    args = [a for a in sys.argv[1:] if a not in ("--unsized", "--unlisted")]
     if len(args) != 1:
-        sys.exit("usage: pop3_peer.py MESSAGE_FILE [--unsized]")
+        sys.exit("usage: pop3_peer.py MESSAGE_FILE [--unsized [--unlisted]]")
     message_path = args[0]
     fd, wire_path = tempfile.mkstemp(prefix="wire-", dir=os.path.dirname(os.path.abspath(message_path)))
     try:
@@ -107,6 +110,7 @@ def main():
         with Peer(("127.0.0.1", 0), Session) as peer:
             peer.size = size
             peer.unsized = "--unsized" in sys.argv[1:]
+            peer.unlisted = "--unlisted" in sys.argv[1:]
             peer.wire_path = wire_path
             print(peer.server_address[1], flush=True)
             peer.serve_forever()

@@ -72,18 +72,33 @@ Pop3TestServer::Account Pop3TestServer::createAccount(const QString &password)
     return account;
 }
 
-void Pop3TestServer::deliver(Account &account, const QByteArray &message) const
+QString Pop3TestServer::nextDelivery(Account &account) const
 {
     const qint64 time = kFirstDeliveryTime + account.delivered++;
-    const QString path = QDir(account.maildir)
-                             .filePath(QStringLiteral("new/%1.M1P%2.zeltest").arg(time).arg(::getpid()));
+    return QDir(account.maildir).filePath(QStringLiteral("new/%1.M1P%2.zeltest").arg(time).arg(::getpid()));
+}
+
+void Pop3TestServer::deliver(Account &account, const QByteArray &message) const
+{
+    const QString path = nextDelivery(account);
     files::replaceWhole(path, message,
                         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
                             | QFileDevice::ReadOther);
     giveToMailUser(path);
 }
 
-QList<QByteArray> Pop3TestServer::mailbox(const Account &account) const
+void Pop3TestServer::deliverFile(Account &account, const QString &file) const
+{
+    const QString path = nextDelivery(account);
+    // Another file system: copied, then removed.
+    if (!QFile::rename(file, path) && (!QFile::copy(file, path) || !QFile::remove(file)))
+        qWarning("cannot deliver %s", qPrintable(file));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                    | QFileDevice::ReadOther);
+    giveToMailUser(path);
+}
+
+QList<QByteArray> Pop3TestServer::mailbox(const Account &account, qint64 most) const
 {
     QStringList paths;
     for (const char *sub : {"new", "cur"}) {
@@ -95,8 +110,10 @@ QList<QByteArray> Pop3TestServer::mailbox(const Account &account) const
         return deliveryTime(QFileInfo(a).fileName()) < deliveryTime(QFileInfo(b).fileName());
     });
     QList<QByteArray> messages;
-    for (const QString &path : paths)
-        messages << files::readAll(path).value_or(QByteArray());
+    for (const QString &path : paths) {
+        QFile file(path);
+        messages << (file.open(QIODevice::ReadOnly) ? (most < 0 ? file.readAll() : file.read(most)) : QByteArray());
+    }
     return messages;
 }
 

@@ -33,14 +33,18 @@ public:
     Account createAccount(const QString &password = QStringLiteral("secret"));
     // Adds a message at the end of the mailbox: messages are numbered in the order they were delivered.
     void deliver(Account &account, const QByteArray &message) const;
-    // The messages still on the server, in mailbox order.
-    QList<QByteArray> mailbox(const Account &account) const;
+    // The same for a message written into a file (one too large to be held): the file moves into the mailbox.
+    void deliverFile(Account &account, const QString &path) const;
+    // The messages still on the server, in mailbox order; of each only its first `most` bytes when given.
+    QList<QByteArray> mailbox(const Account &account, qint64 most = -1) const;
 
     QString plainLog() const;
     QString tlsLog() const;
 
 private:
     QString value(const QString &key) const { return m_values.value(key); }
+    // Where the next message of the account goes.
+    QString nextDelivery(Account &account) const;
     void giveToMailUser(const QString &path) const;
 
     QMap<QString, QString> m_values;

@@ -16,6 +16,7 @@
 #include "transfer/check_timer.h"
 #include "transfer/pop.h"
 #include "fat_disk.h"
+#include "resident_memory.h"
 #include "unwritable.h"
 #include "windows/classeur_window.h"
 #include "windows/message_window.h"
@@ -161,12 +162,12 @@ protected:
             .arg(inbox, reason);
     }
 
-    // The subjects of the messages still on the server.
+    // The subjects of the messages still on the server, read from their headers alone.
     QStringList onServer() const
     {
         static const QRegularExpression subject(QStringLiteral("\r\nSubject: ([^\r]*)"));
         QStringList subjects;
-        for (const QByteArray &message : pop3.mailbox(account))
+        for (const QByteArray &message : pop3.mailbox(account, 4096))
             subjects << subject.match(QString::fromLatin1(message)).captured(1);
         subjects.sort();
         return subjects;
@@ -451,6 +452,54 @@ TEST_F(ReceivePaths, MailWithoutAnyTextIsListedAgainAfterTheIndexIsRebuilt)
         EXPECT_TRUE(reader->PJButton()->isVisible());
         reader->close();
     }
+}
+
+// A message larger than the program takes in (a scanner's 300 MB) stays on the server and stops no collection: the
+// messages around it are stored once and deleted from the server, the user is told which one stayed and why, and the
+// next collection does the same without fetching it; the program's memory stays far below the message's size.
+TEST_F(ReceivePaths, AMessageTooLargeStaysOnTheServerAndTheOthersAreCollected)
+{
+    ASSERT_TRUE(resetResidentPeak());
+    pop3.deliver(account, report("g1"));
+    {
+        // Written piece by piece: 300 MiB exactly, lines of 78 and a last one shorter.
+        const QString path = home() + "/scanner.eml";
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray head = mail("g2", "\r\n");
+        const qint64 size = qint64(300) << 20;
+        ASSERT_EQ(file.write(head), head.size());
+        QByteArray lines;
+        while (lines.size() < (8 << 20))
+            lines += QByteArray(78, 'S') + "\r\n";
+        for (qint64 left = size - head.size(); left > 0; left -= std::min<qint64>(left, lines.size())) {
+            const QByteArray piece = left >= lines.size() ? lines : QByteArray(left - 2, 'S') + "\r\n";
+            ASSERT_EQ(file.write(piece), piece.size());
+        }
+        file.close();
+        ASSERT_EQ(QFileInfo(path).size(), size);
+        pop3.deliverFile(account, path);
+    }
+    pop3.deliver(account, report("g3"));
+    const QString said = QString::fromUtf8("Le message %1 (300 Mo) dépasse la taille que le programme accepte (256 Mo) "
+                                           "; il reste sur le serveur");
+
+    releve();
+    waitForTheRunsToEnd();
+    EXPECT_EQ(status(), said.arg(2));
+    EXPECT_EQ(onServer(), QStringList({"g2"}));
+
+    pop3.deliver(account, report("g4"));
+    releve();
+    waitForTheRunsToEnd();
+    EXPECT_EQ(status(), said.arg(1));
+    EXPECT_EQ(onServer(), QStringList({"g2"}));
+
+    EXPECT_EQ(column(folderWindow("ClasseursEntrée", userfolder::kInbox), kSubjectColumn),
+              QStringList({"g1", "g3", "g4"}));
+    EXPECT_EQ(indexed(userfolder::kInbox), directories(userfolder::kInbox));
+    EXPECT_EQ(sql("select count(*) from messages").trimmed(), "3");
+    EXPECT_LE(residentKib("VmHWM"), 400u * 1024) << "peak resident memory in KiB";
 }
 
 } // namespace

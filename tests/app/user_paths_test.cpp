@@ -2,6 +2,7 @@
 // receive and what the files say.
 #include "app_fixture.h"
 #include "key_folder.h"
+#include "resident_memory.h"
 #include "widget_driving.h"
 
 #include "addressbook/gestionphone.h"
@@ -81,23 +82,6 @@ using Kind = RecordingUiServices::Kind;
 bool waitUntil(const std::function<bool()> &condition)
 {
     return QTest::qWaitFor(condition, 30000);
-}
-
-// The test process's resident memory in KiB, as /proc/self/status gives it: "VmRSS" now, "VmHWM" at its highest.
-std::size_t residentKib(const std::string &field)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(field + ':', 0) == 0)
-            return std::stoul(line.substr(field.size() + 1));
-    return 0;
-}
-
-// From here on "VmHWM" counts anew.
-bool resetResidentPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return residentKib("VmHWM") <= residentKib("VmRSS") + 1024;
 }
 
 template <typename T = QWidget>
