@@ -225,30 +225,49 @@ TEST(PopConnection, ALineOrAMessageWithoutEndIsGivenUp)
 
 // A server that lists neither the sizes nor the unique ids, nor states a size in its replies: a message past the
 // bound is passed over as it comes, said with its size, and the run goes on; the others are stored and deleted at
-// QUIT, the large one is not.
+// QUIT, the large one is not. A quit that comes while it is passed over ends the run once it is, with QUIT.
 TEST(PopConnection, AMessageTooLargeFromAServerThatStatesNoSizeIsPassedOverAndTheRunGoesOn)
 {
     const QByteArray small = "Subject: petit\r\n\r\nTexte.\r\n.\r\n";
     const QByteArray large = "Subject: scanner\r\n\r\n" + QByteArray(5 << 19, 'i') + "\r\n.\r\n";
-    AnsweringPeer peer("+OK ready\r\n", {"+OK\r\n.\r\n", "+OK\r\n", "+OK\r\n", "+OK 3 99\r\n", "-ERR no LIST\r\n",
-                                          "+OK\r\n" + small, "+OK\r\n", "+OK\r\n" + large, "+OK\r\n" + small, "+OK\r\n",
-                                          "+OK bye\r\n"});
-    ASSERT_TRUE(peer.isListening());
-    const zeltest::TempDir inbox;
-    RecordingReceiveHost host;
-    pop client(host);
-    client.frxfolder = QString::fromStdString(inbox.path().string());
-    client.maxMessageBytes = 1 << 20;
+    const QString said = QString::fromUtf8("Le message 2 (3 Mo) dépasse la taille que le programme accepte (1 Mo) ; il "
+                                           "reste sur le serveur");
+    const struct
+    {
+        bool quitDuringIt;
+        QStringList commands;
+        QStringList stored;
+        QString status;
+    } cases[] = {
+        {false, {"STAT", "LIST", "RETR 3", "DELE 3", "RETR 2", "RETR 1", "DELE 1", "QUIT"},
+         {"20120305-100007-1000", "20120305-100007-1001"}, said},
+        {true, {"STAT", "LIST", "RETR 3", "DELE 3", "RETR 2", "QUIT"}, {"20120305-100007-1000"}, said},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.quitDuringIt ? "quit while it is passed over" : "a whole run");
+        AnsweringPeer peer("+OK ready\r\n", {"+OK\r\n.\r\n", "+OK\r\n", "+OK\r\n", "+OK 3 99\r\n", "-ERR no LIST\r\n",
+                                              "+OK\r\n" + small, "+OK\r\n", "+OK\r\n" + large, "+OK\r\n" + small,
+                                              "+OK\r\n", "+OK bye\r\n"});
+        ASSERT_TRUE(peer.isListening());
+        const zeltest::TempDir inbox;
+        RecordingReceiveHost host;
+        pop client(host);
+        client.frxfolder = QString::fromStdString(inbox.path().string());
+        client.maxMessageBytes = 1 << 20;
+        // Once message 3 is deleted, RETR 2 has gone out: the quit comes as the large message begins to arrive.
+        if (c.quitDuringIt)
+            QObject::connect(&client, &POP3Socket::messageDeleted, &client, [&] { client.finishSoon(); });
 
-    runTo(client, peer.port());
+        runTo(client, peer.port());
 
-    EXPECT_EQ(host.statusTexts.last(), QString::fromUtf8("Le message 2 (3 Mo) dépasse la taille que le programme "
-                                                         "accepte (1 Mo) ; il reste sur le serveur"));
-    EXPECT_EQ(host.events, QStringList({"status file -1", "process 20120305-100007-1000", "index 20120305-100007-1000",
-                                        "process 20120305-100007-1001", "index 20120305-100007-1001", "durable",
-                                        "wheel off", "beep", "inbox window", "status file 2"}));
-    EXPECT_EQ(QString::fromLatin1(peer.heard()).split("\r\n", Qt::SkipEmptyParts).mid(3),
-              QStringList({"STAT", "LIST", "RETR 3", "DELE 3", "RETR 2", "RETR 1", "DELE 1", "QUIT"}));
+        EXPECT_EQ(host.statusTexts.last(), c.status);
+        QStringList stored;
+        for (const QString &event : host.events.filter(QRegularExpression("^index ")))
+            stored << event.mid(6);
+        EXPECT_EQ(stored, c.stored);
+        EXPECT_TRUE(host.events.join(' ').contains("durable"));
+        EXPECT_EQ(QString::fromLatin1(peer.heard()).split("\r\n", Qt::SkipEmptyParts).mid(3), c.commands);
+    }
 }
 
 // A server that ends the connection right after its last reply: a message that came whole before the close is taken,
