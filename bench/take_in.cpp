@@ -1,18 +1,19 @@
-// One large message taken in by the client's POP3 socket alone, as the receive run drives it (log in, STAT, LIST, RETR
-// of the last message, QUIT; no DELE), from a small Python server of the benchmark's own (tools/pop3_peer.py) that serves
-// the message with sendfile, so that the socket is what is measured. The message is the one of bench_receive's large
-// rounds, a short text and a base64 attachment in lines of 76: 200 MB by default (--megabytes N; MB of 2^20 bytes),
-// written once to a file, never held whole by this process.
+// One large message taken in by the client's POP3 socket alone, as the receive run drives it (log in, STAT, LIST,
+// RETR of the last message, QUIT; no DELE), from a small Python server of the benchmark's own (tools/pop3_peer.py)
+// that serves the message with sendfile, so that the socket is what is measured. The message is the one of
+// bench_receive's large rounds, a short text and a base64 attachment in lines of 76: 200 MB by default (--megabytes
+// N; MB of 2^20 bytes), written once to a file, never held whole by this process.
 //
 // Three variants in turns, the first rotating from round to round (--rounds N, 5 by default): the server states the
 // message's size in its RETR reply ("+OK n octets") and in LIST; in LIST only (unsized); nowhere, LIST refused
-// (unlisted), so that the socket learns no size before the message comes. Each take-in runs in a process of its own, which reports its peak memory before and after the
-// session, the take-in (from RETR sent to the message received) in wall-clock and processor time, the longest time
-// its event loop went without a turn meanwhile (a 0 ms timer: the loop never sleeps, so processor time counts the
-// waits for the server too) beside the longest over as long idle, and checks the message received against the file.
-// The anchor, over the same server in the same round: curl retrieving the message into /dev/null, timed as a whole
-// process, with its peak memory when /usr/bin/time is there. Printed per round, then medians and ranges: the take-in
-// time and MB/s, its ratio to curl's time (above 1: slower than curl), the peak growth and its ratio to the message.
+// (unlisted), so that the socket learns no size before the message comes. Each take-in runs in a process of its own,
+// which reports its peak memory before and after the session, the take-in (from RETR sent to the message received)
+// in wall-clock and processor time, the longest time its event loop went without a turn meanwhile (a 0 ms timer: the
+// loop never sleeps, so processor time counts the waits for the server too) beside the longest over as long idle,
+// and checks the message received against the file. The anchor, over the same server in the same round: curl
+// retrieving the message into /dev/null, timed as a whole process, with its peak memory when /usr/bin/time is
+// there. Printed per round, then medians and ranges: the take-in time and MB/s, its ratio to curl's time (above 1:
+// slower than curl), the peak growth and its ratio to the message.
 #include "event_loop_watch.h"
 #include "platform/pop3socket.h"
 #include "temp_dir.h"
@@ -119,6 +120,11 @@ int takeInOnce(quint16 port, const QString &messageFile)
         takeInMs = watch.stop();
         takeInCpuMs = bench::cpuMs() - cpuAtRetr;
         source = message.Source(); // shared, not copied: checked once the figures are taken
+        socket.DisconnectFromServer();
+    });
+    QObject::connect(&socket, &POP3Socket::messageTooLarge, [&](int, qint64 size) {
+        fprintf(stderr, "the message (%lld bytes) was passed over\n", static_cast<long long>(size));
+        failed = true;
         socket.DisconnectFromServer();
     });
     QObject::connect(&socket, &POP3Socket::serverError,
@@ -276,7 +282,7 @@ int run(int megabytes, int rounds)
         return 1;
     }
     if (size > POP3Socket::kMaxMessageBytes)
-        fprintf(stderr, "the message is past the socket's ceiling of %lld bytes: the take-in will fail\n",
+        fprintf(stderr, "the message is past the socket's bound of %lld bytes: it will be passed over, not taken in\n",
                 static_cast<long long>(POP3Socket::kMaxMessageBytes));
     printf("one message of %.1f MB (%lld bytes), %d rounds, each take-in in a process of its own; sized: RETR and "
            "LIST state the size, unsized: LIST only, unlisted: neither\n",

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 namespace {
 
@@ -33,10 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     client.password = QStringLiteral("secret");
     // APOP when the greeting carries a time stamp, as an account may ask.
     client.encryptPassword = size > 0 && data[size - 1] % 2 == 1;
+    // Half the inputs meet a bound on messages small enough to reach it: a message is then passed over, from its
+    // start or once it passes it.
+    if (size > 1 && data[size - 2] >= 128)
+        client.maxMessageBytes = 16 + (data[size - 2] - 128) * 8;
 
     QEventLoop loop;
     int count = 0;
     int next = 1;
+    bool listing = false;
     // Each retrieval waits for the replies before it, unless the server announced PIPELINING: then all are
     // asked at once and the deletions follow as the messages come; QUIT once every reply is in.
     const auto nextCommands = [&] {
@@ -48,9 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QObject::connect(&client, &POP3Socket::loginSuccessful, &loop, [&] { client.CountMessages(); });
     QObject::connect(&client, &POP3Socket::messageCount, &loop, [&](int messages) {
         count = std::min(messages, kMostRetrieved);
+        listing = true;
         client.ListSizes();
     });
-    QObject::connect(&client, &POP3Socket::messageSizes, &loop, nextCommands);
+    QObject::connect(&client, &POP3Socket::messageSizes, &loop, [&] {
+        listing = false;
+        nextCommands();
+    });
     QObject::connect(&client, &POP3Socket::messageTooLarge, &loop, nextCommands);
     QObject::connect(&client, &POP3Socket::messageReceived, &loop, [&](int number, const EmailMessage &message) {
         message.Attachments().size();
@@ -58,7 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         nextCommands();
     });
     QObject::connect(&client, &POP3Socket::messageDeleted, &loop, nextCommands);
-    QObject::connect(&client, &POP3Socket::serverError, &loop, [&] { client.DisconnectFromServer(); });
+    // A server that does not list the sizes is asked for the messages all the same, as the run does.
+    QObject::connect(&client, &POP3Socket::serverError, &loop, [&](POP3Socket::Failure failure, const QString &, int) {
+        if (std::exchange(listing, false) && failure == POP3Socket::Failure::NegativeReply)
+            nextCommands();
+        else
+            client.DisconnectFromServer();
+    });
     QObject::connect(&client, &POP3Socket::disconnected, &loop, &QEventLoop::quit);
     client.Connect();
     loop.exec();

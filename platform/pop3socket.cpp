@@ -7,7 +7,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 namespace {
@@ -49,12 +48,12 @@ constexpr qsizetype kMaxCapabilityBytes = 64 << 10;
 constexpr qsizetype kMaxListingLineBytes = 128;
 
 // The most the reply of a message may carry: twice the size stated (a server that counts bare line feeds states half
-// of what it sends) and a line more. Without a size, as much as for a message stated at the largest size held.
+// of what it sends) and a line more. Without a size, as much as for a message stated at the largest size held; a size
+// stated far beyond it counts as four times it, so that no statement makes a reply endless.
 qsizetype messageRoom(qint64 stated, qsizetype held)
 {
-    const qint64 size = stated > 0 ? stated : held;
-    constexpr qint64 most = std::numeric_limits<qsizetype>::max();
-    return size > (most - POP3Socket::kMaxLineBytes) / 2 ? most : 2 * size + POP3Socket::kMaxLineBytes;
+    const qint64 size = stated > 0 ? std::min<qint64>(stated, 4 * qint64(held)) : held;
+    return 2 * size + POP3Socket::kMaxLineBytes;
 }
 
 // A server's line as it is told on, and kept with a run's error: only its start, however long the server made it.
@@ -319,17 +318,16 @@ void POP3Socket::listingTaken()
 
 void POP3Socket::startMessage(qint64 stated)
 {
-    const qint64 expected = stated > 0 ? stated : m_session.sizes.value(m_session.number);
     m_session.message.clear();
+    m_session.settingAside = false;
     m_session.setAsideBytes = 0;
-    // Known to be beyond what is held: passed over from its first byte.
-    m_session.settingAside = expected > maxMessageBytes;
-    const qsizetype room = messageRoom(expected, maxMessageBytes);
-    // Room for as much as the message may hold, at once, so that it is never copied while it grows (a copy of a
-    // large message would hold it twice and freeze the windows). Only what comes is ever written: the rest of the
-    // room is address space, not memory.
-    if (!m_session.settingAside)
-        m_session.message.reserve(std::min(room, maxMessageBytes));
+    // Sizes are the server's word only: the message's own bytes decide whether it is held, and only the size stated
+    // here bounds the reply. The size listed serves when none is stated, to reserve the room for the message at
+    // once, so that it is never copied while it grows (a copy of a large message would hold it twice and freeze the
+    // windows). Only what comes is ever written: the rest of the room is address space, not memory.
+    const qsizetype room = messageRoom(stated, maxMessageBytes);
+    const qint64 expected = stated > 0 ? stated : m_session.sizes.value(m_session.number);
+    m_session.message.reserve(std::min(expected > 0 ? messageRoom(expected, maxMessageBytes) : room, maxMessageBytes));
     startLines(room);
 }
 

@@ -35,8 +35,9 @@ public:
     // What serverError reports. NegativeReply: a "-ERR" reply (Authentication for the account name, the password
     // or APOP); ProtocolError: a reply out of the protocol, or an account that cannot be sent as asked;
     // NotAMailServer: a greeting that is not a POP3 one; LineTooLong, ReplyTooLong: a line beyond kMaxLineBytes,
-    // a multi-line reply far beyond any real one, or far beyond the size the server stated for it; Tls: the handshake failed, certificateRefused() tells whether on
-    // the server's certificate; TimedOut, and the connection's failures as the socket error tells them apart.
+    // a multi-line reply far beyond any real one, or far beyond the size the server stated for it; Tls: the
+    // handshake failed, certificateRefused() tells whether on the server's certificate; TimedOut, and the
+    // connection's failures as the socket error tells them apart.
     using Failure = mailsession::Failure;
 
     explicit POP3Socket(QObject *parent = nullptr);
@@ -75,8 +76,8 @@ public:
     void DeleteMessage(int number);
     // "UIDL": the unique id of every message (RFC 1939), when the server announced it (uniqueIdsOffered()).
     void ListUniqueIds();
-    // "LIST": the size of every message (RFC 1939). A retrieved message whose reply states no size is then
-    // expected at the size listed.
+    // "LIST": the size of every message (RFC 1939). A retrieved message whose reply states no size then has its
+    // room reserved at the size listed.
     void ListSizes();
     // Ends the session: QUIT when the server is waiting for a command, otherwise the connection is dropped.
     // disconnected() follows in every case, from the event loop.

@@ -497,7 +497,8 @@ QString pop::summary() const
 QString pop::tooLargeSummary() const
 {
     const auto megabytes = [](qint64 bytes) {
-        return QString::number((bytes + (qint64(1) << 20) - 1) >> 20) + QStringLiteral(" Mo");
+        constexpr qint64 kMo = qint64(1) << 20;
+        return QString::number(bytes / kMo + (bytes % kMo != 0)) + QStringLiteral(" Mo");
     };
     const qsizetype count = m_session.tooLarge.size();
     if (count == 0)
@@ -507,7 +508,8 @@ QString pop::tooLargeSummary() const
         listed << QStringLiteral("%1 (%2)").arg(number).arg(megabytes(size));
     const QString bound = megabytes(maxMessageBytes);
     if (count == 1)
-        return QString::fromUtf8("le message %1 dépasse la taille que le programme accepte (%2) ; il reste sur le serveur")
+        return QString::fromUtf8("le message %1 dépasse la taille que le programme accepte (%2) ; il reste sur le "
+                                 "serveur")
             .arg(listed.first(), bound);
     const QString last = count > kListedFailures ? QString::fromUtf8("%1 autres").arg(count - kListedFailures)
                                                  : listed.takeLast();

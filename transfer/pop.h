@@ -14,10 +14,10 @@ struct NewMessage;
 // collection on it (LancerRX). Messages are fetched from the highest number down; each accepted one becomes a
 // new directory in the inbox, is processed and indexed with its unique id, and only then deleted from the
 // server. A message larger than the socket takes in stays on the server, not asked for when the server lists it
-// so, and the run goes on with the others. The server carries out the deletions at QUIT, which follows the point at which every stored message
-// is on the disk; a session cut short deletes nothing, and the next one deletes what it finds stored already
-// instead of storing it twice. A server that takes commands in a pipeline gets the next messages asked for while
-// one is being stored, and the deletions as they come.
+// so, and the run goes on with the others. The server carries out the deletions at QUIT, which follows the point
+// at which every stored message is on the disk; a session cut short deletes nothing, and the next one deletes what
+// it finds stored already instead of storing it twice. A server that takes commands in a pipeline gets the next
+// messages asked for while one is being stored, and the deletions as they come.
 class pop : public POP3Socket
 {
     Q_OBJECT

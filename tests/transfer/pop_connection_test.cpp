@@ -223,31 +223,42 @@ TEST(PopConnection, ALineOrAMessageWithoutEndIsGivenUp)
     }
 }
 
-// A server that lists neither the sizes nor the unique ids, nor states a size in its replies: a message past the
-// bound is passed over as it comes, said with its size, and the run goes on; the others are stored and deleted at
-// QUIT, the large one is not. A quit that comes while it is passed over ends the run once it is, with QUIT.
-TEST(PopConnection, AMessageTooLargeFromAServerThatStatesNoSizeIsPassedOverAndTheRunGoesOn)
+// A message too large for the run, from a server that lists neither the unique ids nor, at first, the sizes, and
+// states no size in its replies: it is passed over as it comes, said with its size, and the run goes on; the others
+// are stored and deleted at QUIT, the large one is not. A quit that comes while it is passed over ends the run once
+// it is, with QUIT. Listed at a size no message has, it is not asked for, and said so in figures that hold.
+TEST(PopConnection, AMessageTooLargeIsPassedOverOrNotAskedForAndTheRunGoesOn)
 {
     const QByteArray small = "Subject: petit\r\n\r\nTexte.\r\n.\r\n";
     const QByteArray large = "Subject: scanner\r\n\r\n" + QByteArray(5 << 19, 'i') + "\r\n.\r\n";
-    const QString said = QString::fromUtf8("Le message 2 (3 Mo) dépasse la taille que le programme accepte (1 Mo) ; il "
+    const QString said = QString::fromUtf8("Le message 2 (%1 Mo) dépasse la taille que le programme accepte (1 Mo) ; il "
                                            "reste sur le serveur");
+    const QList<QByteArray> login{"+OK\r\n.\r\n", "+OK\r\n", "+OK\r\n", "+OK 3 99\r\n"};
+    const QList<QByteArray> unlisted{"-ERR no LIST\r\n", "+OK\r\n" + small, "+OK\r\n", "+OK\r\n" + large,
+                                     "+OK\r\n" + small, "+OK\r\n", "+OK bye\r\n"};
     const struct
     {
+        const char *name;
+        QList<QByteArray> answers;
         bool quitDuringIt;
         QStringList commands;
         QStringList stored;
         QString status;
     } cases[] = {
-        {false, {"STAT", "LIST", "RETR 3", "DELE 3", "RETR 2", "RETR 1", "DELE 1", "QUIT"},
-         {"20120305-100007-1000", "20120305-100007-1001"}, said},
-        {true, {"STAT", "LIST", "RETR 3", "DELE 3", "RETR 2", "QUIT"}, {"20120305-100007-1000"}, said},
+        {"a whole run", login + unlisted, false,
+         {"STAT", "LIST", "RETR 3", "DELE 3", "RETR 2", "RETR 1", "DELE 1", "QUIT"},
+         {"20120305-100007-1000", "20120305-100007-1001"}, said.arg(3)},
+        {"a quit while it is passed over", login + unlisted, true, {"STAT", "LIST", "RETR 3", "DELE 3", "RETR 2", "QUIT"},
+         {"20120305-100007-1000"}, said.arg(3)},
+        {"listed at the largest size",
+         login + QList<QByteArray>{"+OK\r\n1 23\r\n2 9223372036854775807\r\n3 23\r\n.\r\n", "+OK\r\n" + small,
+                                   "+OK\r\n", "+OK\r\n" + small, "+OK\r\n", "+OK bye\r\n"},
+         false, {"STAT", "LIST", "RETR 3", "DELE 3", "RETR 1", "DELE 1", "QUIT"},
+         {"20120305-100007-1000", "20120305-100007-1001"}, said.arg("8796093022208")},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.quitDuringIt ? "quit while it is passed over" : "a whole run");
-        AnsweringPeer peer("+OK ready\r\n", {"+OK\r\n.\r\n", "+OK\r\n", "+OK\r\n", "+OK 3 99\r\n", "-ERR no LIST\r\n",
-                                              "+OK\r\n" + small, "+OK\r\n", "+OK\r\n" + large, "+OK\r\n" + small,
-                                              "+OK\r\n", "+OK bye\r\n"});
+        SCOPED_TRACE(c.name);
+        AnsweringPeer peer("+OK ready\r\n", c.answers);
         ASSERT_TRUE(peer.isListening());
         const zeltest::TempDir inbox;
         RecordingReceiveHost host;
