@@ -44,8 +44,10 @@ mailsession::Failure failureOf(QAbstractSocket::SocketError error)
 
 // A capability list holds a few short lines.
 constexpr qsizetype kMaxCapabilityBytes = 64 << 10;
-// A line "number unique-id" (the id has at most 70 characters, RFC 1939, 7) or "number size".
-constexpr qsizetype kMaxListingLineBytes = 128;
+// A line "number unique-id": the id has at most 70 characters (RFC 1939, 7).
+constexpr qsizetype kMaxUniqueIdLineBytes = 128;
+// A line "number size", which a server may follow with information of its own (RFC 1939, 5).
+constexpr qsizetype kMaxSizeLineBytes = 1024;
 
 // The most the reply of a message may carry: twice the size stated (a server that counts bare line feeds states half
 // of what it sends) and a line more. Without a size, as much as for a message stated at the largest size held; a size
@@ -289,8 +291,10 @@ bool POP3Socket::takeListing()
         if (line == ".")
             return true;
         const QList<QByteArray> words = line.simplified().split(' ');
+        // A unique id is the whole rest of the line; a size is its first word.
+        const bool wellFormed = m_session.step == Step::Uidl ? words.size() == 2 : words.size() >= 2;
         bool ok = false;
-        const int number = words.size() == 2 ? words.at(0).toInt(&ok) : 0;
+        const int number = wellFormed ? words.at(0).toInt(&ok) : 0;
         if (ok && number > 0 && !words.at(1).isEmpty())
             m_session.listing.insert(number, words.at(1));
     }
@@ -425,12 +429,14 @@ void POP3Socket::handleLine(const QByteArray &line)
         break;
     }
     case Step::Uidl:
-    case Step::List:
+    case Step::List: {
+        const qsizetype lineBytes = m_session.step == Step::Uidl ? kMaxUniqueIdLineBytes : kMaxSizeLineBytes;
         startLines(m_session.messageCount >= 0
-                       ? std::min((qsizetype(m_session.messageCount) + 1) * kMaxListingLineBytes, kMaxMessageBytes)
+                       ? std::min((qsizetype(m_session.messageCount) + 1) * lineBytes, kMaxMessageBytes)
                        : kMaxMessageBytes);
         m_session.listing.clear();
         break;
+    }
     case Step::Dele: {
         const int number = m_session.number;
         ready();

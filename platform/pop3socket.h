@@ -108,7 +108,7 @@ signals:
     void messageDeleted(int number);
     // By message number; a line that is not "number id" is left out.
     void uniqueIds(const QHash<int, QByteArray> &ids);
-    // By message number, in bytes; a line that is not "number size" is left out.
+    // By message number, in bytes; a line that does not begin "number size" is left out.
     void messageSizes(const QHash<int, qint64> &sizes);
     // text: the start of the server's reply line (servertext::readable) for a negative reply or a greeting that is
     // not POP3's; why, for a TLS failure or an account that cannot be sent; empty for a connection failure. number:

@@ -103,7 +103,9 @@ TEST(Pop3Socket, AMessagePastTheBoundIsPassedOverAndTheSessionGoesOn)
          QStringLiteral("message 2 too large: %1").arg(past.size())},
         {"no size, far past the bound", {}, "+OK message follows\r\n" + sent(large),
          QStringLiteral("message 2 too large: %1").arg(large.size())},
-        {"listed above the bound", "+OK\r\n1 23\r\n2 " + QByteArray::number(large.size()) + "\r\n.\r\n",
+        // A server may follow a size with information of its own.
+        {"listed above the bound",
+         "+OK\r\n1 23\r\n2 " + QByteArray::number(large.size()) + " " + QByteArray(700, 'n') + "\r\n.\r\n",
          "+OK\r\n" + sent(large), QStringLiteral("message 2 too large: %1").arg(large.size())},
         {"at the bound", {}, "+OK\r\n" + sent(atBound), QStringLiteral("message 2 of %1").arg(kBound)},
         {"at the bound, stated", {}, octets(atBound) + sent(atBound), QStringLiteral("message 2 of %1").arg(kBound)},

@@ -251,7 +251,7 @@ TEST(PopConnection, AMessageTooLargeIsPassedOverOrNotAskedForAndTheRunGoesOn)
         {"a quit while it is passed over", login + unlisted, true, {"STAT", "LIST", "RETR 3", "DELE 3", "RETR 2", "QUIT"},
          {"20120305-100007-1000"}, said.arg(3)},
         {"listed at the largest size",
-         login + QList<QByteArray>{"+OK\r\n1 23\r\n2 9223372036854775807\r\n3 23\r\n.\r\n", "+OK\r\n" + small,
+         login + QList<QByteArray>{"+OK\r\n1 23\r\n2 9223372036854775807 (scanner)\r\n3 23\r\n.\r\n", "+OK\r\n" + small,
                                    "+OK\r\n", "+OK\r\n" + small, "+OK\r\n", "+OK bye\r\n"},
          false, {"STAT", "LIST", "RETR 3", "DELE 3", "RETR 1", "DELE 1", "QUIT"},
          {"20120305-100007-1000", "20120305-100007-1001"}, said.arg("8796093022208")},
