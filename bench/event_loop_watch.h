@@ -1,10 +1,9 @@
-// What a benchmark's child process reports of itself: the longest time its event loop went without a turn, its
-// processor time and its peak memory.
+// What a benchmark's child process reports of itself: the longest time its event loop went without a turn and its
+// processor time (its peak memory: resident_memory.h).
 #pragma once
 
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -21,20 +20,6 @@ inline double cpuMs()
     getrusage(RUSAGE_SELF, &usage);
     return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
            + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
-// The peak resident size of this process's own memory, in kilobytes; unlike getrusage's, it does not carry over the
-// parent's peak through fork and exec.
-inline long peakKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    }
-    return -1;
 }
 
 // Between start() and stop(), a repeating timer finds the longest time the event loop went without a turn. With an

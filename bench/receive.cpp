@@ -15,6 +15,7 @@
 #include "engine/userfolder.h"
 #include "event_loop_watch.h"
 #include "platform/testing/pop3testserver.h"
+#include "resident_memory.h"
 #include "temp_dir.h"
 #include "transfer/pop.h"
 
@@ -242,13 +243,13 @@ int collectOnce(const QStringList &args)
     account.password = args.at(2);
     account.maildir = args.at(3);
     const zeltest::TempDir home;
-    const long before = bench::peakKilobytes();
+    const std::size_t before = residentKib("VmHWM");
     qint64 ms = 0;
     ReadPhaseWatch watch;
     if (!engineRun(server, account, QString::fromStdString(home.path().string()), ms, watch))
         return 1;
     watch.measureIdleLoop();
-    printf("%ld %ld %lld %.2f %.2f %.2f %.2f\n", before, bench::peakKilobytes(), static_cast<long long>(ms),
+    printf("%zu %zu %lld %.2f %.2f %.2f %.2f\n", before, residentKib("VmHWM"), static_cast<long long>(ms),
            watch.readMs, watch.readCpuMs, watch.longestPauseMs, watch.idlePauseMs);
     return 0;
 }

@@ -16,6 +16,7 @@
 // slower than curl), the peak growth and its ratio to the message.
 #include "event_loop_watch.h"
 #include "platform/pop3socket.h"
+#include "resident_memory.h"
 #include "temp_dir.h"
 
 #include <QCoreApplication>
@@ -139,12 +140,12 @@ int takeInOnce(quint16 port, const QString &messageFile)
                          socket.DisconnectFromServer();
                      });
     QObject::connect(&socket, &POP3Socket::disconnected, &loop, &QEventLoop::quit);
-    const long before = bench::peakKilobytes();
+    const std::size_t before = residentKib("VmHWM");
     session.start();
     socket.Connect();
     loop.exec();
     const qint64 sessionMs = session.elapsed();
-    const long after = bench::peakKilobytes();
+    const std::size_t after = residentKib("VmHWM");
     if (failed || takeInMs < 0)
         return 1;
     const double idlePauseMs = watch.idlePauseMs(takeInMs);
@@ -153,7 +154,7 @@ int takeInOnce(quint16 port, const QString &messageFile)
                 static_cast<long long>(source.size()));
         return 1;
     }
-    printf("%ld %ld %.2f %.2f %.2f %.2f %lld %lld\n", before, after, takeInMs, takeInCpuMs, watch.longestPauseMs(),
+    printf("%zu %zu %.2f %.2f %.2f %.2f %lld %lld\n", before, after, takeInMs, takeInCpuMs, watch.longestPauseMs(),
            idlePauseMs, static_cast<long long>(sessionMs), static_cast<long long>(source.size()));
     return 0;
 }

@@ -4,11 +4,11 @@
 // memory is then written on the standard error, as its status file gives it ("VmHWM: ... kB").
 #include "engine/gestionmail.h"
 #include "engine/testing/engine_doubles.h"
+#include "resident_memory.h"
 #include "transfer/pop.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QFile>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -44,10 +44,6 @@ int main(int argc, char **argv)
     // What the run left on the status line: the test reads why it ended.
     if (!world.app.statusTexts.isEmpty())
         fprintf(stdout, "%s\n", world.app.statusTexts.last().toUtf8().constData());
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("VmHWM:"))
-                fprintf(stderr, "%s\n", line.constData());
+    fprintf(stderr, "VmHWM: %zu kB\n", residentKib("VmHWM"));
     return 0;
 }
