@@ -3,6 +3,7 @@
 #include "engine/mail_settings.h"
 #include "engine/messageinfos.h"
 #include "platform/files.h"
+#include "platform/pop3listing.h"
 #include "platform/sqldatabase.h"
 
 #include <QByteArray>
@@ -239,7 +240,7 @@ public:
     static constexpr char kReceivingPrefix[] = ".reception-";
     // Completes the hidden directories of messages that were filed, removes the others.
     void tidyInbox();
-    QSet<QByteArray> storedReceptionIds(const QString &account, const QSet<QByteArray> &onServer);
+    QSet<QByteArray> storedReceptionIds(const QString &account, const Pop3Listing &onServer, bool wholeMailbox);
     // Whether the received message id still has its source, in the inbox or the trash.
     bool sourceKept(const QString &id) const;
     bool fileReceived(const QString &dir, const QString &id, const QString &account, const QByteArray &uniqueId);

@@ -39,9 +39,9 @@ public:
     }
 
     void tidyFolder(const QString &) override { m_engine.tidyInbox(); }
-    QSet<QByteArray> storedIds(const QString &account, const QSet<QByteArray> &onServer) override
+    QSet<QByteArray> storedIds(const QString &account, const Pop3Listing &onServer, bool wholeMailbox) override
     {
-        return m_engine.storedReceptionIds(account, onServer);
+        return m_engine.storedReceptionIds(account, onServer, wholeMailbox);
     }
     NewMessage createMessageDirectory(const QString &folderDir, int &counter) override
     {
@@ -150,20 +150,30 @@ bool gestionmail::sourceKept(const QString &id) const
     return false;
 }
 
-QSet<QByteArray> gestionmail::storedReceptionIds(const QString &account, const QSet<QByteArray> &onServer)
+QSet<QByteArray> gestionmail::storedReceptionIds(const QString &account, const Pop3Listing &onServer,
+                                                 bool wholeMailbox)
 {
     QSet<QByteArray> stored;
     const std::optional<SqlRows> rows = fdb.select(QString::fromLatin1(kSelectReceptions), {account});
-    if (!rows)
+    if (!rows || rows->size() == 0)
         return stored;
+    // The ids kept here are few, the server's may be many: the listing is walked once against ours.
+    QSet<QByteArray> ours;
+    for (int row = 0; row < rows->size(); ++row)
+        ours.insert(rows->value(row, 0).toString().toUtf8());
+    QSet<QByteArray> listed;
+    for (int number = onServer.first(); number <= onServer.last(); ++number)
+        if (const QByteArray id = onServer.uniqueId(number); ours.contains(id))
+            listed.insert(id);
     for (int row = 0; row < rows->size(); ++row) {
         const QByteArray id = rows->value(row, 0).toString().toUtf8();
         // Deleted in this session: made durable with the rest before then, whatever happened after it was stored.
         // A power cut can take away the files of the last messages stored while their row, written out earlier,
-        // survives: such a message is fetched again rather than deleted from the server.
-        if (onServer.contains(id) && sourceKept(rows->value(row, 1).toString()))
+        // survives: such a message is fetched again rather than deleted from the server. An id beyond a listing
+        // of part of the mailbox is kept for the session that lists it.
+        if (listed.contains(id) && sourceKept(rows->value(row, 1).toString()))
             stored.insert(id);
-        else
+        else if (wholeMailbox || listed.contains(id))
             fdb.execute(QString::fromLatin1(kDeleteReception), {account, QString::fromUtf8(id)});
     }
     fdb.commit();

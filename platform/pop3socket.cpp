@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -56,6 +57,43 @@ qsizetype messageRoom(qint64 stated, qsizetype held)
 {
     const qint64 size = stated > 0 ? std::min<qint64>(stated, 4 * qint64(held)) : held;
     return 2 * size + POP3Socket::kMaxLineBytes;
+}
+
+// A decimal number of at most `most` and nothing else; -1 otherwise.
+qint64 decimal(QByteArrayView digits, qint64 most)
+{
+    if (digits.isEmpty())
+        return -1;
+    qint64 value = 0;
+    for (const char digit : digits) {
+        if (digit < '0' || digit > '9' || value > (most - (digit - '0')) / 10)
+            return -1;
+        value = value * 10 + (digit - '0');
+    }
+    return value;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The first word of text, and after it the rest, blanks around it left out.
+std::pair<QByteArrayView, QByteArrayView> firstWord(QByteArrayView text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && isBlank(text[start]))
+        ++start;
+    qsizetype end = start;
+    while (end < text.size() && !isBlank(text[end]))
+        ++end;
+    qsizetype rest = end;
+    while (rest < text.size() && isBlank(text[rest]))
+        ++rest;
+    qsizetype restEnd = text.size();
+    while (restEnd > rest && isBlank(text[restEnd - 1]))
+        --restEnd;
+    return {text.sliced(start, end - start), text.sliced(rest, restEnd - rest)};
 }
 
 // A server's line as it is told on, and kept with a run's error: only its start, however long the server made it.
@@ -138,6 +176,11 @@ bool POP3Socket::awaitingReply() const
     const Step step = m_session.step;
     return step != Step::Ready && step != Step::Closed && step != Step::Failed && step != Step::Connecting
            && step != Step::Handshake;
+}
+
+qsizetype POP3Socket::unsizedReplyRoom() const
+{
+    return messageRoom(0, maxMessageBytes);
 }
 
 int POP3Socket::pendingReplies() const
@@ -225,7 +268,7 @@ void POP3Socket::processBuffer()
             // The socket is read only when the bytes in hand hold nothing more to handle: while a handler is
             // busy, what arrives stays in the socket's bounded buffer rather than piling up here. One bounded read
             // per pass: while a long reply keeps coming, the window has its turn between reads.
-            if (!withinBounds() || m_socket->bytesAvailable() <= 0)
+            if (!awaitingReply() || !withinBounds() || m_socket->bytesAvailable() <= 0)
                 break;
             if (read) {
                 QMetaObject::invokeMethod(this, &POP3Socket::processBuffer, Qt::QueuedConnection);
@@ -279,72 +322,91 @@ bool POP3Socket::withinBounds()
     const qsizetype held = m_session.buffer.size();
     if (m_session.replyStarted ? m_session.replyBytes + held <= m_session.replyLimit : held <= kMaxLineBytes)
         return true;
-    fail(m_session.replyStarted ? Failure::ReplyTooLong : Failure::LineTooLong, {});
+    if (!m_session.replyStarted)
+        fail(Failure::LineTooLong, {});
+    else if (m_session.step == Step::Retr && !m_session.sizeStated)
+        fail(Failure::MessageWithoutEnd, {});
+    else
+        fail(Failure::ReplyTooLong, {});
     return false;
 }
 
 bool POP3Socket::takeListing()
 {
-    QByteArray line;
-    while (m_session.buffer.takeLine(line)) {
-        line = line.trimmed();
-        if (line == ".")
-            return true;
-        const QList<QByteArray> words = line.simplified().split(' ');
-        // A unique id is the whole rest of the line; a size is its first word.
-        const bool wellFormed = m_session.step == Step::Uidl ? words.size() == 2 : words.size() >= 2;
-        bool ok = false;
-        const int number = wellFormed ? words.at(0).toInt(&ok) : 0;
-        if (ok && number > 0 && !words.at(1).isEmpty())
-            m_session.listing.insert(number, words.at(1));
+    const qsizetype lineBytes = m_session.step == Step::Uidl ? kMaxUniqueIdLineBytes : kMaxSizeLineBytes;
+    return m_session.buffer.takeMultiLineLines(lineBytes, [this](QByteArrayView line) { listLine(line); });
+}
+
+void POP3Socket::listLine(QByteArrayView line)
+{
+    const auto [first, rest] = firstWord(line);
+    const qint64 number = decimal(first, std::numeric_limits<int>::max());
+    if (number <= 0 || rest.isEmpty())
+        return;
+    const auto [value, more] = firstWord(rest);
+    if (m_session.step == Step::List) {
+        // A size may be followed by information of the server's own.
+        m_session.listing.setSize(int(number), decimal(value, std::numeric_limits<qint64>::max()));
+    } else if (more.isEmpty()) {
+        // A unique id is the whole rest of the line.
+        m_session.listing.setUniqueId(int(number), value);
     }
-    return false;
 }
 
 void POP3Socket::listingTaken()
 {
     const bool ids = m_session.step == Step::Uidl;
-    const QHash<int, QByteArray> listing = std::exchange(m_session.listing, {});
     ready();
-    if (ids) {
-        emit uniqueIds(listing);
-        return;
-    }
-    m_session.sizes.clear();
-    for (auto entry = listing.cbegin(); entry != listing.cend(); ++entry) {
-        bool ok = false;
-        const qint64 size = entry.value().toLongLong(&ok);
-        if (ok && size >= 0)
-            m_session.sizes.insert(entry.key(), size);
-    }
-    emit messageSizes(m_session.sizes);
+    if (ids)
+        emit uniqueIds(m_session.listing);
+    else
+        emit messageSizes(m_session.listing);
 }
 
 void POP3Socket::startMessage(qint64 stated)
 {
-    m_session.message.clear();
+    m_session.message = {};
     m_session.settingAside = false;
     m_session.setAsideBytes = 0;
+    m_session.sizeStated = stated > 0;
     // Sizes are the server's word only: the message's own bytes decide whether it is held, and only the size stated
-    // here bounds the reply. The size listed serves when none is stated, to reserve the room for the message at
-    // once, so that it is never copied while it grows (a copy of a large message would hold it twice and freeze the
-    // windows). Only what comes is ever written: the rest of the room is address space, not memory.
+    // here bounds the reply. The room reserved for the message covers all that the reply may hold up to the bound,
+    // so that the message is never copied while it grows (a copy of a large message would hold it twice and freeze
+    // the windows): with a size stated, the room of the reply; otherwise a small room, at the size listed when it is
+    // small, from which a larger message is moved once into the room of the bound. Only what comes is ever written:
+    // the rest of the room is address space, not memory.
     const qsizetype room = messageRoom(stated, maxMessageBytes);
-    const qint64 expected = stated > 0 ? stated : m_session.sizes.value(m_session.number);
-    m_session.message.reserve(std::min(expected > 0 ? messageRoom(expected, maxMessageBytes) : room, maxMessageBytes));
+    qsizetype reserved = room;
+    if (!m_session.sizeStated) {
+        const qint64 listed = m_session.listing.size(m_session.number);
+        reserved = listed > 0 ? messageRoom(listed, maxMessageBytes) : kMaxLineBytes;
+        if (reserved > kMaxSmallRoomBytes)
+            reserved = maxMessageBytes;
+    }
+    m_session.message.reserve(std::min(reserved, maxMessageBytes));
     startLines(room);
 }
 
 bool POP3Socket::takeMessage()
 {
-    if (!m_session.settingAside) {
-        const ReceivedLines::MultiLine end = m_session.buffer.takeMultiLineText(m_session.message, maxMessageBytes);
+    QByteArray &message = m_session.message;
+    while (!m_session.settingAside) {
+        const qsizetype room = std::min(message.capacity(), maxMessageBytes);
+        const ReceivedLines::MultiLine end = m_session.buffer.takeMultiLineText(message, room);
         if (end != ReceivedLines::MultiLine::Full)
             return end == ReceivedLines::MultiLine::Complete;
-        // Past the bound: what was held is let go, and the rest only counted up to the end of the reply.
-        m_session.settingAside = true;
-        m_session.setAsideBytes = m_session.message.size();
-        m_session.message = {};
+        if (room >= maxMessageBytes) {
+            // Past the bound: what was held is let go, and the rest only counted up to the end of the reply.
+            m_session.settingAside = true;
+            m_session.setAsideBytes = message.size();
+            message = {};
+        } else if (m_session.sizeStated) {
+            // Beyond all that the size stated allows.
+            fail(Failure::ReplyTooLong, {});
+            return false;
+        } else {
+            message.reserve(maxMessageBytes);
+        }
     }
     return m_session.buffer.skipMultiLineText(m_session.setAsideBytes);
 }
@@ -414,6 +476,8 @@ void POP3Socket::handleLine(const QByteArray &line)
         ready();
         if (ok) {
             m_session.messageCount = count;
+            m_session.listing =
+                count > 0 ? Pop3Listing(count - std::min(count, std::max(maxListedMessages, 1)) + 1, count) : Pop3Listing();
             emit messageCount(count);
         } else {
             emit serverError(Failure::ProtocolError, serverLine(line), 0);
@@ -434,7 +498,6 @@ void POP3Socket::handleLine(const QByteArray &line)
         startLines(m_session.messageCount >= 0
                        ? std::min((qsizetype(m_session.messageCount) + 1) * lineBytes, kMaxMessageBytes)
                        : kMaxMessageBytes);
-        m_session.listing.clear();
         break;
     }
     case Step::Dele: {

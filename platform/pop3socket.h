@@ -3,10 +3,10 @@
 #include "platform/emailmessage.h"
 #include "platform/mail_session.h"
 #include "platform/mail_tls.h"
+#include "platform/pop3listing.h"
 #include "platform/receivedlines.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
@@ -35,7 +35,8 @@ public:
     // What serverError reports. NegativeReply: a "-ERR" reply (Authentication for the account name, the password
     // or APOP); ProtocolError: a reply out of the protocol, or an account that cannot be sent as asked;
     // NotAMailServer: a greeting that is not a POP3 one; LineTooLong, ReplyTooLong: a line beyond kMaxLineBytes,
-    // a multi-line reply far beyond any real one, or far beyond the size the server stated for it; Tls: the
+    // a multi-line reply far beyond any real one, or far beyond the size the server stated for it;
+    // MessageWithoutEnd: a message of no stated size whose reply passes unsizedReplyRoom(); Tls: the
     // handshake failed, certificateRefused() tells whether on the server's certificate; TimedOut, and the
     // connection's failures as the socket error tells them apart.
     using Failure = mailsession::Failure;
@@ -64,6 +65,17 @@ public:
     static constexpr qsizetype kMaxMessageBytes = qsizetype(256) << 20;
     // The bound in force; tests make it smaller.
     qsizetype maxMessageBytes = kMaxMessageBytes;
+    // The most bytes a message without a stated size (a size listed at most) has reserved short of the bound:
+    // one that passes it is moved once into the room of the bound, a move that costs little at this size.
+    static constexpr qsizetype kMaxSmallRoomBytes = 8 << 20;
+    // A session takes at most this many messages into account: the listings keep the highest numbers of the
+    // count up to it, the others are left for later sessions, so that what is kept of a listing stays a few
+    // megabytes whatever count the server gives. Far above any real mailbox.
+    static constexpr int kMaxListedMessages = 100000;
+    // The bound in force; tests make it smaller.
+    int maxListedMessages = kMaxListedMessages;
+    // The most the reply of a message of no stated size may carry before the session gives it up.
+    qsizetype unsizedReplyRoom() const;
 
     // Certificate authorities trusted in addition to the system's.
     void setTrustedAuthorities(const QList<QSslCertificate> &authorities) { m_authorities = authorities; }
@@ -79,6 +91,9 @@ public:
     // "LIST": the size of every message (RFC 1939). A retrieved message whose reply states no size then has its
     // room reserved at the size listed.
     void ListSizes();
+    // What LIST and UIDL gave of the messages counted, for the highest numbers up to maxListedMessages (the
+    // range is set when the count comes); empty before.
+    const Pop3Listing &listing() const { return m_session.listing; }
     // Ends the session: QUIT when the server is waiting for a command, otherwise the connection is dropped.
     // disconnected() follows in every case, from the event loop.
     void DisconnectFromServer();
@@ -106,10 +121,11 @@ signals:
     // kept, and the session waits for the next command. size: its bytes as received.
     void messageTooLarge(int number, qint64 size);
     void messageDeleted(int number);
-    // By message number; a line that is not "number id" is left out.
-    void uniqueIds(const QHash<int, QByteArray> &ids);
-    // By message number, in bytes; a line that does not begin "number size" is left out.
-    void messageSizes(const QHash<int, qint64> &sizes);
+    // The reply to UIDL, then to LIST, is in listing(). A line that is not "number id" or does not begin "number
+    // size", or is longer than any such line, is left out, as is a number outside the listing's range or listed
+    // again.
+    void uniqueIds(const Pop3Listing &listing);
+    void messageSizes(const Pop3Listing &listing);
     // text: the start of the server's reply line (servertext::readable) for a negative reply or a greeting that is
     // not POP3's; why, for a TLS failure or an account that cannot be sent; empty for a connection failure. number:
     // the message the failed command was about, else 0. A failure of the connection (a socket error, a TLS failure,
@@ -140,12 +156,14 @@ private:
     void startLines(qsizetype limit);
     // False, the session failing, when the unfinished line in hand is past every bound.
     bool withinBounds();
-    // The lines "number value" of a UIDL or LIST reply, once its terminating line has arrived.
+    // The lines "number value" of a UIDL or LIST reply into the listing; true once its terminating line has come.
     bool takeListing();
+    void listLine(QByteArrayView line);
     void listingTaken();
     // The status line of a RETR reply is in: the message follows, at the size stated (0 when none was).
     void startMessage(qint64 stated);
     // The lines of the message, held up to maxMessageBytes and passed over beyond; true once it has all come.
+    // False, the session failing, when the message passes all that its stated size allows.
     bool takeMessage();
     void handleLine(const QByteArray &line);
     void handleCapability(const QByteArray &line);
@@ -185,13 +203,14 @@ private:
         int number = 0;
         std::deque<Pending> queued;
         ReceivedLines buffer;
-        // The message of a RETR reply, unstuffed line by line as it arrives, so that it is held only once.
+        // The message of a RETR reply, unstuffed line by line as it arrives, so that it is held only once. It never
+        // passes the room reserved for it, so that it is never copied while it grows.
         QByteArray message;
+        bool sizeStated = false; // by the reply to RETR
         // The message is beyond maxMessageBytes: its bytes are counted as they come, not kept.
         bool settingAside = false;
         qsizetype setAsideBytes = 0;
-        QHash<int, QByteArray> listing; // the lines of a UIDL or LIST reply
-        QHash<int, qint64> sizes;       // as LIST gave them
+        Pop3Listing listing;
         QByteArray timestamp; // the APOP time stamp of the greeting
         mailtls::CertificateCheck certificate;
     };

@@ -3,6 +3,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <utility>
 
 qsizetype ReceivedLines::lineEnd()
 {
@@ -89,6 +90,37 @@ bool ReceivedLines::skipMultiLineText(qsizetype &count)
 {
     return walkMultiLine([&](const char *, qsizetype length) {
         count += length;
+        return true;
+    }) == MultiLine::Complete;
+}
+
+bool ReceivedLines::takeMultiLineLines(qsizetype most, const std::function<void(QByteArrayView)> &each)
+{
+    return walkMultiLine([&](const char *piece, qsizetype length) {
+        const bool complete = piece[length - 1] == '\n';
+        if (complete && m_lineStart.isEmpty() && !m_lineTooLong) {
+            // The whole line came in one read: handed over where it lies.
+            QByteArrayView line(piece, length - 1);
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (line.size() <= most)
+                each(line);
+            return true;
+        }
+        // A line end counts for nothing against the bound.
+        if (!m_lineTooLong && m_lineStart.size() + length <= most + 2)
+            m_lineStart.append(piece, length);
+        else if (!std::exchange(m_lineTooLong, true))
+            m_lineStart.clear();
+        if (complete) {
+            if (!m_lineTooLong) {
+                m_lineStart.chop(m_lineStart.endsWith("\r\n") ? 2 : 1);
+                if (m_lineStart.size() <= most)
+                    each(m_lineStart);
+            }
+            m_lineStart.clear();
+            m_lineTooLong = false;
+        }
         return true;
     }) == MultiLine::Complete;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+
+#include <functional>
 
 class QIODevice;
 
@@ -29,6 +32,9 @@ public:
     // Passes over the lines of a multi-line reply as takeMultiLineText would take them, holding none of them: the
     // bytes of their text are added to `count`. True once the terminating line has come.
     bool skipMultiLineText(qsizetype &count);
+    // Hands each line of a multi-line reply to `each` once it is complete, unstuffed and without its line end; a line
+    // longer than `most` bytes is passed over, never held. True once the terminating line has come.
+    bool takeMultiLineLines(qsizetype most, const std::function<void(QByteArrayView)> &each);
 
 private:
     // Hands the lines to `take` piece by piece (a line, or as much of it as has come), unstuffed, until the
@@ -42,4 +48,7 @@ private:
     QByteArray m_bytes;
     qsizetype m_searched = 0; // the bytes at the front known to hold no line end
     bool m_inLine = false;    // the start of the line in hand has gone into the text already
+    // takeMultiLineLines: the start of a line that came in pieces, unless it is past its bound.
+    QByteArray m_lineStart;
+    bool m_lineTooLong = false;
 };

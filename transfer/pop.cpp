@@ -35,6 +35,13 @@ bool isNetworkMessage(const QByteArray &source, const QByteArray &rawBody)
     return hasNetworkMarker(source) || rawBody.contains("#BINASCII1#");
 }
 
+// Sizes as the user sees them: megabytes of 2^20 bytes, rounded up.
+QString megabytes(qint64 bytes)
+{
+    constexpr qint64 kMo = qint64(1) << 20;
+    return QString::number(bytes / kMo + (bytes % kMo != 0)) + QStringLiteral(" Mo");
+}
+
 bool isOutOfRoom(int error)
 {
     return error == ENOSPC || error == EDQUOT || error == EFBIG;
@@ -125,27 +132,27 @@ void pop::MessageCount(int count)
                          + (count == 1 ? QString::fromUtf8(" Message trouvé") : QString::fromUtf8(" Messages trouvés")));
     fcurrentmessagenumber = count;
     m_session.nextNumber = count;
+    m_session.counted = count;
+    // A mailbox beyond what one session takes into account is collected over several, highest numbers first.
+    m_session.lowest = listing().first();
     m_session.messagesStarted = true;
     // The sizes tell which messages are too large to be asked for at all.
     m_session.listingSizes = true;
     ListSizes();
 }
 
-void pop::MessageSizes(const QHash<int, qint64> &sizes)
+void pop::MessageSizes()
 {
     m_session.listingSizes = false;
-    m_session.sizes = sizes;
     if (uniqueIdsOffered())
         ListUniqueIds();
     else
         nextMessages();
 }
 
-void pop::UniqueIds(const QHash<int, QByteArray> &ids)
+void pop::UniqueIds(const Pop3Listing &listing)
 {
-    m_session.ids = ids;
-    const QList<QByteArray> values = ids.values();
-    m_session.stored = m_host.storedIds(account(), QSet<QByteArray>(values.begin(), values.end()));
+    m_session.stored = m_host.storedIds(account(), listing, listing.first() == 1);
     nextMessages();
 }
 
@@ -166,7 +173,7 @@ void pop::MessageReceived(int number, const EmailMessage &message)
         nextMessages();
         return;
     }
-    const StoreFailure failed = store(message, m_session.ids.value(number));
+    const StoreFailure failed = store(message, listing().uniqueId(number));
     if (failed != StoreFailure::None) {
         // The message stays on the server, untouched; the others still come, unless none could be stored either
         // (the disk full, the inbox refusing new files): those stay too.
@@ -211,7 +218,7 @@ void pop::ServerError(Failure failure, const QString &text, int number)
 {
     if (failure == Failure::NegativeReply && std::exchange(m_session.listingSizes, false)) {
         // A server that does not list the sizes is asked for every message, as before sizes were asked.
-        MessageSizes({});
+        MessageSizes();
         return;
     }
     if (failure == Failure::NegativeReply && m_session.retrieving.remove(number)) {
@@ -271,13 +278,13 @@ void pop::nextMessages()
         return pipeliningOffered() ? m_session.retrieving.size() < kRetrieveWindow : pendingReplies() == 0;
     };
     const bool asking = !m_session.stopped && !m_stopRequested;
-    while (asking && m_session.nextNumber > 0 && mayAsk()) {
+    while (asking && m_session.nextNumber >= m_session.lowest && mayAsk()) {
         const int number = m_session.nextNumber--;
-        const QByteArray id = m_session.ids.value(number);
+        const QByteArray id = listing().uniqueId(number);
         if (!id.isEmpty() && m_session.stored.remove(id)) {
             // Stored by a session that ended before its QUIT: deleted now, never stored twice.
             DeleteMessage(number);
-        } else if (const qint64 size = m_session.sizes.value(number); size > maxMessageBytes) {
+        } else if (const qint64 size = listing().size(number); size > maxMessageBytes) {
             // Not asked for: it would only be passed over.
             m_session.tooLarge.append({number, size});
         } else {
@@ -286,7 +293,7 @@ void pop::nextMessages()
         }
     }
     // Every reply in: nothing more can be stored in this session.
-    if ((!asking || m_session.nextNumber <= 0) && pendingReplies() == 0)
+    if ((!asking || m_session.nextNumber < m_session.lowest) && pendingReplies() == 0)
         finishSession();
 }
 
@@ -409,6 +416,13 @@ QString pop::errorText(Failure failure, const QString &serverText, int number) c
                            : QString::fromUtf8("le serveur %1 envoie une réponse sans fin").arg(Address))
                + nothingDeleted;
         break;
+    case Failure::MessageWithoutEnd:
+        ours = QString::fromUtf8("le message %2 envoyé par le serveur %1 dépasse %3 sans se terminer")
+                   .arg(Address)
+                   .arg(number)
+                   .arg(megabytes(unsizedReplyRoom()))
+               + nothingDeleted;
+        break;
     case Failure::NotAMailServer:
         return QString::fromUtf8("Erreur POP : le serveur %1 ne répond pas comme un serveur POP3 (vérifiez le nom du "
                                  "serveur dans les Préférences) ; réponse du serveur : ")
@@ -490,16 +504,28 @@ QString pop::summary() const
     const QString tooLarge = tooLargeSummary();
     if (!tooLarge.isEmpty())
         text = tooLarge + (text.isEmpty() ? QString() : QStringLiteral(" ; ") + text);
+    const QString later = leftForLaterSummary();
+    if (!later.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral(" ; ")) + later;
     return text;
+}
+
+// The messages beyond those the session took into account; empty when it took them all.
+QString pop::leftForLaterSummary() const
+{
+    const int taken = m_session.counted - m_session.lowest + 1;
+    if (m_session.lowest <= 1 || taken <= 0)
+        return {};
+    return QString::fromUtf8("le serveur annonce %1 messages : cette relève prend les %2 derniers, les %3 autres "
+                             "restent sur le serveur pour les relèves suivantes")
+        .arg(m_session.counted)
+        .arg(taken)
+        .arg(m_session.lowest - 1);
 }
 
 // The messages left on the server for their size, with it, in megabytes as the user sees sizes; empty when none.
 QString pop::tooLargeSummary() const
 {
-    const auto megabytes = [](qint64 bytes) {
-        constexpr qint64 kMo = qint64(1) << 20;
-        return QString::number(bytes / kMo + (bytes % kMo != 0)) + QStringLiteral(" Mo");
-    };
     const qsizetype count = m_session.tooLarge.size();
     if (count == 0)
         return {};
@@ -511,8 +537,10 @@ QString pop::tooLargeSummary() const
         return QString::fromUtf8("le message %1 dépasse la taille que le programme accepte (%2) ; il reste sur le "
                                  "serveur")
             .arg(listed.first(), bound);
-    const QString last = count > kListedFailures ? QString::fromUtf8("%1 autres").arg(count - kListedFailures)
-                                                 : listed.takeLast();
+    const qsizetype others = count - kListedFailures;
+    const QString last = others == 1  ? QString::fromUtf8("1 autre")
+                         : others > 1 ? QString::fromUtf8("%1 autres").arg(others)
+                                      : listed.takeLast();
     return QString::fromUtf8("les messages %1 et %2 dépassent la taille que le programme accepte (%3) ; ils restent "
                              "sur le serveur")
         .arg(listed.join(QStringLiteral(", ")), last, bound);

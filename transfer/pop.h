@@ -2,7 +2,6 @@
 
 #include "platform/pop3socket.h"
 
-#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -14,7 +13,8 @@ struct NewMessage;
 // collection on it (LancerRX). Messages are fetched from the highest number down; each accepted one becomes a
 // new directory in the inbox, is processed and indexed with its unique id, and only then deleted from the
 // server. A message larger than the socket takes in stays on the server, not asked for when the server lists it
-// so, and the run goes on with the others. The server carries out the deletions at QUIT, which follows the point
+// so, and the run goes on with the others. A mailbox of more messages than the socket lists at once is collected
+// over several runs, the highest numbers first. The server carries out the deletions at QUIT, which follows the point
 // at which every stored message is on the disk; a session cut short deletes nothing, and the next one deletes what
 // it finds stored already instead of storing it twice. A server that takes commands in a pipeline gets the next
 // messages asked for while one is being stored, and the deletions as they come.
@@ -55,8 +55,8 @@ private:
     void ConnectionEstablished();
     void LoginSuccessful();
     void MessageCount(int count);
-    void MessageSizes(const QHash<int, qint64> &sizes);
-    void UniqueIds(const QHash<int, QByteArray> &ids);
+    void MessageSizes();
+    void UniqueIds(const Pop3Listing &listing);
     void MessageReceived(int number, const EmailMessage &message);
     void MessageTooLarge(int number, qint64 size);
     void MessageDeleted(int number);
@@ -78,6 +78,7 @@ private:
     QString errorText(Failure failure, const QString &serverText, int number) const;
     QString summary() const;
     QString tooLargeSummary() const;
+    QString leftForLaterSummary() const;
     void showError(const QString &text);
 
     // What one session of the run knows. It is reset whole when the connection is made and when the session
@@ -86,8 +87,8 @@ private:
     {
         // The status line holds an error of this session, which the end of the run must leave in view.
         QString error;
-        QHash<int, QByteArray> ids; // unique ids by message number, when the server gives them
-        QHash<int, qint64> sizes;   // sizes by message number, as the server lists them
+        int counted = 0;            // the messages the server counts
+        int lowest = 1;             // the lowest number taken into account in this session
         bool listingSizes = false;  // LIST was sent, its reply not in yet
         QList<QPair<int, qint64>> tooLarge; // messages left on the server for their size, with it
         QSet<QByteArray> stored;    // ids of messages stored by an earlier session
@@ -95,7 +96,7 @@ private:
         int folderError = 0; // the system's reason why the inbox refused a message's files
         int sinceBatch = 0;    // deletions asked since the last batch went to the disk
         bool deleting = false; // a deletion was asked: the server may act on it only once everything is durable
-        int nextNumber = 0;    // the next message to ask for; 0 when all have been
+        int nextNumber = 0;    // the next message to ask for; below lowest when all have been
         QSet<int> retrieving;  // messages asked for and not received yet
         bool messagesStarted = false;
         bool stopped = false;  // no more messages are stored in this session

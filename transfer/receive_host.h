@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/pop3listing.h"
+
 #include <QByteArray>
 #include <QSet>
 #include <QString>
@@ -22,9 +24,9 @@ public:
     // Readies the folder directory for a session: a message that an earlier run was storing when it was cut
     // short is completed when it had been filed, and removed otherwise (its server copy is still there).
     virtual void tidyFolder(const QString &folderDir) = 0;
-    // Of the unique ids the server lists for an account, those of messages stored already; the ids of the
-    // account that the server no longer lists are forgotten.
-    virtual QSet<QByteArray> storedIds(const QString &account, const QSet<QByteArray> &onServer) = 0;
+    // Of the unique ids the server lists for an account, those of messages stored already. When the listing covers
+    // the whole mailbox, the ids of the account that the server no longer lists are forgotten.
+    virtual QSet<QByteArray> storedIds(const QString &account, const Pop3Listing &onServer, bool wholeMailbox) = 0;
     // Makes a new, empty directory for a received message under a new message id with the counter as its last
     // piece; the counter is left past the id used. An empty id when the directory cannot be made.
     virtual NewMessage createMessageDirectory(const QString &folderDir, int &counter) = 0;

@@ -14,7 +14,8 @@ Prints the port it listens on, then serves every connection the same session unt
   listed-low       STAT counts 1; LIST gives it 10,000 bytes; RETR states no size and sends lines of 10 bytes without end
 
 After a listing the server closes the connection; a message without end goes on until the client stops reading.
---scale multiplies every count (0.001: a thousandth of each), so that a test can meet the same session small.
+--scale multiplies every count and the size stated (0.001: a thousandth of each), so that a test can meet the same
+session small.
 """
 import socket
 import socketserver
@@ -91,7 +92,7 @@ class Session(socketserver.StreamRequestHandler):
                     self.stream(unique_ids(range(1, stat + 1)))
                     return
                 elif command == b"RETR":
-                    self.reply(b"+OK 120000000 octets" if session == "stated-low" else b"+OK message follows")
+                    self.reply(b"+OK %d octets" % int(120000000 * scale) if session == "stated-low" else b"+OK message follows")
                     self.stream(endless(b"xxxxxxxx\r\n"))
                 elif command == b"QUIT":
                     self.reply(b"+OK bye")

@@ -3,7 +3,9 @@
 #include "platform/pop3socket.h"
 
 #include "platform/testing/answeringpeer.h"
+#include "platform/testing/hostilepop3peer.h"
 #include "platform/testing/qtprinters.h"
+#include "resident_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -133,8 +135,8 @@ TEST(Pop3Socket, AMessagePastTheBoundIsPassedOverAndTheSessionGoesOn)
 }
 
 // A hostile reply is still given up: a line without end inside a message, stated or not, a message far longer than
-// stated, and one stated at a size no message has. The session is dropped without QUIT, so the server carries out
-// nothing of it.
+// stated, and one stated at a size no message has. Without a stated size the message is told as one without end. The
+// session is dropped without QUIT, so the server carries out nothing of it.
 TEST(Pop3Socket, AReplyWithoutEndIsGivenUpPastItsRoom)
 {
     const qsizetype unsizedRoom = 2 * kBound + POP3Socket::kMaxLineBytes;
@@ -149,9 +151,11 @@ TEST(Pop3Socket, AReplyWithoutEndIsGivenUpPastItsRoom)
     {
         const char *name;
         QByteArray reply;
+        const char *told = "ReplyTooLong on message 2";
     } cases[] = {
         {"a line without end, stated", "+OK 100 octets\r\nSubject: x\r\n\r\n" + endlessLine},
-        {"a line without end, no size", "+OK\r\nSubject: x\r\n\r\n" + QByteArray(unsizedRoom + 100, 'x')},
+        {"a line without end, no size", "+OK\r\nSubject: x\r\n\r\n" + QByteArray(unsizedRoom + 100, 'x'),
+         "MessageWithoutEnd on message 2"},
         {"stated far below what comes", "+OK 100 octets\r\n" + linesPast(POP3Socket::kMaxLineBytes)},
         {"stated at the largest size", "+OK 9223372036854775807 octets\r\n" + beyondAnyStatement},
         {"stated at a thousand gigabytes", "+OK 1000000000000 octets\r\n" + beyondAnyStatement},
@@ -163,9 +167,159 @@ TEST(Pop3Socket, AReplyWithoutEndIsGivenUpPastItsRoom)
             ASSERT_TRUE(peer.isListening());
             peer.cutInto(piece);
 
-            EXPECT_EQ(session(peer, false), QStringList({"ReplyTooLong on message 2"}));
+            EXPECT_EQ(session(peer, false), QStringList({c.told}));
             EXPECT_FALSE(peer.heard().contains("QUIT"));
         }
+    }
+}
+
+// What a session told, and the listing as it stood after LIST and after UIDL.
+struct Listed
+{
+    QStringList told;
+    Pop3Listing sizes;
+    Pop3Listing ids;
+};
+
+// Logs in, counts, lists the sizes and the unique ids when the server offers them, retrieves the highest message
+// counted and quits.
+Listed listingSession(quint16 port, int maxListed, qsizetype bound = POP3Socket::kMaxMessageBytes)
+{
+    POP3Socket client;
+    client.Address = QStringLiteral("127.0.0.1");
+    client.Port = port;
+    client.username = QStringLiteral("dupont");
+    client.password = QStringLiteral("secret");
+    client.maxListedMessages = maxListed;
+    client.maxMessageBytes = bound;
+    Listed listed;
+    int count = 0;
+    QObject::connect(&client, &POP3Socket::loginSuccessful, &client, &POP3Socket::CountMessages);
+    QObject::connect(&client, &POP3Socket::messageCount, &client, [&](int messages) {
+        count = messages;
+        client.ListSizes();
+    });
+    QObject::connect(&client, &POP3Socket::messageSizes, &client, [&](const Pop3Listing &listing) {
+        listed.sizes = listing;
+        if (client.uniqueIdsOffered())
+            client.ListUniqueIds();
+        else
+            client.RetrieveMessage(count);
+    });
+    QObject::connect(&client, &POP3Socket::uniqueIds, &client, [&](const Pop3Listing &listing) {
+        listed.ids = listing;
+        client.RetrieveMessage(count);
+    });
+    QObject::connect(&client, &POP3Socket::messageReceived, &client, [&](int number, const EmailMessage &message) {
+        listed.told << QStringLiteral("message %1 of %2").arg(number).arg(message.Source().size());
+        client.DisconnectFromServer();
+    });
+    QObject::connect(&client, &POP3Socket::serverError, &client, [&](POP3Socket::Failure failure, const QString &,
+                                                                     int number) {
+        listed.told << QStringLiteral("%1 on message %2").arg(QVariant::fromValue(failure).toString()).arg(number);
+        client.DisconnectFromServer();
+    });
+    QSignalSpy ended(&client, &POP3Socket::disconnected);
+    client.Connect();
+    EXPECT_TRUE(ended.wait(120000));
+    return listed;
+}
+
+// The sizes and unique ids kept of messages from..to, as "number:size:id", "-" for none.
+QStringList kept(const Listed &listed, int from, int to)
+{
+    QStringList lines;
+    for (int number = from; number <= to; ++number) {
+        const qint64 size = listed.sizes.size(number);
+        const QByteArray id = listed.ids.uniqueId(number);
+        lines << QStringLiteral("%1:%2:%3")
+                     .arg(number)
+                     .arg(size < 0 ? QStringLiteral("-") : QString::number(size))
+                     .arg(id.isEmpty() ? QStringLiteral("-") : QString::fromLatin1(id));
+    }
+    return lines;
+}
+
+// A listing keeps the highest numbers of the count up to its bound, each once as first listed: a number below them,
+// past the count or listed again adds nothing, nor does a line past its bound, a line that is not "number value" or
+// a number past any message's; what lies past a line's bound is passed over and the session goes on. The same
+// whether the lines come whole or cut anywhere.
+TEST(Pop3Socket, AListingKeepsTheMessagesItCoversOnceEach)
+{
+    const QByteArray sizes = "+OK 5 messages\r\n1 100\r\n3 300\r\n3 333\r\n4 400 " + QByteArray(1100, 'n')
+                             + "\r\n5 500 octets de texte\r\n6 600\r\n0 7\r\nx 7\r\n\r\n2147483648 7\r\n"
+                               "4294967301 7\r\n4 -4\r\n.\r\n";
+    const QByteArray ids = "+OK\r\n3 id-trois\r\n4 id quatre\r\n5 " + QByteArray(200, 'f')
+                           + "\r\n5 id-cinq\r\n2 id-deux\r\n6 id-six\r\n.\r\n";
+    for (const qsizetype piece : {qsizetype(0), qsizetype(5), qsizetype(97)}) {
+        SCOPED_TRACE(testing::Message() << "pieces of " << piece);
+        AnsweringPeer peer("+OK ready\r\n", {"+OK\r\nUIDL\r\n.\r\n", "+OK\r\n", "+OK\r\n", "+OK 5 1500\r\n",
+                                               sizes, ids, "+OK 23 octets\r\n" + sent(kSmall), "+OK bye\r\n"},
+                           true);
+        ASSERT_TRUE(peer.isListening());
+        peer.cutInto(piece);
+
+        const Listed listed = listingSession(peer.port(), 3);
+
+        EXPECT_EQ(listed.told, QStringList({QStringLiteral("message 5 of %1").arg(kSmall.size())}));
+        EXPECT_EQ(listed.ids.first(), 3);
+        EXPECT_EQ(listed.ids.last(), 5);
+        EXPECT_EQ(kept(listed, 1, 6),
+                  QStringList({"1:-:-", "2:-:-", "3:300:id-trois", "4:-:-", "5:500:id-cinq", "6:-:-"}));
+        EXPECT_TRUE(peer.heard().endsWith("RETR 5\r\nQUIT\r\n")) << peer.heard().right(40).toStdString();
+    }
+}
+
+// Whatever a server sends or claims, what the socket takes in grows the memory by no more than the bound it holds
+// a message to, and far less for a listing: listings of millions of lines past the count or within it, millions of
+// unique ids, a message stated far below what comes, and one listed far below with no size stated; each hostile
+// reply is still given up. Served from a process of its own, so that only the socket's memory counts.
+TEST(Pop3Socket, WhatAHostileServerSendsGrowsTheMemoryWithinItsBound)
+{
+    constexpr qsizetype kMiB = 1 << 20;
+    const struct
+    {
+        const char *session;
+        double scale;
+        qsizetype bound;
+        int count;           // as the server counts
+        QStringList told;
+        QStringList kept;    // of the highest two numbers and the one below the listing's
+        qsizetype mostGrowth;
+    } cases[] = {
+        // 2 million lines "n 10", nearly all past a count of 30,000: the count is listed whole.
+        {"list-past-count", 0.1, POP3Socket::kMaxMessageBytes, 30000, {"ConnectionLost on message 30000"},
+         {"0:-:-", "29999:10:-", "30000:10:-"}, 8 * kMiB},
+        // 2 million lines within the count: the listing keeps the highest 100,000.
+        {"list-in-range", 0.1, POP3Socket::kMaxMessageBytes, 2000000, {"ConnectionLost on message 2000000"},
+         {"1900000:-:-", "1999999:10:-", "2000000:10:-"}, 8 * kMiB},
+        // 300,000 unique ids of 60 characters.
+        {"uidl", 0.1, POP3Socket::kMaxMessageBytes, 300000, {"ConnectionLost on message 300000"},
+         {"200000:-:-", "299999:100:" + QString::number(299999).rightJustified(60, u'0'),
+          "300000:100:" + QString::number(300000).rightJustified(60, u'0')},
+         16 * kMiB},
+        // Stated at 12,000,000 bytes, and more come without end: its reply's room, about 24 MB, and no more.
+        {"stated-low", 0.1, 64 * kMiB, 1, {"ReplyTooLong on message 1"}, {"0:-:-", "0:-:-", "1:100:-"},
+         2 * 12000000 + 4 * kMiB},
+        // Listed at 10,000 bytes, no size stated, without end: the bound, then passed over.
+        {"listed-low", 1, 48 * kMiB, 1, {"MessageWithoutEnd on message 1"}, {"0:-:-", "0:-:-", "1:10000:-"},
+         52 * kMiB},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.session);
+        const HostilePop3Peer peer(QString::fromLatin1(c.session), c.scale);
+        ASSERT_NE(peer.port(), 0);
+        ASSERT_TRUE(resetResidentPeak());
+        const std::size_t before = residentKib("VmHWM");
+
+        const Listed listed = listingSession(peer.port(), POP3Socket::kMaxListedMessages, c.bound);
+
+        const qsizetype growth = qsizetype(residentKib("VmHWM") - before) * 1024;
+        EXPECT_LE(growth, c.mostGrowth) << "peak growth in bytes";
+        EXPECT_EQ(listed.told, c.told);
+        const int below = std::max(c.count - POP3Socket::kMaxListedMessages, 0);
+        EXPECT_EQ(listed.sizes.first(), below + 1);
+        EXPECT_EQ(kept(listed, below, below) + kept(listed, c.count - 1, c.count), c.kept);
     }
 }
 

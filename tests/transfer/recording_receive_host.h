@@ -19,9 +19,14 @@ class RecordingReceiveHost : public ReceiveHost
 {
 public:
     void tidyFolder(const QString &) override {}
-    QSet<QByteArray> storedIds(const QString &, const QSet<QByteArray> &onServer) override
+    QSet<QByteArray> storedIds(const QString &, const Pop3Listing &onServer, bool wholeMailbox) override
     {
-        return filedIds & onServer;
+        QSet<QByteArray> stored;
+        for (int number = onServer.first(); number <= onServer.last(); ++number)
+            if (filedIds.contains(onServer.uniqueId(number)))
+                stored.insert(onServer.uniqueId(number));
+        listingsWhole << wholeMailbox;
+        return stored;
     }
     NewMessage createMessageDirectory(const QString &folderDir, int &counter) override
     {
@@ -68,6 +73,7 @@ public:
     bool failSync = false;
     bool failBackgroundSync = false;
     QSet<QByteArray> filedIds;
+    QList<bool> listingsWhole; // whether each listing of unique ids covered the whole mailbox
     QStringList events;
     QStringList statusTexts;
 };

@@ -1,0 +1,45 @@
+#include "platform/pop3listing.h"
+
+#include <limits>
+
+Pop3Listing::Pop3Listing(int first, int last) : m_first(first), m_last(last) {}
+
+qint64 Pop3Listing::size(int number) const
+{
+    return covers(number) && !m_sizes.empty() ? m_sizes[index(number)] : -1;
+}
+
+void Pop3Listing::setSize(int number, qint64 size)
+{
+    if (!covers(number) || size < 0)
+        return;
+    if (m_sizes.empty())
+        m_sizes.assign(index(m_last) + 1, -1);
+    qint64 &listed = m_sizes[index(number)];
+    if (listed < 0)
+        listed = size;
+}
+
+QByteArray Pop3Listing::uniqueId(int number) const
+{
+    if (!covers(number) || m_idLengths.empty())
+        return {};
+    const qsizetype at = index(number);
+    return m_ids.mid(m_idStarts[at], m_idLengths[at]);
+}
+
+void Pop3Listing::setUniqueId(int number, QByteArrayView id)
+{
+    if (!covers(number) || id.isEmpty() || id.size() > std::numeric_limits<quint8>::max())
+        return;
+    if (m_idLengths.empty()) {
+        m_idStarts.assign(index(m_last) + 1, 0);
+        m_idLengths.assign(index(m_last) + 1, 0);
+    }
+    const qsizetype at = index(number);
+    if (m_idLengths[at] != 0)
+        return;
+    m_idStarts[at] = static_cast<quint32>(m_ids.size());
+    m_idLengths[at] = static_cast<quint8>(id.size());
+    m_ids.append(id);
+}
