@@ -516,11 +516,12 @@ QString pop::leftForLaterSummary() const
     const int taken = m_session.counted - m_session.lowest + 1;
     if (m_session.lowest <= 1 || taken <= 0)
         return {};
-    return QString::fromUtf8("le serveur annonce %1 messages : cette relève prend les %2 derniers, les %3 autres "
-                             "restent sur le serveur pour les relèves suivantes")
-        .arg(m_session.counted)
-        .arg(taken)
-        .arg(m_session.lowest - 1);
+    const int left = m_session.lowest - 1;
+    return QString::fromUtf8("le serveur annonce %1 messages : cette relève prend les %2 derniers, ")
+               .arg(m_session.counted)
+               .arg(taken)
+           + (left == 1 ? QString::fromUtf8("l'autre reste sur le serveur pour la relève suivante")
+                        : QString::fromUtf8("les %1 autres restent sur le serveur pour les relèves suivantes").arg(left));
 }
 
 // The messages left on the server for their size, with it, in megabytes as the user sees sizes; empty when none.

@@ -4,6 +4,7 @@
 
 #include "engine/testing/engine_doubles.h"
 #include "platform/files.h"
+#include "platform/testing/pop3relay.h"
 #include "platform/testing/pop3testserver.h"
 #include "platform/testing/qtprinters.h"
 #include "platform/testing/testsupport.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSignalSpy>
 
 namespace {
@@ -41,38 +43,54 @@ const QByteArray kNote = "From: Dr Martin <martin@example.org>\r\n"
                          "\r\n"
                          "A jeudi.\r\n";
 
-TEST(EngineReceive, MessagesAreProcessedIndexedAndShownBeforeTheServerLetsThemGo)
+class EngineReceive : public ::testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isValid());
+        account = server.createAccount();
+        qputenv("HOME", home.path().c_str());
+        QDir().mkpath(root + "/keys");
+        world.windows.engine = &engine;
+        ASSERT_EQ(engine.initcreate(root + "/Utilisateur1"), 0);
+        world.keys.fKeyFolderPath = root + "/keys/";
+    }
+    void TearDown() override { qputenv("HOME", oldHome); }
+
+    // As LancerRX would, but on the test server's port (or a relay's before it), and to its end.
+    void collect(quint16 port)
+    {
+        engine.fpop->Address = QStringLiteral("127.0.0.1");
+        engine.fpop->Port = port;
+        engine.fpop->username = account.user;
+        engine.fpop->password = account.password;
+        engine.fpop->fReceiveInProgress = true;
+        QSignalSpy ended(engine.fpop.get(), &POP3Socket::disconnected);
+        engine.fpop->Connect();
+        ASSERT_TRUE(ended.wait(30000));
+    }
+
+    QString index(const QString &query) const { return qtest::sqliteCli(root + "/Utilisateur1/toc2.rdb", query); }
+
     Pop3TestServer server{QStringLiteral(ZEL_MAIL_SERVERS_ENV)};
-    ASSERT_TRUE(server.isValid());
-    Pop3TestServer::Account account = server.createAccount();
+    Pop3TestServer::Account account;
+    zeltest::TempDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QString root = qtest::qpath(home.path());
+    EngineWorld world{QDateTime(QDate(2012, 3, 5), QTime(10, 0, 7))};
+    gestionmail engine{world.services()};
+};
+
+TEST_F(EngineReceive, MessagesAreProcessedIndexedAndShownBeforeTheServerLetsThemGo)
+{
     server.deliver(account, kReport);
     server.deliver(account, kNote);
 
-    zeltest::TempDir home;
-    const QByteArray oldHome = qgetenv("HOME");
-    qputenv("HOME", home.path().c_str());
-    const QString root = qtest::qpath(home.path());
-    QDir().mkpath(root + "/keys");
-    EngineWorld world(QDateTime(QDate(2012, 3, 5), QTime(10, 0, 7)));
-    gestionmail engine(world.services());
-    world.windows.engine = &engine;
-    ASSERT_EQ(engine.initcreate(root + "/Utilisateur1"), 0);
-    world.keys.fKeyFolderPath = root + "/keys/";
-
-    // As LancerRX would, but on the test server's port.
-    engine.fpop->Address = QStringLiteral("127.0.0.1");
-    engine.fpop->Port = server.plainPort();
-    engine.fpop->username = account.user;
-    engine.fpop->password = account.password;
-    engine.fpop->fReceiveInProgress = true;
-    QSignalSpy ended(engine.fpop.get(), &POP3Socket::disconnected);
-    engine.fpop->Connect();
-    ASSERT_TRUE(ended.wait(30000));
+    collect(server.plainPort());
 
     const QString inbox = root + "/Utilisateur1/Entree";
-    EXPECT_EQ(qtest::sqliteCli(root + "/Utilisateur1/toc2.rdb",
-                               "select classeur, dossier, subject, nbpj, statut from messages order by dossier"),
+    EXPECT_EQ(index("select classeur, dossier, subject, nbpj, statut from messages order by dossier"),
               "Entree|20120305-100007-1000|Rendez-vous|0|0\n"
               "Entree|20120305-100007-1001|Bilan de M. Dupont|1|0");
     EXPECT_EQ(files::readAll(inbox + "/20120305-100007-1001/corps.txt"), "Bilan sanguin normal.");
@@ -85,7 +103,51 @@ TEST(EngineReceive, MessagesAreProcessedIndexedAndShownBeforeTheServerLetsThemGo
     EXPECT_EQ(files::readAll(root + "/keys/zelmora-a.txt"), "NbMessage=2");
     EXPECT_EQ(world.app.statusTexts.last(), "");
     EXPECT_FALSE(engine.fpop->fReceiveInProgress);
-    qputenv("HOME", oldHome);
+}
+
+// A mailbox beyond what one session takes into account is collected over several, the highest numbers first, each
+// message once. A session cut before its QUIT leaves what it stored on the server; the sessions after it recognise
+// those messages by their unique ids, the ones that a listing of part of the mailbox does not reach included.
+TEST_F(EngineReceive, AMailboxBeyondOneSessionIsCollectedOverSeveralEachMessageOnce)
+{
+    const auto note = [](int n) {
+        return "From: labo@example.org\r\nSubject: m" + QByteArray::number(n) + "\r\n\r\nTexte.\r\n";
+    };
+    for (int n = 1; n <= 5; ++n)
+        server.deliver(account, note(n));
+    engine.fpop->maxListedMessages = 3;
+    engine.fpop->idleTimeoutMs = 500;
+    Pop3Relay relay(server.plainPort());
+    relay.withhold("QUIT");
+    const auto subjects = [&] { return index("select subject from messages order by subject").split(u'\n'); };
+    const auto onServer = [&] { return server.mailbox(account).size(); };
+
+    // m5, m4 and m3 are stored; without QUIT, the server keeps them.
+    collect(relay.port());
+    EXPECT_EQ(subjects(), QStringList({"m3", "m4", "m5"}));
+    EXPECT_EQ(onServer(), 5);
+    EXPECT_TRUE(world.app.statusTexts.last().endsWith(
+        QString::fromUtf8("le serveur annonce 5 messages : cette relève prend les 3 derniers, les 2 autres restent "
+                          "sur le serveur pour les relèves suivantes")))
+        << world.app.statusTexts.last().toStdString();
+
+    // Two more come: this session lists 7, 6 and 5 only, deletes m5 as stored and stores m7 and m6.
+    server.deliver(account, note(6));
+    server.deliver(account, note(7));
+    collect(relay.port());
+    EXPECT_EQ(subjects(), QStringList({"m3", "m4", "m5", "m6", "m7"}));
+    EXPECT_EQ(onServer(), 4);
+
+    // Then m4 and m3, stored two sessions ago, are deleted as such, m2 stored; and last m1.
+    collect(relay.port());
+    EXPECT_EQ(onServer(), 1);
+    collect(relay.port());
+    EXPECT_EQ(subjects(), QStringList({"m1", "m2", "m3", "m4", "m5", "m6", "m7"}));
+    EXPECT_EQ(onServer(), 0);
+    EXPECT_EQ(world.app.statusTexts.last(), "");
+    ASSERT_EQ(relay.sessions().size(), 4);
+    EXPECT_EQ(relay.sessions().at(2).filter(QRegularExpression("^(RETR|DELE)")),
+              QStringList({"DELE 4", "DELE 3", "RETR 2", "DELE 2"}));
 }
 
 } // namespace

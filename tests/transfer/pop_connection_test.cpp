@@ -281,6 +281,52 @@ TEST(PopConnection, AMessageTooLargeIsPassedOverOrNotAskedForAndTheRunGoesOn)
     }
 }
 
+// What stays on the server is told in full at the run's end: every message too large, the first five by number and
+// size and the others counted, then the messages beyond those the run takes into account.
+TEST(PopConnection, WhatStaysOnTheServerIsToldInFull)
+{
+    const QString bound = QString::fromUtf8(" dépassent la taille que le programme accepte (1 Mo) ; ils restent sur le "
+                                            "serveur");
+    const struct
+    {
+        int count;
+        int listed; // the messages the run takes into account
+        QString status;
+    } cases[] = {
+        {3, 2,
+         "Les messages 3 (2 Mo) et 2 (2 Mo)" + bound
+             + QString::fromUtf8(" ; le serveur annonce 3 messages : cette relève prend les 2 derniers, l'autre reste "
+                                 "sur le serveur pour la relève suivante")},
+        {8, 6,
+         "Les messages 8 (2 Mo), 7 (2 Mo), 6 (2 Mo), 5 (2 Mo), 4 (2 Mo) et 1 autre" + bound
+             + QString::fromUtf8(" ; le serveur annonce 8 messages : cette relève prend les 6 derniers, les 2 autres "
+                                 "restent sur le serveur pour les relèves suivantes")},
+        {7, 7, "Les messages 7 (2 Mo), 6 (2 Mo), 5 (2 Mo), 4 (2 Mo), 3 (2 Mo) et 2 autres" + bound},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.count);
+        QByteArray sizes = "+OK\r\n";
+        for (int n = 1; n <= c.count; ++n)
+            sizes += QByteArray::number(n) + " 2097152\r\n";
+        AnsweringPeer peer("+OK ready\r\n", {"+OK\r\n.\r\n", "+OK\r\n", "+OK\r\n",
+                                               "+OK " + QByteArray::number(c.count) + " 99\r\n", sizes + ".\r\n",
+                                               "+OK bye\r\n"});
+        ASSERT_TRUE(peer.isListening());
+        const zeltest::TempDir inbox;
+        RecordingReceiveHost host;
+        pop client(host);
+        client.frxfolder = QString::fromStdString(inbox.path().string());
+        client.maxMessageBytes = 1 << 20;
+        client.maxListedMessages = c.listed;
+
+        runTo(client, peer.port());
+
+        EXPECT_EQ(host.statusTexts.last(), c.status);
+        EXPECT_EQ(QString::fromLatin1(peer.heard()).split("\r\n", Qt::SkipEmptyParts).mid(3),
+                  QStringList({"STAT", "LIST", "QUIT"}));
+    }
+}
+
 // A server that ends the connection right after its last reply: a message that came whole before the close is taken,
 // however long; one whose end never came is not. Either way the run then says the connection was cut.
 TEST(PopConnection, AMessageFollowedByACloseIsTakenBeforeTheCloseIsTold)
