@@ -1,5 +1,5 @@
-// A POP3 session against a server whose replies are the input: the client logs in, counts, lists the sizes,
-// retrieves and deletes up to three messages and quits, as a collection does.
+// A POP3 session against a server whose replies are the input: the client logs in, counts, lists the sizes and the
+// unique ids when offered, retrieves and deletes up to three messages and quits, as a collection does.
 #include "fuzz_qt.h"
 #include "platform/pop3socket.h"
 #include "scripted_server.h"
@@ -38,6 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // start or once it passes it.
     if (size > 1 && data[size - 2] >= 128)
         client.maxMessageBytes = 16 + (data[size - 2] - 128) * 8;
+    // Half meet listings that keep the highest two messages counted only.
+    if (size > 2 && data[size - 3] >= 128)
+        client.maxListedMessages = 2;
 
     QEventLoop loop;
     int count = 0;
@@ -59,8 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     });
     QObject::connect(&client, &POP3Socket::messageSizes, &loop, [&] {
         listing = false;
-        nextCommands();
+        if (client.uniqueIdsOffered())
+            client.ListUniqueIds();
+        else
+            nextCommands();
     });
+    QObject::connect(&client, &POP3Socket::uniqueIds, &loop, nextCommands);
     QObject::connect(&client, &POP3Socket::messageTooLarge, &loop, nextCommands);
     QObject::connect(&client, &POP3Socket::messageReceived, &loop, [&](int number, const EmailMessage &message) {
         message.Attachments().size();

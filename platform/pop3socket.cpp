@@ -476,8 +476,9 @@ void POP3Socket::handleLine(const QByteArray &line)
         ready();
         if (ok) {
             m_session.messageCount = count;
-            m_session.listing =
-                count > 0 ? Pop3Listing(count - std::min(count, std::max(maxListedMessages, 1)) + 1, count) : Pop3Listing();
+            // The highest numbers are the ones a collection takes first.
+            const int listed = std::min(count, std::max(maxListedMessages, 1));
+            m_session.listing = count > 0 ? Pop3Listing(count - listed + 1, count) : Pop3Listing();
             emit messageCount(count);
         } else {
             emit serverError(Failure::ProtocolError, serverLine(line), 0);

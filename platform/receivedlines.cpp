@@ -97,7 +97,7 @@ bool ReceivedLines::skipMultiLineText(qsizetype &count)
 bool ReceivedLines::takeMultiLineLines(qsizetype most, const std::function<void(QByteArrayView)> &each)
 {
     return walkMultiLine([&](const char *piece, qsizetype length) {
-        const bool complete = piece[length - 1] == '\n';
+        const bool complete = length > 0 && piece[length - 1] == '\n';
         if (complete && m_lineStart.isEmpty() && !m_lineTooLong) {
             // The whole line came in one read: handed over where it lies.
             QByteArrayView line(piece, length - 1);

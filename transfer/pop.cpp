@@ -520,8 +520,9 @@ QString pop::leftForLaterSummary() const
     return QString::fromUtf8("le serveur annonce %1 messages : cette relève prend les %2 derniers, ")
                .arg(m_session.counted)
                .arg(taken)
-           + (left == 1 ? QString::fromUtf8("l'autre reste sur le serveur pour la relève suivante")
-                        : QString::fromUtf8("les %1 autres restent sur le serveur pour les relèves suivantes").arg(left));
+           + (left == 1
+                  ? QString::fromUtf8("l'autre reste sur le serveur pour la relève suivante")
+                  : QString::fromUtf8("les %1 autres restent sur le serveur pour les relèves suivantes").arg(left));
 }
 
 // The messages left on the server for their size, with it, in megabytes as the user sees sizes; empty when none.

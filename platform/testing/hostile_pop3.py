@@ -92,7 +92,8 @@ class Session(socketserver.StreamRequestHandler):
                     self.stream(unique_ids(range(1, stat + 1)))
                     return
                 elif command == b"RETR":
-                    self.reply(b"+OK %d octets" % int(120000000 * scale) if session == "stated-low" else b"+OK message follows")
+                    stated = b"+OK %d octets" % int(120000000 * scale)
+                    self.reply(stated if session == "stated-low" else b"+OK message follows")
                     self.stream(endless(b"xxxxxxxx\r\n"))
                 elif command == b"QUIT":
                     self.reply(b"+OK bye")

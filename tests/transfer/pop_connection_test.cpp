@@ -285,8 +285,8 @@ TEST(PopConnection, AMessageTooLargeIsPassedOverOrNotAskedForAndTheRunGoesOn)
 // size and the others counted, then the messages beyond those the run takes into account.
 TEST(PopConnection, WhatStaysOnTheServerIsToldInFull)
 {
-    const QString bound = QString::fromUtf8(" dépassent la taille que le programme accepte (1 Mo) ; ils restent sur le "
-                                            "serveur");
+    const QString bound =
+        QString::fromUtf8(" dépassent la taille que le programme accepte (1 Mo) ; ils restent sur le serveur");
     const struct
     {
         int count;
