@@ -18,12 +18,12 @@
 #include "platform/pop3socket.h"
 #include "resident_memory.h"
 #include "temp_dir.h"
+#include "whole_process.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 
 #include <algorithm>
@@ -86,10 +86,7 @@ bool sameAsFile(const QByteArray &text, const QString &path)
 int takeInOnce(quint16 port, const QString &messageFile)
 {
     POP3Socket socket;
-    socket.Address = QStringLiteral("127.0.0.1");
-    socket.Port = port;
-    socket.username = QStringLiteral("u");
-    socket.password = QStringLiteral("p");
+    bench::pointAtPeer(socket, port);
     bench::LoopPauseWatch watch(0);
     QElapsedTimer session;
     double takeInMs = -1, cpuAtRetr = 0, takeInCpuMs = 0;
@@ -187,63 +184,11 @@ std::optional<TakeIn> takeInInChild(quint16 port, const QString &messageFile)
                   figures[6].toDouble(),        figures[7].toLongLong()};
 }
 
-struct Curl
+// curl retrieving the message from the peer at port into /dev/null.
+std::optional<bench::ProcessRun> curlRun(quint16 port)
 {
-    double ms;
-    double peakMB; // negative when /usr/bin/time is not there
-};
-
-std::optional<Curl> curlRun(quint16 port)
-{
-    const QString url = QStringLiteral("pop3://u:p@127.0.0.1:%1/1").arg(port);
-    const QStringList curl{"/usr/bin/curl", "-s", "-o", "/dev/null", url};
-    const bool measured = QFileInfo(QStringLiteral("/usr/bin/time")).isExecutable();
-    QProcess process;
-    QElapsedTimer timer;
-    timer.start();
-    if (measured)
-        process.start(QStringLiteral("/usr/bin/time"), QStringList{"-f", "%M"} + curl);
-    else
-        process.start(curl.first(), curl.mid(1));
-    process.waitForFinished(-1);
-    const double ms = timer.nsecsElapsed() / 1e6;
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        fprintf(stderr, "curl failed (exit %d)\n", process.exitCode());
-        return std::nullopt;
-    }
-    const QList<QByteArray> err = process.readAllStandardError().trimmed().split('\n');
-    return Curl{ms, measured ? err.last().trimmed().toLong() / 1024.0 : -1};
+    return bench::timedProcess({"/usr/bin/curl", "-s", "-o", "/dev/null", bench::peerUrl(port, QStringLiteral("1"))});
 }
-
-// A peer serving the message file; stopped with the object.
-class Peer
-{
-public:
-    Peer(const QString &messageFile, const QStringList &options)
-    {
-        const QStringList args = QStringList{QStringLiteral(ZEL_POP3_PEER), messageFile} + options;
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("/usr/bin/python3"), args);
-        // It prepares the message before it tells its port.
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(300000)) {
-        }
-        m_port = static_cast<quint16>(m_process.readLine().trimmed().toUInt());
-    }
-
-    ~Peer()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished();
-    }
-
-    quint16 port() const { return m_port; }
-
-private:
-    QProcess m_process;
-    quint16 m_port = 0;
-};
 
 double median(std::vector<double> values)
 {
@@ -274,10 +219,11 @@ int run(int megabytes, int rounds)
     }
     const double sizeMB = size / kMB;
     const std::array<const char *, 3> names{"sized", "unsized", "unlisted"};
-    const Peer sized(messageFile, {});
-    const Peer unsized(messageFile, {"--unsized"});
-    const Peer unlisted(messageFile, {"--unsized", "--unlisted"});
-    const std::array<const Peer *, 3> peers{&sized, &unsized, &unlisted};
+    // Each serves the message file.
+    const bench::PythonPeer sized({ZEL_POP3_PEER, messageFile});
+    const bench::PythonPeer unsized({ZEL_POP3_PEER, messageFile, "--unsized"});
+    const bench::PythonPeer unlisted({ZEL_POP3_PEER, messageFile, "--unsized", "--unlisted"});
+    const std::array<const bench::PythonPeer *, 3> peers{&sized, &unsized, &unlisted};
     if (!sized.port() || !unsized.port() || !unlisted.port()) {
         fprintf(stderr, "the POP3 peer did not start\n");
         return 1;
@@ -295,7 +241,7 @@ int run(int megabytes, int rounds)
             // Each variant goes first in its turn, and curl goes first beside the socket in every other round.
             const size_t v = (turn + round) % names.size();
             std::optional<TakeIn> take;
-            std::optional<Curl> curl;
+            std::optional<bench::ProcessRun> curl;
             if (round % 2) {
                 take = takeInInChild(peers[v]->port(), messageFile);
                 curl = take ? curlRun(peers[v]->port()) : std::nullopt;
