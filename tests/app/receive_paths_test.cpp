@@ -1,6 +1,7 @@
 // Collections as a practice meets them, through the program's own windows against the private POP3 server: runs
 // that the check timer starts while the user works in the inbox, the program quit in the middle of one, a server
-// that goes away, and mail without any text; what the windows, the index (SQLite's own CLI) and the server show.
+// that goes away, servers that answer as hostile ones may, and mail without any text; what the windows, the index
+// (SQLite's own CLI) and the server show.
 #include "app_fixture.h"
 #include "artifacts.h"
 #include "widget_driving.h"
@@ -9,6 +10,7 @@
 #include "engine/gestionmail.h"
 #include "engine/userfolder.h"
 #include "platform/files.h"
+#include "platform/testing/hostilepop3peer.h"
 #include "platform/testing/pop3testserver.h"
 #include "platform/testing/portredirect.h"
 #include "platform/testing/smtptestserver.h"
@@ -23,6 +25,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -33,6 +36,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -500,6 +504,102 @@ TEST_F(ReceivePaths, AMessageTooLargeStaysOnTheServerAndTheOthersAreCollected)
     EXPECT_EQ(indexed(userfolder::kInbox), directories(userfolder::kInbox));
     EXPECT_EQ(sql("select count(*) from messages").trimmed(), "3");
     EXPECT_LE(residentKib("VmHWM"), 400u * 1024) << "peak resident memory in KiB";
+}
+
+// Servers that answer as a hostile one may (platform/testing/hostile_pop3.py), at full size: listings far beyond
+// the count they give, a unique id listing of millions, a message that never ends whatever size is stated for it.
+// Each run ends with what happened said on the status line, while the program answers the user all along and its
+// memory stays far below what the server sends; the next "Relève", on an honest server, starts at once and takes
+// its mail once, leaving the server empty.
+TEST_F(ReceivePaths, HostileServersStopNeitherTheProgramNorTheNextCollection)
+{
+    const QString host = QString::fromLatin1(SmtpTestServer::kHostName);
+    // The listing sessions cut the line once they have sent it; the run takes a window of the last messages.
+    const auto cutAfterListing = [&](qint64 stated) {
+        const qint64 window = 100000;
+        return QString::fromUtf8("Erreur POP : le serveur %1 a coupé la connexion, les messages non relevés restent sur "
+                                 "le serveur ; le serveur annonce %2 messages : cette relève prend les %3 derniers, "
+                                 "les %4 autres restent sur le serveur pour les relèves suivantes")
+            .arg(host)
+            .arg(stated)
+            .arg(window)
+            .arg(stated - window);
+    };
+    const std::pair<const char *, QString> sessions[] = {
+        {"list-past-count", cutAfterListing(300000)},
+        {"list-in-range", cutAfterListing(20000000)},
+        {"uidl", cutAfterListing(3000000)},
+        {"stated-low", QString::fromUtf8("Erreur POP : le message 1 envoyé par le serveur %1 est bien plus long que "
+                                         "prévu ; la relève est arrêtée et aucun message n'a été effacé du serveur")
+                           .arg(host)},
+        {"listed-low", QString::fromUtf8("Erreur POP : le message 1 envoyé par le serveur %1 dépasse 513 Mo sans se "
+                                         "terminer ; la relève est arrêtée et aucun message n'a été effacé du serveur")
+                           .arg(host)},
+    };
+    const std::size_t peakKib = 400u * 1024;
+    const qint64 longestPauseMs = 5000;
+    // A run is given up after this long, or once its memory is ten times the bound: the figure no longer matters
+    // and the machine's memory does.
+    const int sessionMs = 5 * 60 * 1000;
+    const std::size_t runawayKib = 10 * peakKib;
+    // Two short messages from the private server take well under a second.
+    const qint64 atOnceMs = 5000;
+
+    QStringList sent;
+    for (const auto &[session, said] : sessions) {
+        SCOPED_TRACE(session);
+        {
+            const HostilePop3Peer hostile(QString::fromLatin1(session));
+            ASSERT_NE(hostile.port(), 0);
+            // The proxy that goes restores the direct line: the next one is made after it.
+            redirect.reset();
+            redirect = std::make_unique<PortRedirect>(QMap<quint16, quint16>{{110, hostile.port()}});
+            ASSERT_TRUE(resetResidentPeak());
+            const std::size_t before = residentKib("VmRSS");
+            // A timer of a few ms finds the longest time the event loop went without a turn.
+            QElapsedTimer clock;
+            qint64 lastTurnMs = 0;
+            qint64 longestPause = 0;
+            const auto turn = [&] {
+                longestPause = std::max(longestPause, clock.elapsed() - lastTurnMs);
+                lastTurnMs = clock.elapsed();
+            };
+            QTimer turns;
+            QObject::connect(&turns, &QTimer::timeout, turn);
+            clock.start();
+            turns.start(5);
+            releve();
+            const bool ended = QTest::qWaitFor(
+                [&] { return !collecting() || residentKib("VmRSS") > runawayKib; }, sessionMs) && !collecting();
+            turn();
+            turns.stop();
+            const qint64 ms = clock.elapsed();
+            const std::size_t peak = residentKib("VmHWM");
+            RecordProperty(std::string(session) + " seconds", static_cast<int>(ms / 1000));
+            RecordProperty(std::string(session) + " peak MiB", static_cast<int>(peak / 1024));
+            RecordProperty(std::string(session) + " longest pause ms", static_cast<int>(longestPause));
+            EXPECT_TRUE(ended) << "given up after " << ms / 1000 << " s at " << peak / 1024 << " MiB";
+            if (!ended) {
+                redirect.reset(); // the line drops: the run has to end
+                ASSERT_TRUE(waitUntil([&] { return !collecting(); }));
+            }
+            EXPECT_EQ(status(), said);
+            EXPECT_LE(peak, peakKib) << "peak resident memory in KiB, " << before << " at the start";
+            EXPECT_LT(longestPause, longestPauseMs) << "the longest the program did not answer, in ms";
+        }
+
+        for (const char *which : {"1", "2"}) {
+            sent << QString::fromLatin1(session) + u' ' + QString::fromLatin1(which);
+            pop3.deliver(account, mail(sent.last().toLatin1(), "\r\nTexte.\r\n"));
+        }
+        redirect.reset();
+        redirect = std::make_unique<PortRedirect>(QMap<quint16, quint16>{{110, pop3.plainPort()}});
+        QElapsedTimer honest;
+        honest.start();
+        releveTakesTheRest(sent);
+        EXPECT_LT(honest.elapsed(), atOnceMs) << "ms from the click to the end of the honest collection";
+        EXPECT_EQ(redirect->requestedPorts(), QList<quint16>({110}));
+    }
 }
 
 } // namespace
