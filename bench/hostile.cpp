@@ -22,6 +22,7 @@
 #include "engine/gestionmail.h"
 #include "engine/testing/engine_doubles.h"
 #include "event_loop_watch.h"
+#include "platform/testing/hostilepop3peer.h"
 #include "resident_memory.h"
 #include "side_by_side.h"
 #include "temp_dir.h"
@@ -255,14 +256,13 @@ constexpr std::array<SummaryLine, 12> kSummary{{
 
 int run(const std::vector<Hostile> &sessions, const QString &scale, int rounds)
 {
-    std::vector<std::unique_ptr<bench::PythonPeer>> peers;
+    std::vector<std::unique_ptr<HostilePop3Peer>> peers;
     std::vector<double> sizes;
     printf("a receive run by the engine against hostile POP3 servers (--scale %s), each collection in a process of its "
            "own, %d rounds; curl taking in the same listing as the anchor\n",
            qPrintable(scale), rounds);
     for (const Hostile &session : sessions) {
-        peers.push_back(std::make_unique<bench::PythonPeer>(
-            QStringList{ZEL_HOSTILE_POP3, session.name, "--scale", scale}));
+        peers.push_back(std::make_unique<HostilePop3Peer>(QString::fromLatin1(session.name), scale));
         if (!peers.back()->port()) {
             fprintf(stderr, "the hostile server did not start\n");
             return 1;

@@ -220,10 +220,10 @@ int run(int megabytes, int rounds)
     const double sizeMB = size / kMB;
     const std::array<const char *, 3> names{"sized", "unsized", "unlisted"};
     // Each serves the message file.
-    const bench::PythonPeer sized({ZEL_POP3_PEER, messageFile});
-    const bench::PythonPeer unsized({ZEL_POP3_PEER, messageFile, "--unsized"});
-    const bench::PythonPeer unlisted({ZEL_POP3_PEER, messageFile, "--unsized", "--unlisted"});
-    const std::array<const bench::PythonPeer *, 3> peers{&sized, &unsized, &unlisted};
+    const PythonPeer sized({ZEL_POP3_PEER, messageFile});
+    const PythonPeer unsized({ZEL_POP3_PEER, messageFile, "--unsized"});
+    const PythonPeer unlisted({ZEL_POP3_PEER, messageFile, "--unsized", "--unlisted"});
+    const std::array<const PythonPeer *, 3> peers{&sized, &unsized, &unlisted};
     if (!sized.port() || !unsized.port() || !unlisted.port()) {
         fprintf(stderr, "the POP3 peer did not start\n");
         return 1;

@@ -1,9 +1,9 @@
-// What the benchmarks that measure against a POP3 peer of their own share: the peer, a Python server on 127.0.0.1
-// that prints the port it listens on, takes any user and password and serves until it is stopped; and the anchor,
-// a command timed as a whole process with its peak memory.
+// What the benchmarks that measure against a POP3 peer of their own share: the account a Python peer takes (any
+// user and password on 127.0.0.1), and the anchor, a command timed as a whole process with its peak memory.
 #pragma once
 
 #include "platform/pop3socket.h"
+#include "platform/testing/pythonpeer.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -14,39 +14,6 @@
 #include <optional>
 
 namespace bench {
-
-// A server started with /usr/bin/python3 and these arguments; stopped with the object. port() is 0 when it did
-// not start.
-class PythonPeer
-{
-public:
-    explicit PythonPeer(const QStringList &args)
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral("/usr/bin/python3"), args);
-        // A peer may prepare what it serves before it tells its port.
-        while (!m_process.canReadLine() && m_process.waitForReadyRead(300000)) {
-        }
-        m_port = static_cast<quint16>(m_process.readLine().trimmed().toUInt());
-    }
-
-    ~PythonPeer()
-    {
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished();
-    }
-
-    PythonPeer(const PythonPeer &) = delete;
-    PythonPeer &operator=(const PythonPeer &) = delete;
-
-    quint16 port() const { return m_port; }
-
-private:
-    QProcess m_process;
-    quint16 m_port = 0;
-};
 
 // The client logs in to the peer at port as anyone would.
 inline void pointAtPeer(POP3Socket &client, quint16 port)

@@ -307,7 +307,7 @@ TEST(Pop3Socket, WhatAHostileServerSendsGrowsTheMemoryWithinItsBound)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.session);
-        const HostilePop3Peer peer(QString::fromLatin1(c.session), c.scale);
+        const HostilePop3Peer peer(QString::fromLatin1(c.session), QString::number(c.scale));
         ASSERT_NE(peer.port(), 0);
         ASSERT_TRUE(resetResidentPeak());
         const std::size_t before = residentKib("VmHWM");
