@@ -26,7 +26,6 @@ public:
     // The unique id listed for the message; empty when none was.
     QByteArray uniqueId(int number) const;
     void setUniqueId(int number, QByteArrayView id);
-    bool hasUniqueIds() const { return !m_idLengths.empty(); }
 
 private:
     qsizetype index(int number) const { return qsizetype(number) - m_first; }
