@@ -215,14 +215,6 @@ double listingMB(const Hostile &session, quint16 port)
     return bytes / kMB;
 }
 
-void printSpread(const char *what, const std::vector<double> &values, const char *unit)
-{
-    if (values.empty())
-        return;
-    printf("  %-28s median %9.2f%s (%.2f to %.2f)\n", what, bench::median(values), unit,
-           *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
-}
-
 struct Figures
 {
     std::vector<double> runMs, runCpuMs, closeMs, closeCpuMs, pause, idlePause, growth, growthRatio, runRatio,
@@ -333,7 +325,7 @@ int run(const std::vector<Hostile> &sessions, const QString &scale, int rounds)
         printf("%s, a listing of %.1f MB: %d of %d collections measured\n", sessions[s].name, sizes[s],
                rounds - f.lost, rounds);
         for (const SummaryLine &line : kSummary)
-            printSpread(line.what, f.*line.values, line.unit);
+            bench::printSpread(line.what, f.*line.values, line.unit);
         for (const QString &text : f.statuses)
             printf("  status line left: \"%s\"\n", qPrintable(text));
     }

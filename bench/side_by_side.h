@@ -33,6 +33,15 @@ inline double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// One figure of a benchmark's summary: its median over the rounds and its range; nothing when no round gave it.
+inline void printSpread(const char *what, const std::vector<double> &values, const char *unit)
+{
+    if (values.empty())
+        return;
+    std::printf("  %-28s median %9.2f%s (%.2f to %.2f)\n", what, median(values), unit,
+                *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
+}
+
 // ratio = anchor time / our time: 1.0 or more means at least as fast as the anchor. prepare, when given,
 // runs untimed before every timed run (a fresh output folder, dropped caches).
 struct Comparison

@@ -17,6 +17,7 @@
 #include "event_loop_watch.h"
 #include "platform/pop3socket.h"
 #include "resident_memory.h"
+#include "side_by_side.h"
 #include "temp_dir.h"
 #include "whole_process.h"
 
@@ -190,19 +191,6 @@ std::optional<bench::ProcessRun> curlRun(quint16 port)
     return bench::timedProcess({"/usr/bin/curl", "-s", "-o", "/dev/null", bench::peerUrl(port, QStringLiteral("1"))});
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-void printSpread(const char *what, const std::vector<double> &values, const char *unit)
-{
-    printf("  %-28s median %8.2f%s (%.2f to %.2f)\n", what, median(values), unit,
-           *std::min_element(values.begin(), values.end()), *std::max_element(values.begin(), values.end()));
-}
-
 struct Figures
 {
     std::vector<double> ms, cpuMs, rate, ratio, growth, growthRatio, pause, idlePause, sessionMs, curlMs, curlPeak;
@@ -283,18 +271,17 @@ int run(int megabytes, int rounds)
     for (size_t v = 0; v < names.size(); ++v) {
         const Figures &f = figures[v];
         printf("%s:\n", names[v]);
-        printSpread("take-in", f.ms, " ms");
-        printSpread("take-in, processor", f.cpuMs, " ms");
-        printSpread("take-in rate", f.rate, " MB/s");
-        printSpread("whole session", f.sessionMs, " ms");
-        printSpread("curl, whole process", f.curlMs, " ms");
-        if (!f.curlPeak.empty())
-            printSpread("curl peak memory", f.curlPeak, " MB");
-        printSpread("take-in / curl", f.ratio, "");
-        printSpread("peak growth", f.growth, " MB");
-        printSpread("peak growth / message", f.growthRatio, "");
-        printSpread("longest event-loop pause", f.pause, " ms");
-        printSpread("idle loop's longest pause", f.idlePause, " ms");
+        bench::printSpread("take-in", f.ms, " ms");
+        bench::printSpread("take-in, processor", f.cpuMs, " ms");
+        bench::printSpread("take-in rate", f.rate, " MB/s");
+        bench::printSpread("whole session", f.sessionMs, " ms");
+        bench::printSpread("curl, whole process", f.curlMs, " ms");
+        bench::printSpread("curl peak memory", f.curlPeak, " MB");
+        bench::printSpread("take-in / curl", f.ratio, "");
+        bench::printSpread("peak growth", f.growth, " MB");
+        bench::printSpread("peak growth / message", f.growthRatio, "");
+        bench::printSpread("longest event-loop pause", f.pause, " ms");
+        bench::printSpread("idle loop's longest pause", f.idlePause, " ms");
     }
     return 0;
 }

@@ -7,7 +7,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 namespace {
@@ -59,41 +58,13 @@ qsizetype messageRoom(qint64 stated, qsizetype held)
     return 2 * size + POP3Socket::kMaxLineBytes;
 }
 
-// A decimal number of at most `most` and nothing else; -1 otherwise.
-qint64 decimal(QByteArrayView digits, qint64 most)
-{
-    if (digits.isEmpty())
-        return -1;
-    qint64 value = 0;
-    for (const char digit : digits) {
-        if (digit < '0' || digit > '9' || value > (most - (digit - '0')) / 10)
-            return -1;
-        value = value * 10 + (digit - '0');
-    }
-    return value;
-}
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-// The first word of text, and after it the rest, blanks around it left out.
+// The first word of text and the rest after it, blanks around both left out.
 std::pair<QByteArrayView, QByteArrayView> firstWord(QByteArrayView text)
 {
-    qsizetype start = 0;
-    while (start < text.size() && isBlank(text[start]))
-        ++start;
-    qsizetype end = start;
-    while (end < text.size() && !isBlank(text[end]))
-        ++end;
-    qsizetype rest = end;
-    while (rest < text.size() && isBlank(text[rest]))
-        ++rest;
-    qsizetype restEnd = text.size();
-    while (restEnd > rest && isBlank(text[restEnd - 1]))
-        --restEnd;
-    return {text.sliced(start, end - start), text.sliced(rest, restEnd - rest)};
+    text = text.trimmed();
+    const qsizetype end = std::find_if(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; })
+                          - text.begin();
+    return {text.first(end), text.sliced(end).trimmed()};
 }
 
 // A server's line as it is told on, and kept with a run's error: only its start, however long the server made it.
@@ -340,16 +311,19 @@ bool POP3Socket::takeListing()
 void POP3Socket::listLine(QByteArrayView line)
 {
     const auto [first, rest] = firstWord(line);
-    const qint64 number = decimal(first, std::numeric_limits<int>::max());
-    if (number <= 0 || rest.isEmpty())
+    bool ok = false;
+    const int number = first.toInt(&ok);
+    if (!ok || number <= 0 || rest.isEmpty())
         return;
     const auto [value, more] = firstWord(rest);
     if (m_session.step == Step::List) {
         // A size may be followed by information of the server's own.
-        m_session.listing.setSize(int(number), decimal(value, std::numeric_limits<qint64>::max()));
+        const qint64 size = value.toLongLong(&ok);
+        if (ok)
+            m_session.listing.setSize(number, size);
     } else if (more.isEmpty()) {
         // A unique id is the whole rest of the line.
-        m_session.listing.setUniqueId(int(number), value);
+        m_session.listing.setUniqueId(number, value);
     }
 }
 

@@ -525,15 +525,15 @@ TEST_F(ReceivePaths, HostileServersStopNeitherTheProgramNorTheNextCollection)
             .arg(window)
             .arg(stated - window);
     };
-    const auto tells = [&](const QString &said) {
-        return said.startsWith(u' ') ? status().startsWith("Erreur POP : ") && status().contains(host)
-                                           && status().endsWith(said)
-                                     : status() == said;
-    };
-    const std::pair<const char *, QString> sessions[] = {
-        {"list-past-count", cutAfterListing(300000)},
-        {"list-in-range", cutAfterListing(20000000)},
-        {"uidl", cutAfterListing(3000000)},
+    const struct
+    {
+        const char *session;
+        QString said;
+        bool afterTheCut = false; // said after the relay's account of the cut
+    } sessions[] = {
+        {"list-past-count", cutAfterListing(300000), true},
+        {"list-in-range", cutAfterListing(20000000), true},
+        {"uidl", cutAfterListing(3000000), true},
         {"stated-low", QString::fromUtf8("Erreur POP : le message 1 envoyé par le serveur %1 est bien plus long que "
                                          "prévu ; la relève est arrêtée et aucun message n'a été effacé du serveur")
                            .arg(host)},
@@ -551,7 +551,7 @@ TEST_F(ReceivePaths, HostileServersStopNeitherTheProgramNorTheNextCollection)
     const qint64 atOnceMs = 5000;
 
     QStringList sent;
-    for (const auto &[session, said] : sessions) {
+    for (const auto &[session, said, afterTheCut] : sessions) {
         SCOPED_TRACE(session);
         {
             const HostilePop3Peer hostile(QString::fromLatin1(session));
@@ -588,7 +588,11 @@ TEST_F(ReceivePaths, HostileServersStopNeitherTheProgramNorTheNextCollection)
                 redirect.reset(); // the line drops: the run has to end
                 ASSERT_TRUE(waitUntil([&] { return !collecting(); }));
             }
-            EXPECT_TRUE(tells(said)) << qPrintable(status());
+            if (afterTheCut)
+                EXPECT_TRUE(status().startsWith("Erreur POP : ") && status().contains(host) && status().endsWith(said))
+                    << qPrintable(status());
+            else
+                EXPECT_EQ(status(), said);
             EXPECT_LE(peak, peakKib) << "peak resident memory in KiB, " << before << " at the start";
             EXPECT_LT(longestPause, longestPauseMs) << "the longest the program did not answer, in ms";
         }

@@ -19,13 +19,12 @@ class RecordingReceiveHost : public ReceiveHost
 {
 public:
     void tidyFolder(const QString &) override {}
-    QSet<QByteArray> storedIds(const QString &, const Pop3Listing &onServer, bool wholeMailbox) override
+    QSet<QByteArray> storedIds(const QString &, const Pop3Listing &onServer, bool) override
     {
         QSet<QByteArray> stored;
         for (int number = onServer.first(); number <= onServer.last(); ++number)
             if (filedIds.contains(onServer.uniqueId(number)))
                 stored.insert(onServer.uniqueId(number));
-        listingsWhole << wholeMailbox;
         return stored;
     }
     NewMessage createMessageDirectory(const QString &folderDir, int &counter) override
@@ -73,7 +72,6 @@ public:
     bool failSync = false;
     bool failBackgroundSync = false;
     QSet<QByteArray> filedIds;
-    QList<bool> listingsWhole; // whether each listing of unique ids covered the whole mailbox
     QStringList events;
     QStringList statusTexts;
 };
