@@ -2,6 +2,7 @@
 
 #include "engine/mail_settings.h"
 #include "engine/messageinfos.h"
+#include "engine/received_ids.h"
 #include "platform/files.h"
 #include "platform/pop3listing.h"
 #include "platform/sqldatabase.h"
@@ -241,6 +242,10 @@ public:
     // Completes the hidden directories of messages that were filed, removes the others.
     void tidyInbox();
     QSet<QByteArray> storedReceptionIds(const QString &account, const Pop3Listing &onServer, bool wholeMailbox);
+    // Whether the message a kept unique id names still has its source; the id is forgotten when not.
+    bool receptionStillStored(const QByteArray &uniqueId);
+    // The server carried out the deletion of these messages: their ids may name new ones from now on.
+    void forgetReceptions(const QList<QByteArray> &uniqueIds);
     // Whether the received message id still has its source, in the inbox or the trash.
     bool sourceKept(const QString &id) const;
     bool fileReceived(const QString &dir, const QString &id, const QString &account, const QByteArray &uniqueId);
@@ -336,4 +341,6 @@ private:
     // Makes a collection's messages durable: opened when the session starts, so that it reports any failure to
     // write them to the disk.
     std::unique_ptr<files::FileSystemSync> m_inboxSync;
+    // The unique ids of received messages whose server copy may still be there, in fdb.
+    ReceivedIds m_receivedIds{fdb};
 };

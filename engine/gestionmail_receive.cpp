@@ -21,12 +21,6 @@ namespace {
 
 constexpr quint16 kPop3Port = 110;
 
-// The messages received from each account whose server copy may still be there, by the server's unique id.
-constexpr char kCreateReceptions[] = "create table if not exists receptions (compte varchar, uidl varchar, dossier varchar)";
-constexpr char kSelectReceptions[] = "select uidl, dossier from receptions where compte=?";
-constexpr char kInsertReception[] = "insert into receptions (compte, uidl, dossier) values (?,?,?)";
-constexpr char kDeleteReception[] = "delete from receptions where compte=? and uidl=?";
-constexpr char kForgetReception[] = "delete from receptions where dossier=?";
 constexpr char kIndexedInInbox[] = "select count(*) from messages where classeur=? and dossier=?";
 
 // Received messages go into the inbox: named from the clock, processed and indexed by the engine.
@@ -43,6 +37,8 @@ public:
     {
         return m_engine.storedReceptionIds(account, onServer, wholeMailbox);
     }
+    bool stillStored(const QByteArray &uniqueId) override { return m_engine.receptionStillStored(uniqueId); }
+    void forgetIds(const QList<QByteArray> &uniqueIds) override { m_engine.forgetReceptions(uniqueIds); }
     NewMessage createMessageDirectory(const QString &folderDir, int &counter) override
     {
         const QDir folder(folderDir);
@@ -116,8 +112,7 @@ void gestionmail::tidyInbox()
 {
     const QString inbox = fclasseurs[userfolder::kInbox];
     m_inboxSync = std::make_unique<files::FileSystemSync>(inbox);
-    fdb.execute(QString::fromLatin1(kCreateReceptions));
-    fdb.commit();
+    m_receivedIds.startSession();
     const QString prefix = QString::fromLatin1(kReceivingPrefix);
     const QString folderName = userfolder::folderName(userfolder::kInbox);
     for (const QString &name : QDir(inbox).entryList({prefix + u'*'}, QDir::Dirs | QDir::Hidden)) {
@@ -153,31 +148,22 @@ bool gestionmail::sourceKept(const QString &id) const
 QSet<QByteArray> gestionmail::storedReceptionIds(const QString &account, const Pop3Listing &onServer,
                                                  bool wholeMailbox)
 {
-    QSet<QByteArray> stored;
-    const std::optional<SqlRows> rows = fdb.select(QString::fromLatin1(kSelectReceptions), {account});
-    if (!rows || rows->size() == 0)
-        return stored;
-    // The ids kept here are few, the server's may be many: the listing is walked once against ours.
-    QSet<QByteArray> ours;
-    for (int row = 0; row < rows->size(); ++row)
-        ours.insert(rows->value(row, 0).toString().toUtf8());
-    QSet<QByteArray> listed;
-    for (int number = onServer.first(); number <= onServer.last(); ++number)
-        if (const QByteArray id = onServer.uniqueId(number); ours.contains(id))
-            listed.insert(id);
-    for (int row = 0; row < rows->size(); ++row) {
-        const QByteArray id = rows->value(row, 0).toString().toUtf8();
-        // Deleted in this session: made durable with the rest before then, whatever happened after it was stored.
-        // A power cut can take away the files of the last messages stored while their row, written out earlier,
-        // survives: such a message is fetched again rather than deleted from the server. An id beyond a listing
-        // of part of the mailbox is kept for the session that lists it.
-        if (listed.contains(id) && sourceKept(rows->value(row, 1).toString()))
-            stored.insert(id);
-        else if (wholeMailbox || listed.contains(id))
-            fdb.execute(QString::fromLatin1(kDeleteReception), {account, QString::fromUtf8(id)});
-    }
-    fdb.commit();
-    return stored;
+    return m_receivedIds.listed(account, onServer, wholeMailbox);
+}
+
+void gestionmail::forgetReceptions(const QList<QByteArray> &uniqueIds)
+{
+    m_receivedIds.forget(uniqueIds);
+}
+
+bool gestionmail::receptionStillStored(const QByteArray &uniqueId)
+{
+    // A power cut can take away the files of the last messages stored while their id, written out earlier,
+    // survives: such a message is fetched again rather than deleted from the server.
+    if (const QString message = m_receivedIds.messageOf(uniqueId); !message.isEmpty() && sourceKept(message))
+        return true;
+    m_receivedIds.forget({uniqueId});
+    return false;
 }
 
 bool gestionmail::fileReceived(const QString &dir, const QString &id, const QString &account, const QByteArray &uniqueId)
@@ -187,16 +173,16 @@ bool gestionmail::fileReceived(const QString &dir, const QString &id, const QStr
         return false;
     // The row and the unique id are committed together: a message is either filed with its id or not at all.
     const bool filed = indexMessage(userfolder::kInbox, dir, id)
-                       && (uniqueId.isEmpty()
-                           || fdb.execute(QString::fromLatin1(kInsertReception), {account, QString::fromUtf8(uniqueId), id}))
+                       && (uniqueId.isEmpty() || m_receivedIds.add(account, uniqueId, id))
                        && fdb.commit();
     if (!filed) {
         fdb.rollback();
+        m_receivedIds.discard(uniqueId);
         return false;
     }
     // A cut here leaves a filed message under its hidden name, which the next session completes.
     if (!QDir().rename(dir, target)) {
-        fdb.execute(QString::fromLatin1(kForgetReception), {id});
+        m_receivedIds.forget({uniqueId});
         forgetMessage(id);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "platform/pop3listing.h"
 
+#include <algorithm>
 #include <limits>
 
 Pop3Listing::Pop3Listing(int first, int last) : m_first(first), m_last(last) {}
@@ -42,4 +43,24 @@ void Pop3Listing::setUniqueId(int number, QByteArrayView id)
     m_idStarts[at] = static_cast<quint32>(m_ids.size());
     m_idLengths[at] = static_cast<quint8>(id.size());
     m_ids.append(id);
+}
+
+void Pop3Listing::dropSharedUniqueIds()
+{
+    const auto idAt = [this](quint32 at) { return QByteArrayView(m_ids).sliced(m_idStarts[at], m_idLengths[at]); };
+    // Sorted by id, the messages that share one stand side by side.
+    std::vector<quint32> listed;
+    for (quint32 at = 0; at < m_idLengths.size(); ++at)
+        if (m_idLengths[at] != 0)
+            listed.push_back(at);
+    std::sort(listed.begin(), listed.end(), [&](quint32 a, quint32 b) { return idAt(a) < idAt(b); });
+    std::vector<quint32> shared;
+    for (size_t i = 1; i < listed.size(); ++i) {
+        if (idAt(listed[i - 1]) != idAt(listed[i]))
+            continue;
+        shared.push_back(listed[i - 1]);
+        shared.push_back(listed[i]);
+    }
+    for (const quint32 at : shared)
+        m_idLengths[at] = 0;
 }

@@ -26,6 +26,9 @@ public:
     // The unique id listed for the message; empty when none was.
     QByteArray uniqueId(int number) const;
     void setUniqueId(int number, QByteArrayView id);
+    // An id listed for more than one message names none of them for sure (a server's fault): each of those
+    // messages is left without an id, as from a server that gives none.
+    void dropSharedUniqueIds();
 
 private:
     qsizetype index(int number) const { return qsizetype(number) - m_first; }

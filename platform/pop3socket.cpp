@@ -331,8 +331,10 @@ void POP3Socket::listingTaken()
 {
     const bool ids = m_session.step == Step::Uidl;
     ready();
-    if (ids)
+    if (ids) {
+        m_session.listing.dropSharedUniqueIds();
         emit uniqueIds(m_session.listing);
+    }
     else
         emit messageSizes(m_session.listing);
 }
@@ -392,10 +394,12 @@ void POP3Socket::handleLine(const QByteArray &line)
         return;
     }
     if (m_session.step == Step::Quit) {
-        // Whatever the reply, the session is over.
+        // Whatever the reply, the session is over; only a positive one says that the deletions were carried out.
         m_session.step = Step::Closed;
         m_idleTimer->stop();
         m_socket->disconnectFromHost();
+        if (isPositive(line))
+            emit deletionsCarriedOut();
         return;
     }
     if (m_session.step == Step::Greeting && !isPositive(line) && !line.startsWith("-ERR")) {

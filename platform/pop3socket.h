@@ -121,9 +121,12 @@ signals:
     // kept, and the session waits for the next command. size: its bytes as received.
     void messageTooLarge(int number, qint64 size);
     void messageDeleted(int number);
+    // The server answered QUIT positively: the messages whose deletion it acknowledged in the session are gone, and
+    // their unique ids may name other messages from now on.
+    void deletionsCarriedOut();
     // The reply to UIDL, then to LIST, is in listing(). A line that is not "number id" or does not begin "number
     // size", or is longer than any such line, is left out, as is a number outside the listing's range or listed
-    // again.
+    // again. An id listed for more than one message is left out for each of them.
     void uniqueIds(const Pop3Listing &listing);
     void messageSizes(const Pop3Listing &listing);
     // text: the start of the server's reply line (servertext::readable) for a negative reply or a greeting that is

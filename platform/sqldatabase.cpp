@@ -234,6 +234,11 @@ bool SqlDatabase::execute(const QString &sql, const QVariantList &params)
     return run(sql, params, nullptr);
 }
 
+qint64 SqlDatabase::lastInsertRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
 std::optional<SqlRows> SqlDatabase::select(const QString &sql, const QVariantList &params)
 {
     SqlRows rows;

@@ -63,6 +63,8 @@ public:
     bool execute(const QString &sql, const QVariantList &params = {});
     // One statement that yields rows; nothing on failure, with the error kept.
     std::optional<SqlRows> select(const QString &sql, const QVariantList &params = {});
+    // The row id that the last insert of this connection gave its row; 0 when none did.
+    qint64 lastInsertRowId() const;
     bool commit();
     bool rollback();
     // Commits what is pending and puts every committed transaction on the disk. Commits alone are cheap: they

@@ -69,6 +69,7 @@ pop::pop(ReceiveHost &host, QObject *parent) : POP3Socket(parent), m_host(host)
     connect(this, &POP3Socket::messageReceived, this, &pop::MessageReceived);
     connect(this, &POP3Socket::messageTooLarge, this, &pop::MessageTooLarge);
     connect(this, &POP3Socket::messageDeleted, this, &pop::MessageDeleted);
+    connect(this, &POP3Socket::deletionsCarriedOut, this, &pop::DeletionsCarriedOut);
     connect(this, &POP3Socket::serverError, this, &pop::ServerError);
     connect(this, &POP3Socket::disconnected, this, &pop::Disconnected);
 }
@@ -198,8 +199,9 @@ void pop::MessageTooLarge(int number, qint64 size)
     nextMessages();
 }
 
-void pop::MessageDeleted(int)
+void pop::MessageDeleted(int number)
 {
+    m_session.deleted.append(number);
     // In a long run the stored messages go to the disk by batches while the next ones come, so that little is
     // left to sync before QUIT.
     m_session.deleting = true;
@@ -212,6 +214,17 @@ void pop::MessageDeleted(int)
         }
     }
     nextMessages();
+}
+
+void pop::DeletionsCarriedOut()
+{
+    // Gone from the server: an id it gives again from now on names a new message, never one stored here.
+    QList<QByteArray> ids;
+    for (const int number : std::as_const(m_session.deleted))
+        if (QByteArray id = listing().uniqueId(number); !id.isEmpty())
+            ids.append(std::move(id));
+    if (!ids.isEmpty())
+        m_host.forgetIds(ids);
 }
 
 void pop::ServerError(Failure failure, const QString &text, int number)
@@ -281,7 +294,7 @@ void pop::nextMessages()
     while (asking && m_session.nextNumber >= m_session.lowest && mayAsk()) {
         const int number = m_session.nextNumber--;
         const QByteArray id = listing().uniqueId(number);
-        if (!id.isEmpty() && m_session.stored.remove(id)) {
+        if (!id.isEmpty() && m_session.stored.remove(id) && m_host.stillStored(id)) {
             // Stored by a session that ended before its QUIT: deleted now, never stored twice.
             DeleteMessage(number);
         } else if (const qint64 size = listing().size(number); size > maxMessageBytes) {
@@ -293,8 +306,10 @@ void pop::nextMessages()
         }
     }
     // Every reply in: nothing more can be stored in this session.
-    if ((!asking || m_session.nextNumber < m_session.lowest) && pendingReplies() == 0)
+    if ((!asking || m_session.nextNumber < m_session.lowest) && pendingReplies() == 0) {
+        m_session.wholeRange = asking;
         finishSession();
+    }
 }
 
 void pop::finishSession()
@@ -510,16 +525,24 @@ QString pop::summary() const
     return text;
 }
 
-// The messages beyond those the session took into account; empty when it took them all.
+// The messages beyond those the session took into account; empty when it took them all, or stopped before the end
+// of those it did (what it did not collect stays on the server, as its error says).
 QString pop::leftForLaterSummary() const
 {
     const int taken = m_session.counted - m_session.lowest + 1;
-    if (m_session.lowest <= 1 || taken <= 0)
+    if (m_session.lowest <= 1 || taken <= 0 || !m_session.wholeRange)
         return {};
     const int left = m_session.lowest - 1;
-    return QString::fromUtf8("le serveur annonce %1 messages : cette relève prend les %2 derniers, ")
-               .arg(m_session.counted)
-               .arg(taken)
+    const QString start = QString::fromUtf8("le serveur annonce %1 messages : cette relève prend les %2 derniers, ")
+                              .arg(m_session.counted)
+                              .arg(taken);
+    // The next session lists the same highest numbers: only a message gone from them lets it reach lower ones.
+    if (!m_session.deleting)
+        return start
+               + QString::fromUtf8("qui restent tous sur le serveur ; les relèves suivantes ne prendront %1 qu'une "
+                                   "fois des messages retirés du serveur")
+                     .arg(left == 1 ? QString::fromUtf8("l'autre") : QString::fromUtf8("les %1 autres").arg(left));
+    return start
            + (left == 1
                   ? QString::fromUtf8("l'autre reste sur le serveur pour la relève suivante")
                   : QString::fromUtf8("les %1 autres restent sur le serveur pour les relèves suivantes").arg(left));

@@ -16,7 +16,8 @@ struct NewMessage;
 // so, and the run goes on with the others. A mailbox of more messages than the socket lists at once is collected
 // over several runs, the highest numbers first. The server carries out the deletions at QUIT, which follows the point
 // at which every stored message is on the disk; a session cut short deletes nothing, and the next one deletes what
-// it finds stored already instead of storing it twice. A server that takes commands in a pipeline gets the next
+// it finds stored already instead of storing it twice. Once the server has carried out the deletions, their unique
+// ids are forgotten: a server may give one again to a new message. A server that takes commands in a pipeline gets the next
 // messages asked for while one is being stored, and the deletions as they come.
 class pop : public POP3Socket
 {
@@ -60,6 +61,7 @@ private:
     void MessageReceived(int number, const EmailMessage &message);
     void MessageTooLarge(int number, qint64 size);
     void MessageDeleted(int number);
+    void DeletionsCarriedOut();
     void ServerError(Failure failure, const QString &text, int number);
     void Disconnected();
 
@@ -96,11 +98,13 @@ private:
         int folderError = 0; // the system's reason why the inbox refused a message's files
         int sinceBatch = 0;    // deletions asked since the last batch went to the disk
         bool deleting = false; // a deletion was asked: the server may act on it only once everything is durable
+        QList<int> deleted;    // messages whose deletion the server acknowledged, carried out at QUIT
         int nextNumber = 0;    // the next message to ask for; below lowest when all have been
         QSet<int> retrieving;  // messages asked for and not received yet
         bool messagesStarted = false;
         bool stopped = false;  // no more messages are stored in this session
         bool finishing = false;
+        bool wholeRange = false; // every message taken into account was asked for and answered
     };
 
     ReceiveHost &m_host;

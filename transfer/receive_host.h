@@ -3,6 +3,7 @@
 #include "platform/pop3listing.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -24,9 +25,16 @@ public:
     // Readies the folder directory for a session: a message that an earlier run was storing when it was cut
     // short is completed when it had been filed, and removed otherwise (its server copy is still there).
     virtual void tidyFolder(const QString &folderDir) = 0;
-    // Of the unique ids the server lists for an account, those of messages stored already. When the listing covers
-    // the whole mailbox, the ids of the account that the server no longer lists are forgotten.
+    // Of the unique ids the server lists for an account, those of messages stored by an earlier session whose
+    // deletion the server did not carry out. When the listing covers the whole mailbox, the ids of the account that
+    // the server no longer lists are forgotten.
     virtual QSet<QByteArray> storedIds(const QString &account, const Pop3Listing &onServer, bool wholeMailbox) = 0;
+    // Whether the message stored under one of those ids is still there to be trusted; when it is not, its id is
+    // forgotten and the message is to be fetched again.
+    virtual bool stillStored(const QByteArray &uniqueId) = 0;
+    // The server carried out the deletion of the messages of these ids, stored in this session or before: the ids
+    // are forgotten, so that one the server gives again names a new message.
+    virtual void forgetIds(const QList<QByteArray> &uniqueIds) = 0;
     // Makes a new, empty directory for a received message under a new message id with the counter as its last
     // piece; the counter is left past the id used. An empty id when the directory cannot be made.
     virtual NewMessage createMessageDirectory(const QString &folderDir, int &counter) = 0;

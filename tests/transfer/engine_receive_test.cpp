@@ -8,6 +8,7 @@
 #include "platform/testing/pop3testserver.h"
 #include "platform/testing/qtprinters.h"
 #include "platform/testing/testsupport.h"
+#include "scripted_mailbox.h"
 #include "temp_dir.h"
 #include "transfer/pop.h"
 
@@ -16,6 +17,8 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QSignalSpy>
+
+#include <limits>
 
 namespace {
 
@@ -149,5 +152,77 @@ TEST_F(EngineReceive, AMailboxBeyondOneSessionIsCollectedOverSeveralEachMessageO
     EXPECT_EQ(relay.sessions().at(2).filter(QRegularExpression("^(RETR|DELE)")),
               QStringList({"DELE 4", "DELE 3", "RETR 2", "DELE 2"}));
 }
+
+// The unique ids kept across sessions, against a server whose ids and counts the test writes: a message leaves the
+// server unfetched only when this store holds it, whatever ids the server gives again or shares and whatever count
+// it claims. Each session is given the messages that arrive before it, how it ends, and the commands it must send
+// of RETR and DELE.
+struct KeptIdsCase
+{
+    const char *name;
+    struct Session
+    {
+        QList<ScriptedMailbox::Message> arriving;
+        ScriptedMailbox::Cut cut = ScriptedMailbox::Cut::None;
+        QStringList retrieveAndDelete;
+        int claimedCount = 0;
+    };
+    QList<Session> sessions;
+    QStringList subjects; // stored in the end
+};
+
+ScriptedMailbox::Message mail(const char *uniqueId, const char *subject)
+{
+    return {uniqueId, QByteArray("From: labo@example.org\r\nSubject: ") + subject + "\r\n\r\nTexte.\r\n"};
+}
+
+const QStringList kBothTaken{"RETR 2", "DELE 2", "RETR 1", "DELE 1"};
+const int kLargestCount = std::numeric_limits<int>::max();
+using Cut = ScriptedMailbox::Cut;
+
+const KeptIdsCase kKeptIdsCases[] = {
+    {"QuitAcknowledged", {{{mail("a", "m1"), mail("b", "m2")}, Cut::None, kBothTaken}}, {"m1", "m2"}},
+    {"QuitCut",
+     {{{mail("a", "m1"), mail("b", "m2")}, Cut::AtQuit, kBothTaken}, {{}, Cut::None, {"DELE 2", "DELE 1"}}},
+     {"m1", "m2"}},
+    {"IdReusedAfterAnAcknowledgedQuit",
+     {{{mail("a", "m1")}, Cut::None, {"RETR 1", "DELE 1"}}, {{mail("a", "m2")}, Cut::None, {"RETR 1", "DELE 1"}}},
+     {"m1", "m2"}},
+    // Two messages under one id have none: cut before QUIT, both are fetched again; the one with an id of its own
+    // is not.
+    {"IdSharedByTwoMessages",
+     {{{mail("x", "m1"), mail("x", "m2"), mail("y", "m3")}, Cut::AtQuit, QStringList{"RETR 3", "DELE 3"} + kBothTaken},
+      {{}, Cut::None, QStringList{"DELE 3"} + kBothTaken}},
+     {"m1", "m1", "m2", "m2", "m3"}},
+    {"CountAtTheLargestInt",
+     {{{mail("a", "m1")}, Cut::AtQuit, {"RETR 1", "DELE 1"}},
+      {{}, Cut::AfterUniqueIds, {}, kLargestCount},
+      {{}, Cut::None, {"DELE 1"}}},
+     {"m1"}},
+};
+
+class KeptIds : public EngineReceive, public ::testing::WithParamInterface<KeptIdsCase>
+{
+};
+
+TEST_P(KeptIds, NothingLeavesTheServerUnstoredAndNothingIsStoredTwiceByItsId)
+{
+    ScriptedMailbox server;
+    for (const KeptIdsCase::Session &session : GetParam().sessions) {
+        server.mailbox += session.arriving;
+        server.cut = session.cut;
+        server.claimedCount = session.claimedCount;
+        collect(server.port());
+        SCOPED_TRACE(server.sessions().last().join(',').toStdString());
+        EXPECT_EQ(server.sessions().last().filter(QRegularExpression("^(RETR|DELE) ")), session.retrieveAndDelete);
+    }
+    EXPECT_EQ(index("select subject from messages order by subject").split(u'\n'), GetParam().subjects);
+    EXPECT_TRUE(server.mailbox.isEmpty());
+    // The server carried out every deletion: no id is kept for it.
+    EXPECT_EQ(index("select count(*) from receptions"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sessions, KeptIds, ::testing::ValuesIn(kKeptIdsCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

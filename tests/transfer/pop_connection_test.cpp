@@ -295,12 +295,14 @@ TEST(PopConnection, WhatStaysOnTheServerIsToldInFull)
     } cases[] = {
         {3, 2,
          "Les messages 3 (2 Mo) et 2 (2 Mo)" + bound
-             + QString::fromUtf8(" ; le serveur annonce 3 messages : cette relève prend les 2 derniers, l'autre reste "
-                                 "sur le serveur pour la relève suivante")},
+             + QString::fromUtf8(" ; le serveur annonce 3 messages : cette relève prend les 2 derniers, qui restent "
+                                 "tous sur le serveur ; les relèves suivantes ne prendront l'autre qu'une fois des "
+                                 "messages retirés du serveur")},
         {8, 6,
          "Les messages 8 (2 Mo), 7 (2 Mo), 6 (2 Mo), 5 (2 Mo), 4 (2 Mo) et 1 autre" + bound
-             + QString::fromUtf8(" ; le serveur annonce 8 messages : cette relève prend les 6 derniers, les 2 autres "
-                                 "restent sur le serveur pour les relèves suivantes")},
+             + QString::fromUtf8(" ; le serveur annonce 8 messages : cette relève prend les 6 derniers, qui restent "
+                                 "tous sur le serveur ; les relèves suivantes ne prendront les 2 autres qu'une fois "
+                                 "des messages retirés du serveur")},
         {7, 7, "Les messages 7 (2 Mo), 6 (2 Mo), 5 (2 Mo), 4 (2 Mo), 3 (2 Mo) et 2 autres" + bound},
     };
     for (const auto &c : cases) {
@@ -325,6 +327,27 @@ TEST(PopConnection, WhatStaysOnTheServerIsToldInFull)
         EXPECT_EQ(QString::fromLatin1(peer.heard()).split("\r\n", Qt::SkipEmptyParts).mid(3),
                   QStringList({"STAT", "LIST", "QUIT"}));
     }
+}
+
+// A session cut before the end of the messages it took into account promises nothing of the others: its error says
+// that what was not collected stays on the server.
+TEST(PopConnection, ARunCutShortPromisesNothingOfTheMessagesBeyondIt)
+{
+    AnsweringPeer peer("+OK ready\r\n",
+                       {"+OK\r\n.\r\n", "+OK\r\n", "+OK\r\n", "+OK 3 300\r\n", "+OK\r\n1 100\r\n2 100\r\n3 100\r\n.\r\n"},
+                       true);
+    ASSERT_TRUE(peer.isListening());
+    const zeltest::TempDir inbox;
+    RecordingReceiveHost host;
+    pop client(host);
+    client.frxfolder = QString::fromStdString(inbox.path().string());
+    client.maxListedMessages = 2;
+
+    runTo(client, peer.port());
+
+    EXPECT_EQ(host.statusTexts.last(), QString::fromUtf8("Erreur POP : le serveur 127.0.0.1 a coupé la connexion, les "
+                                                         "messages non relevés restent sur le serveur"));
+    EXPECT_TRUE(QString::fromLatin1(peer.heard()).endsWith("RETR 3\r\n"));
 }
 
 // A server that ends the connection right after its last reply: a message that came whole before the close is taken,

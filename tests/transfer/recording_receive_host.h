@@ -22,10 +22,16 @@ public:
     QSet<QByteArray> storedIds(const QString &, const Pop3Listing &onServer, bool) override
     {
         QSet<QByteArray> stored;
-        for (int number = onServer.first(); number <= onServer.last(); ++number)
-            if (filedIds.contains(onServer.uniqueId(number)))
-                stored.insert(onServer.uniqueId(number));
+        for (qint64 number = onServer.first(); number <= onServer.last(); ++number)
+            if (const QByteArray id = onServer.uniqueId(static_cast<int>(number)); filedIds.contains(id))
+                stored.insert(id);
         return stored;
+    }
+    bool stillStored(const QByteArray &) override { return true; }
+    void forgetIds(const QList<QByteArray> &uniqueIds) override
+    {
+        for (const QByteArray &id : uniqueIds)
+            filedIds.remove(id);
     }
     NewMessage createMessageDirectory(const QString &folderDir, int &counter) override
     {
