@@ -6,6 +6,7 @@
 #include "addressbook_ui/wimport.h"
 #include "platform/message_type.h"
 #include "platform/uiservices.h"
+#include "shell/selected_rows.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -262,18 +263,13 @@ void phonebook::livesearch()
 
 void phonebook::DeleteSelectedCorresp()
 {
-    // From the end, so that the rows still to be visited keep their index. A row whose entry could not be
-    // deleted stays.
-    for (int row = m_ListBox1->topLevelItemCount() - 1; row >= 0; --row) {
-        const QTreeWidgetItem *item = m_ListBox1->topLevelItem(row);
-        if (item->isSelected() && m_store.deleteEntry(item->text(kContactNumber).toInt()))
+    // A row whose entry could not be deleted stays.
+    for (const int row : selectedRowsFromLast(*m_ListBox1))
+        if (m_store.deleteEntry(m_ListBox1->topLevelItem(row)->text(kContactNumber).toInt()))
             delete m_ListBox1->takeTopLevelItem(row);
-    }
 }
 
 void phonebook::DeleteSelectedDest()
 {
-    for (int row = m_ListBox2->topLevelItemCount() - 1; row >= 0; --row)
-        if (m_ListBox2->topLevelItem(row)->isSelected())
-            delete m_ListBox2->takeTopLevelItem(row);
+    removeSelectedRows(*m_ListBox2);
 }

@@ -5,6 +5,7 @@
 #include "composer/recipient_picker.h"
 
 #include "shell/edit_field_select_all.h"
+#include "shell/selected_rows.h"
 #include "engine/gestionmail.h"
 #include "platform/uiservices.h"
 
@@ -42,17 +43,12 @@ void MessageWindowWR::openphonebook()
 
 void MessageWindowWR::delseldest()
 {
-    // From the end, so that the rows still to be visited keep their index.
-    for (int row = m_ListBoxDest->topLevelItemCount() - 1; row >= 0; --row)
-        if (m_ListBoxDest->topLevelItem(row)->isSelected())
-            delete m_ListBoxDest->takeTopLevelItem(row);
+    removeSelectedRows(*m_ListBoxDest);
 }
 
 void MessageWindowWR::deselpj()
 {
-    for (int row = m_ListBoxpj->count() - 1; row >= 0; --row)
-        if (m_ListBoxpj->item(row)->isSelected())
-            delete m_ListBoxpj->takeItem(row);
+    removeSelectedRows(*m_ListBoxpj);
 }
 
 bool MessageWindowWR::ListBoxDest_KeyDown(const QString &key)

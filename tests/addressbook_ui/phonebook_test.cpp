@@ -316,6 +316,46 @@ TEST_F(PhonebookTest, ADoubleClickChoosesAContactAndRemovesAChosenOne)
     EXPECT_EQ(w.ListBox2()->topLevelItemCount(), 0);
 }
 
+// The rows the user clicks, the last one included, are the rows that go, from the chosen list and from the book.
+TEST_F(PhonebookTest, RemovingTakesExactlyTheClickedRows)
+{
+    struct Case
+    {
+        const char *name;
+        std::initializer_list<int> clicked;
+        QStringList chosenLeft;
+        QStringList bookLeft;
+    };
+    const Case cases[] = {
+        {"last", {4}, {"1", "2", "3", "4"}, {"1", "2", "3", "4"}},
+        {"first", {0}, {"2", "3", "4", "5"}, {"2", "3", "4", "5"}},
+        {"middle and last", {2, 4}, {"1", "2", "4"}, {"1", "2", "4"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        zeltest::TempDir folder;
+        RecordingUiServices boxes;
+        gestionphone book{boxes};
+        ASSERT_EQ(book.InitCreate(qpath(folder.path())), 0);
+        for (const char *name : {"a", "b", "c", "d", "e"})
+            book.Addentry(QString(name) + "@example.org", name, 0);
+        phonebook w(book, boxes);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        zeltest::selectRows(*w.ListBox1(), {0, 1, 2, 3, 4});
+        zeltest::click(*w.ToButton());
+
+        zeltest::selectRows(*w.ListBox2(), c.clicked);
+        zeltest::click(*w.deldest());
+        EXPECT_EQ(column(w.ListBox2(), 2), c.chosenLeft);
+        zeltest::selectRows(*w.ListBox1(), c.clicked);
+        zeltest::click(*w.delcorresp());
+        EXPECT_EQ(column(w.ListBox1(), 2), c.bookLeft);
+        EXPECT_EQ(sqliteCli(qpath(folder.path() / "adresse2.rdb"), "select group_concat(numero) from adresses"),
+                  c.bookLeft.join(u','));
+    }
+}
+
 TEST_F(PhonebookTest, OnlyOkHandsTheChosenRecipientsOver)
 {
     struct Case

@@ -3,6 +3,7 @@
 #include "shell/edit_field_select_all.h"
 #include "addressbook/gestionphone.h"
 #include "composer/phonebook_picker.h"
+#include "widget_driving.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include <QTimer>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <optional>
 
 namespace {
 
@@ -167,3 +170,112 @@ TEST(ComposerRecipients, TheAddressBooksPickerHandsOverItsChoice)
     ASSERT_TRUE(chosen.has_value());
     EXPECT_EQ(*chosen, QList<ChosenRecipient>({{"Cc:", "Dr Martin", "ZELVARON", 1, "martin@reseau.fr"}}));
 }
+
+namespace {
+
+// The two lists of the composer, each with its "-" beside it, and the two ways the user removes a row.
+enum class ComposerList { Recipients, Attachments };
+enum class Gesture { Minus, DoubleClick };
+
+struct Removal
+{
+    const char *name;
+    int rows;
+    std::optional<int> selected; // the row the user picks; none when nothing is selected
+};
+
+const Removal kRemovals[] = {
+    {"First", 3, 0}, {"Middle", 3, 1}, {"Last", 3, 2}, {"Only", 1, 0}, {"NothingSelected", 3, std::nullopt},
+};
+
+using RemovalCase = std::tuple<ComposerList, Gesture, Removal>;
+
+void PrintTo(const Removal &removal, std::ostream *out)
+{
+    *out << removal.name;
+}
+
+// Every row of a list, top to bottom, its cells (hidden columns included) joined by "|".
+QStringList cells(const QAbstractItemView &list)
+{
+    const QAbstractItemModel *model = list.model();
+    QStringList rows;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList texts;
+        for (int column = 0; column < model->columnCount(); ++column)
+            texts << model->index(row, column).data().toString();
+        rows << texts.join(u'|');
+    }
+    return rows;
+}
+
+class ComposerRemoval : public ::testing::TestWithParam<RemovalCase>
+{
+};
+
+// "-" and the double click take exactly the row the user selected, wherever it stands, and nothing with no row
+// selected; the other rows keep their order and every cell.
+TEST_P(ComposerRemoval, TakesExactlyTheSelectedRow)
+{
+    const auto [which, gesture, removal] = GetParam();
+    ComposerWorld world;
+    MessageWindowWR &w = world.open();
+    const QList<ChosenRecipient> recipients{chosen("À:", "Dr Martin", 1, "martin@reseau.fr"),
+                                            chosen("Cc:", "<labo@exemple.fr>", 0, "labo@exemple.fr"),
+                                            chosen("Bcc:", "Dr Roux", 0, "roux@exemple.fr")};
+    QAbstractItemView *list = nullptr;
+    QWidget *minus = nullptr;
+    if (which == ComposerList::Recipients) {
+        world.picker.answers = {recipients.mid(0, removal.rows)};
+        zeltest::click(*w.findChild<QWidget *>("BevelButton2"));
+        list = w.findChild<QTreeWidget *>("ListBoxDest");
+        minus = w.findChild<QWidget *>("BevelButtonsupdest");
+    } else {
+        for (int i = 0; i < removal.rows; ++i) {
+            world.world.ui.chosenPaths = {world.home() + QString("/pièce %1.pdf").arg(i)};
+            zeltest::click(*w.findChild<QWidget *>("BevelButton1"));
+        }
+        list = w.findChild<QListWidget *>("ListBoxpj");
+        minus = w.findChild<QWidget *>("BevelButton3");
+    }
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(minus, nullptr);
+    QStringList expected = cells(*list);
+    ASSERT_EQ(expected.size(), removal.rows);
+
+    if (removal.selected) {
+        expected.removeAt(*removal.selected);
+        if (gesture == Gesture::Minus) {
+            zeltest::selectRows(*list, {*removal.selected});
+            zeltest::click(*minus);
+        } else {
+            zeltest::doubleClickRow(*list, *removal.selected);
+        }
+    } else {
+        list->clearSelection();
+        if (gesture == Gesture::Minus) {
+            zeltest::click(*minus);
+        } else {
+            // Below the rows, where no row is hit.
+            const QPoint below(5, list->viewport()->height() - 2);
+            ASSERT_FALSE(list->indexAt(below).isValid());
+            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, below);
+        }
+    }
+    EXPECT_EQ(cells(*list).join(u'\n').toStdString(), expected.join(u'\n').toStdString());
+    // A double click on a list with rows never opens the address book.
+    EXPECT_EQ(world.picker.uses, which == ComposerList::Recipients ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BothLists, ComposerRemoval,
+    ::testing::Combine(::testing::Values(ComposerList::Recipients, ComposerList::Attachments),
+                       ::testing::Values(Gesture::Minus, Gesture::DoubleClick), ::testing::ValuesIn(kRemovals)),
+    [](const ::testing::TestParamInfo<RemovalCase> &info) {
+        return std::string(std::get<ComposerList>(info.param) == ComposerList::Recipients ? "Recipients"
+                                                                                          : "Attachments")
+               + (std::get<Gesture>(info.param) == Gesture::Minus ? "Minus" : "DoubleClick")
+               + std::get<Removal>(info.param).name;
+    });
+
+} // namespace

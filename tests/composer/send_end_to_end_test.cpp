@@ -184,6 +184,60 @@ TEST_F(SendEndToEnd, WrittenQueuedSentAndReceivedWhole)
     reader->close();
 }
 
+// The last of three recipients taken out with "-" and the last of three attachments with a double click: "Envoi"
+// sends the letter in one transaction to the two recipients left, with the two files left, byte for byte.
+TEST_F(SendEndToEnd, RowsTakenOutLeaveTheLetterWithExactlyTheOthers)
+{
+    engine.fPrefexpeimmediate = false;
+    const QStringList names{SmtpTestServer::uniqueName(QStringLiteral("labo")),
+                            SmtpTestServer::uniqueName(QStringLiteral("cardio")),
+                            SmtpTestServer::uniqueName(QStringLiteral("radio"))};
+    const QList<QByteArray> contents{"compte rendu\r\n", QByteArray("\x00\xff\x10", 3).repeated(500), "ECG\r\n"};
+    QStringList paths;
+    for (int i = 0; i < 3; ++i)
+        paths << writeTestFile(world.home() + QString("/document %1.bin").arg(i), contents[i]);
+
+    MessageWindowWR &w = world.open();
+    const QString id = w.fmessid;
+    world.picker.answers = {QList<ChosenRecipient>{{"À:", "Labo", "En Clair", 0, names[0] + "@example.org"},
+                                                   {"Cc:", "Cardio", "En Clair", 0, names[1] + "@example.org"},
+                                                   {"À:", "Radio", "En Clair", 0, names[2] + "@example.org"}}};
+    click(control(w, "BevelButton2"));
+    world.world.ui.chosenPaths = paths;
+    for (int i = 0; i < 3; ++i)
+        click(control(w, "BevelButton1"));
+    zeltest::type(*control(w, "SubjectField"), QStringLiteral("Résultats"));
+    zeltest::type(*control(w, "messagefield"), QStringLiteral("Ci-joint."));
+
+    auto *recipients = static_cast<QTreeWidget *>(control(w, "ListBoxDest"));
+    zeltest::selectRows(*recipients, {2});
+    click(control(w, "BevelButtonsupdest"));
+    zeltest::doubleClickRow(*static_cast<QAbstractItemView *>(control(w, "ListBoxpj")), 2);
+
+    world.world.ui.questionAnswers = {true}; // in clear: confirmed
+    click(control(w, "SendButton"));
+    ASSERT_EQ(world.indexed("select count(*) from messages where classeur='Sortie'"), "1");
+    engine.LancerTX(); // "Envoi"
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(engine.fclasseurs[userfolder::kSent] + "/" + id); }));
+    ASSERT_TRUE(waitUntil([&] { return !engine.fsmtp->fSendnProgress; }));
+
+    // The envelope named the two left and no one else: each has the one copy of the same transaction.
+    const auto first = smtpServers.delivered(names[0]);
+    const auto second = smtpServers.delivered(names[1]);
+    ASSERT_EQ(first.size(), 1);
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_EQ(first[0].session.value("seq"), second[0].session.value("seq"));
+    EXPECT_TRUE(smtpServers.delivered(names[2]).isEmpty());
+    const ParsedMail mail = parseMail(first[0].message);
+    EXPECT_EQ(mail.values("To"), QStringList{names[0] + "@example.org"});
+    EXPECT_EQ(mail.values("Cc"), QStringList{names[1] + "@example.org"});
+    ASSERT_EQ(mail.parts.size(), 3);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(mail.parts[i + 1].filename, QString("document %1.bin").arg(i));
+        EXPECT_EQ(mail.parts[i + 1].payload, contents[i]);
+    }
+}
+
 // A reply to a returned message, which names no sender, is addressed to "<>": OK refuses it, queues nothing and
 // the server hears nothing of it; once a recipient with an address replaces it, the letter as typed goes out.
 TEST_F(SendEndToEnd, AReplyToAMessageWithoutSenderIsRefusedUntilItHasAnAddress)
