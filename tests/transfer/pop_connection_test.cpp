@@ -190,12 +190,14 @@ TEST(PopConnection, AFailedHandshakeIsNotTakenForARefusedCertificate)
 }
 
 // Every read from the server is bounded, however many reads the bytes take: a reply line past its bound, or a
-// message far past the size the server gave for it, ends the run with nothing deleted.
+// message past any real one's room and the size the server gave for it, ends the run with nothing deleted.
 TEST(PopConnection, ALineOrAMessageWithoutEndIsGivenUp)
 {
     const QString nothingDeleted =
         QString::fromUtf8(" ; la relève est arrêtée et aucun message n'a été effacé du serveur");
     const QByteArray endless(POP3Socket::kMaxLineBytes + 1, 'x');
+    // The room of a message's reply at a bound of 1 Mo, and a line more.
+    const QByteArray endlessMessage(3 << 20, 'x');
     const struct
     {
         QByteArray greeting;
@@ -205,8 +207,8 @@ TEST(PopConnection, ALineOrAMessageWithoutEndIsGivenUp)
         {"+OK " + endless, {}, QString::fromUtf8("Erreur POP : le serveur 127.0.0.1 envoie une ligne sans fin") + nothingDeleted},
         {"+OK ready\r\n",
          {"+OK\r\n.\r\n", "+OK\r\n", "+OK\r\n", "+OK 1 10\r\n", "+OK\r\n1 10\r\n.\r\n",
-          "+OK 10 octets\r\n" + QByteArray(20, 'y') + endless},
-         QString::fromUtf8("Erreur POP : le message 1 envoyé par le serveur 127.0.0.1 est bien plus long que prévu")
+          "+OK 10 octets\r\n" + QByteArray(20, 'y') + endlessMessage},
+         QString::fromUtf8("Erreur POP : le message 1 envoyé par le serveur 127.0.0.1 dépasse 3 Mo sans se terminer")
              + nothingDeleted},
     };
     for (const auto &[greeting, answers, said] : cases) {
@@ -215,6 +217,7 @@ TEST(PopConnection, ALineOrAMessageWithoutEndIsGivenUp)
         ASSERT_TRUE(peer.isListening());
         RecordingReceiveHost host;
         pop client(host);
+        client.maxMessageBytes = 1 << 20;
 
         runTo(client, peer.port());
 
@@ -277,6 +280,53 @@ TEST(PopConnection, AMessageTooLargeIsPassedOverOrNotAskedForAndTheRunGoesOn)
             stored << event.mid(6);
         EXPECT_EQ(stored, c.stored);
         EXPECT_TRUE(host.events.join(' ').contains("durable"));
+        EXPECT_EQ(QString::fromLatin1(peer.heard()).split("\r\n", Qt::SkipEmptyParts).mid(3), c.commands);
+    }
+}
+
+// A message that states less than it sends is taken whole up to the bound, or past it passed over and told as too
+// large: it stops nothing, the others are stored and deleted at QUIT.
+TEST(PopConnection, AMessageLongerThanStatedStopsNothing)
+{
+    const QByteArray small = "Subject: petit\r\n\r\nTexte.\r\n.\r\n";
+    // Both far past twice the size stated, and a line more; one within a bound of 4 Mo, one past it.
+    const QByteArray longer = "Subject: compte rendu\r\n\r\n" + QByteArray(15 << 18, 'c') + "\r\n.\r\n";
+    const QByteArray large = "Subject: scanner\r\n\r\n" + QByteArray(11 << 19, 'i') + "\r\n.\r\n";
+    const auto statedAtAThird = [](const QByteArray &message) {
+        return "+OK " + QByteArray::number(message.size() / 3) + " octets\r\n" + message;
+    };
+    const QList<QByteArray> login{"+OK\r\n.\r\n", "+OK\r\n", "+OK\r\n", "+OK 3 99\r\n", "-ERR no LIST\r\n",
+                                  "+OK\r\n" + small, "+OK\r\n"};
+    const QList<QByteArray> rest{"+OK\r\n" + small, "+OK\r\n", "+OK bye\r\n"};
+    const struct
+    {
+        const char *name;
+        QList<QByteArray> answers;
+        QStringList commands;
+        int stored;
+        QString status;
+    } cases[] = {
+        {"within the bound", login + QList<QByteArray>{statedAtAThird(longer), "+OK\r\n"} + rest,
+         {"STAT", "LIST", "RETR 3", "DELE 3", "RETR 2", "DELE 2", "RETR 1", "DELE 1", "QUIT"}, 3, QString()},
+        {"past the bound", login + QList<QByteArray>{statedAtAThird(large)} + rest,
+         {"STAT", "LIST", "RETR 3", "DELE 3", "RETR 2", "RETR 1", "DELE 1", "QUIT"}, 2,
+         QString::fromUtf8("Le message 2 (6 Mo) dépasse la taille que le programme accepte (4 Mo) ; il reste sur le "
+                           "serveur")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AnsweringPeer peer("+OK ready\r\n", c.answers);
+        ASSERT_TRUE(peer.isListening());
+        const zeltest::TempDir inbox;
+        RecordingReceiveHost host;
+        pop client(host);
+        client.frxfolder = QString::fromStdString(inbox.path().string());
+        client.maxMessageBytes = 4 << 20;
+
+        runTo(client, peer.port());
+
+        EXPECT_EQ(host.statusTexts.last(), c.status);
+        EXPECT_EQ(host.events.filter(QRegularExpression("^index ")).size(), c.stored);
         EXPECT_EQ(QString::fromLatin1(peer.heard()).split("\r\n", Qt::SkipEmptyParts).mid(3), c.commands);
     }
 }
