@@ -117,13 +117,12 @@ TEST(Pop3Socket, AMessagePastTheBoundIsPassedOverAndTheSessionGoesOn)
          QStringLiteral("message 2 of %1").arg(kBound)},
         {"listed far below what it is", "+OK\r\n1 23\r\n2 10\r\n.\r\n", "+OK\r\n" + sent(twoMegabytes),
          QStringLiteral("message 2 of %1").arg(twoMegabytes.size()), 4 << 20},
-        // The size stated is only the server's word.
-        {"stated at a third of what it is", {}, "+OK " + QByteArray::number(kBound / 3) + " octets\r\n" + sent(atBound),
-         QStringLiteral("message 2 of %1").arg(kBound)},
-        {"stated at a third, past the bound", {}, "+OK " + QByteArray::number(large.size() / 3) + " octets\r\n"
-         + sent(large), QStringLiteral("message 2 too large: %1").arg(large.size())},
-        {"stated far below, past a small room", {}, "+OK 10 octets\r\n" + sent(twoMegabytes),
+        // The size stated is only the server's word: past twice it and a line, a message is taken as one of no
+        // stated size.
+        {"stated far below, within the bound", {}, "+OK 10 octets\r\n" + sent(twoMegabytes),
          QStringLiteral("message 2 of %1").arg(twoMegabytes.size()), 4 << 20},
+        {"stated far below, past the bound", {}, "+OK 10 octets\r\n" + sent(twoMegabytes),
+         QStringLiteral("message 2 too large: %1").arg(twoMegabytes.size()), 1 << 20},
     };
     for (const auto &c : cases) {
         for (const qsizetype piece : {qsizetype(0), qsizetype(997)}) {
