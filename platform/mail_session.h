@@ -23,7 +23,7 @@ enum class Failure {
     ProtocolError,    // a reply that does not follow the protocol, or an account that cannot be sent as asked
     LineTooLong,      // a reply line that never ends
     ReplyTooLong,     // a multi-line reply far beyond any real one
-    MessageWithoutEnd, // a message whose size was not stated, far beyond any real one
+    MessageWithoutEnd, // a message far beyond any real one and beyond all that its stated size allows
 };
 Q_ENUM_NS(Failure)
 

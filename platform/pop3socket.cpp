@@ -49,8 +49,8 @@ constexpr qsizetype kMaxUniqueIdLineBytes = 128;
 // A line "number size", which a server may follow with information of its own (RFC 1939, 5).
 constexpr qsizetype kMaxSizeLineBytes = 1024;
 
-// The most the reply of a message may carry: twice the size stated (a server that counts bare line feeds states half
-// of what it sends) and a line more. Without a size, as much as for a message stated at the largest size held; a size
+// The room of a message's reply at the size stated: twice it (a server that counts bare line feeds states half of
+// what it sends) and a line more. Without a size, the room of a message stated at the largest size held; a size
 // stated far beyond it counts as four times it, so that no statement makes a reply endless.
 qsizetype messageRoom(qint64 stated, qsizetype held)
 {
@@ -285,27 +285,33 @@ void POP3Socket::startLines(qsizetype limit)
     m_session.replyStarted = true;
     m_session.replyBytes = 0;
     m_session.replyLimit = limit;
+    m_session.listingPassedOver = 0;
 }
 
 bool POP3Socket::withinBounds()
 {
-    // What is in hand is one unfinished line (of a message, its first bytes only: the rest is in the message).
+    // What is in hand is one unfinished line (of a message or a listing, its first bytes only: the rest is taken).
     const qsizetype held = m_session.buffer.size();
-    if (m_session.replyStarted ? m_session.replyBytes + held <= m_session.replyLimit : held <= kMaxLineBytes)
-        return true;
-    if (!m_session.replyStarted)
+    if (!m_session.replyStarted) {
+        if (held <= kMaxLineBytes)
+            return true;
         fail(Failure::LineTooLong, {});
-    else if (m_session.step == Step::Retr && !m_session.sizeStated)
-        fail(Failure::MessageWithoutEnd, {});
-    else
-        fail(Failure::ReplyTooLong, {});
+        return false;
+    }
+    // A listing's lines passed over for their length count apart, against an allowance of their own: one long line
+    // does not make the reply endless, and many still end it.
+    const qsizetype passedOver = m_session.listingPassedOver;
+    if (m_session.replyBytes - passedOver + held <= m_session.replyLimit && passedOver <= maxMessageBytes)
+        return true;
+    fail(m_session.step == Step::Retr ? Failure::MessageWithoutEnd : Failure::ReplyTooLong, {});
     return false;
 }
 
 bool POP3Socket::takeListing()
 {
     const qsizetype lineBytes = m_session.step == Step::Uidl ? kMaxUniqueIdLineBytes : kMaxSizeLineBytes;
-    return m_session.buffer.takeMultiLineLines(lineBytes, [this](QByteArrayView line) { listLine(line); });
+    return m_session.buffer.takeMultiLineLines(lineBytes, m_session.listingPassedOver,
+                                               [this](QByteArrayView line) { listLine(line); });
 }
 
 void POP3Socket::listLine(QByteArrayView line)
@@ -344,23 +350,19 @@ void POP3Socket::startMessage(qint64 stated)
     m_session.message = {};
     m_session.settingAside = false;
     m_session.setAsideBytes = 0;
-    m_session.sizeStated = stated > 0;
-    // Sizes are the server's word only: the message's own bytes decide whether it is held, and only the size stated
-    // here bounds the reply. The room reserved for the message covers all that the reply may hold up to the bound,
-    // so that the message is never copied while it grows (a copy of a large message would hold it twice and freeze
-    // the windows): with a size stated, the room of the reply; otherwise a small room, at the size listed when it is
-    // small, from which a larger message is moved once into the room of the bound. Only what comes is ever written:
-    // the rest of the room is address space, not memory.
-    const qsizetype room = messageRoom(stated, maxMessageBytes);
-    qsizetype reserved = room;
-    if (!m_session.sizeStated) {
-        const qint64 listed = m_session.listing.size(m_session.number);
-        reserved = listed > 0 ? messageRoom(listed, maxMessageBytes) : kMaxLineBytes;
-        if (reserved > kMaxSmallRoomBytes)
-            reserved = maxMessageBytes;
-    }
+    // Sizes are the server's word only: the message's own bytes decide whether it is held, up to the bound, and a
+    // message longer than stated is taken as one of no stated size would be. A size stated far above widens the
+    // reply's room, so that such a message is still passed over to its end. The room reserved for the message is
+    // small, at the size stated or listed when it is small, and a longer message is moved once into the room of the
+    // bound; a size whose room is not small has the room of the bound at once. So a large message is never copied
+    // while it grows (a copy would hold it twice and freeze the windows), and only what comes is ever written: the
+    // rest of the room is address space, not memory.
+    const qint64 expected = stated > 0 ? stated : m_session.listing.size(m_session.number);
+    qsizetype reserved = expected > 0 ? messageRoom(expected, maxMessageBytes) : kMaxLineBytes;
+    if (reserved > kMaxSmallRoomBytes)
+        reserved = maxMessageBytes;
     m_session.message.reserve(std::min(reserved, maxMessageBytes));
-    startLines(room);
+    startLines(std::max(messageRoom(stated, maxMessageBytes), unsizedReplyRoom()));
 }
 
 bool POP3Socket::takeMessage()
@@ -376,10 +378,6 @@ bool POP3Socket::takeMessage()
             m_session.settingAside = true;
             m_session.setAsideBytes = message.size();
             message = {};
-        } else if (m_session.sizeStated) {
-            // Beyond all that the size stated allows.
-            fail(Failure::ReplyTooLong, {});
-            return false;
         } else {
             message.reserve(maxMessageBytes);
         }

@@ -35,10 +35,10 @@ public:
     // What serverError reports. NegativeReply: a "-ERR" reply (Authentication for the account name, the password
     // or APOP); ProtocolError: a reply out of the protocol, or an account that cannot be sent as asked;
     // NotAMailServer: a greeting that is not a POP3 one; LineTooLong, ReplyTooLong: a line beyond kMaxLineBytes,
-    // a multi-line reply far beyond any real one, or far beyond the size the server stated for it;
-    // MessageWithoutEnd: a message of no stated size whose reply passes unsizedReplyRoom(); Tls: the
-    // handshake failed, certificateRefused() tells whether on the server's certificate; TimedOut, and the
-    // connection's failures as the socket error tells them apart.
+    // a multi-line reply other than a message far beyond any real one (a listing's lines too long to be taken count
+    // apart, up to maxMessageBytes); MessageWithoutEnd: a message whose reply passes unsizedReplyRoom() and all that
+    // its stated size allows; Tls: the handshake failed, certificateRefused() tells whether on the server's
+    // certificate; TimedOut, and the connection's failures as the socket error tells them apart.
     using Failure = mailsession::Failure;
 
     explicit POP3Socket(QObject *parent = nullptr);
@@ -65,8 +65,8 @@ public:
     static constexpr qsizetype kMaxMessageBytes = qsizetype(256) << 20;
     // The bound in force; tests make it smaller.
     qsizetype maxMessageBytes = kMaxMessageBytes;
-    // The most bytes a message without a stated size (a size listed at most) has reserved short of the bound:
-    // one that passes it is moved once into the room of the bound, a move that costs little at this size.
+    // The most bytes a message has reserved short of the bound, at the size stated or listed: one that passes it
+    // is moved once into the room of the bound, a move that costs little at this size.
     static constexpr qsizetype kMaxSmallRoomBytes = 8 << 20;
     // A session takes at most this many messages into account: the listings keep the highest numbers of the
     // count up to it, the others are left for later sessions, so that what is kept of a listing stays a few
@@ -74,7 +74,8 @@ public:
     static constexpr int kMaxListedMessages = 100000;
     // The bound in force; tests make it smaller.
     int maxListedMessages = kMaxListedMessages;
-    // The most the reply of a message of no stated size may carry before the session gives it up.
+    // The most the reply of a message may carry before the session gives it up, unless its stated size allows
+    // more.
     qsizetype unsizedReplyRoom() const;
 
     // Certificate authorities trusted in addition to the system's.
@@ -166,7 +167,6 @@ private:
     // The status line of a RETR reply is in: the message follows, at the size stated (0 when none was).
     void startMessage(qint64 stated);
     // The lines of the message, held up to maxMessageBytes and passed over beyond; true once it has all come.
-    // False, the session failing, when the message passes all that its stated size allows.
     bool takeMessage();
     void handleLine(const QByteArray &line);
     void handleCapability(const QByteArray &line);
@@ -200,16 +200,17 @@ private:
         bool replyStarted = false; // a multi-line reply is past its status line
         qsizetype replyBytes = 0;  // of the lines of that reply taken so far
         qsizetype replyLimit = 0;
+        qsizetype listingPassedOver = 0; // of that reply's bytes: listing lines too long to be taken
         int messageCount = -1;     // as STAT gave it
         Offered offered;
         // The reply being read is the one of step and number; the commands sent after it wait here.
         int number = 0;
         std::deque<Pending> queued;
         ReceivedLines buffer;
-        // The message of a RETR reply, unstuffed line by line as it arrives, so that it is held only once. It never
-        // passes the room reserved for it, so that it is never copied while it grows.
+        // The message of a RETR reply, unstuffed line by line as it arrives, so that it is held only once. It is
+        // moved at most once, from a small room into the room of the bound, so that it is never copied while it
+        // grows large.
         QByteArray message;
-        bool sizeStated = false; // by the reply to RETR
         // The message is beyond maxMessageBytes: its bytes are counted as they come, not kept.
         bool settingAside = false;
         qsizetype setAsideBytes = 0;

@@ -94,7 +94,8 @@ bool ReceivedLines::skipMultiLineText(qsizetype &count)
     }) == MultiLine::Complete;
 }
 
-bool ReceivedLines::takeMultiLineLines(qsizetype most, const std::function<void(QByteArrayView)> &each)
+bool ReceivedLines::takeMultiLineLines(qsizetype most, qsizetype &passedOver,
+                                       const std::function<void(QByteArrayView)> &each)
 {
     return walkMultiLine([&](const char *piece, qsizetype length) {
         const bool complete = length > 0 && piece[length - 1] == '\n';
@@ -105,18 +106,26 @@ bool ReceivedLines::takeMultiLineLines(qsizetype most, const std::function<void(
                 line.chop(1);
             if (line.size() <= most)
                 each(line);
+            else
+                passedOver += length;
             return true;
         }
         // A line end counts for nothing against the bound.
-        if (!m_lineTooLong && m_lineStart.size() + length <= most + 2)
+        if (!m_lineTooLong && m_lineStart.size() + length <= most + 2) {
             m_lineStart.append(piece, length);
-        else if (!std::exchange(m_lineTooLong, true))
+        } else {
+            // Passed over as it comes: what was held of it is let go.
+            passedOver += (m_lineTooLong ? 0 : m_lineStart.size()) + length;
+            m_lineTooLong = true;
             m_lineStart.clear();
+        }
         if (complete) {
             if (!m_lineTooLong) {
                 m_lineStart.chop(m_lineStart.endsWith("\r\n") ? 2 : 1);
                 if (m_lineStart.size() <= most)
                     each(m_lineStart);
+                else
+                    passedOver += m_lineStart.size();
             }
             m_lineStart.clear();
             m_lineTooLong = false;

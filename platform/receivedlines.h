@@ -33,8 +33,9 @@ public:
     // bytes of their text are added to `count`. True once the terminating line has come.
     bool skipMultiLineText(qsizetype &count);
     // Hands each line of a multi-line reply to `each` once it is complete, unstuffed and without its line end; a line
-    // longer than `most` bytes is passed over, never held. True once the terminating line has come.
-    bool takeMultiLineLines(qsizetype most, const std::function<void(QByteArrayView)> &each);
+    // longer than `most` bytes is passed over, never held, its bytes added to `passedOver` as they come. True once
+    // the terminating line has come.
+    bool takeMultiLineLines(qsizetype most, qsizetype &passedOver, const std::function<void(QByteArrayView)> &each);
 
 private:
     // Hands the lines to `take` piece by piece (a line, or as much of it as has come), unstuffed, until the

@@ -425,11 +425,7 @@ QString pop::errorText(Failure failure, const QString &serverText, int number) c
         ours = QString::fromUtf8("le serveur %1 envoie une ligne sans fin").arg(Address) + nothingDeleted;
         break;
     case Failure::ReplyTooLong:
-        ours = (number > 0 ? QString::fromUtf8("le message %2 envoyé par le serveur %1 est bien plus long que prévu")
-                                 .arg(Address)
-                                 .arg(number)
-                           : QString::fromUtf8("le serveur %1 envoie une réponse sans fin").arg(Address))
-               + nothingDeleted;
+        ours = QString::fromUtf8("le serveur %1 envoie une réponse sans fin").arg(Address) + nothingDeleted;
         break;
     case Failure::MessageWithoutEnd:
         ours = QString::fromUtf8("le message %2 envoyé par le serveur %1 dépasse %3 sans se terminer")

@@ -10,6 +10,9 @@ Prints the port it listens on, then serves every connection the same session unt
   list-in-range    STAT counts 20 million; LIST sends the same lines, every number in range
   list-endless     STAT counts 1 million; LIST sends lines "n 10" that never end
   uidl             CAPA offers UIDL; STAT counts 3 million; LIST gives each "n 100", UIDL a unique id of 60 characters
+  uidl-repeat      CAPA offers UIDL; STAT counts 3 million; LIST gives the highest "n 100"; UIDL lists the highest with
+                   a unique id of 60 characters, then 3 million times again with another
+  list-long-line   STAT counts 12; LIST gives each "n 100", but the line of 11 goes on for 200 MB
   stated-low       STAT counts 1; RETR states "+OK 120000000 octets" and sends lines of 10 bytes without end
   listed-low       STAT counts 1; LIST gives it 10,000 bytes; RETR states no size and sends lines of 10 bytes without end
 
@@ -37,6 +40,13 @@ def unique_ids(numbers):
         yield b"".join(b"%d %060d\r\n" % (n, n) for n in range(start, min(start + 65536, numbers.stop)))
 
 
+def repeated(line, times):
+    """The line that many times, in pieces."""
+    per_piece = PIECE // len(line)
+    pieces = [line * per_piece] * (times // per_piece)
+    return pieces + [line * (times % per_piece)]
+
+
 def endless(line):
     piece = line * (PIECE // len(line))
     while True:
@@ -60,14 +70,14 @@ class Session(socketserver.StreamRequestHandler):
             return max(int(n * scale), 1)
 
         stat = {"list-past-count": count(300000), "list-in-range": count(20000000), "list-endless": count(1000000),
-                "uidl": count(3000000)}.get(session, 1)
+                "uidl": count(3000000), "uidl-repeat": count(3000000), "list-long-line": 12}.get(session, 1)
         self.reply(b"+OK hostile ready")
         try:
             for raw in self.rfile:
                 words = raw.strip().split()
                 command = words[0].upper() if words else b""
                 if command == b"CAPA":
-                    self.reply(b"+OK\r\nUSER\r\n" + (b"UIDL\r\n" if session == "uidl" else b"") + b".")
+                    self.reply(b"+OK\r\nUSER\r\n" + (b"UIDL\r\n" if session.startswith("uidl") else b"") + b".")
                 elif command in (b"USER", b"PASS", b"NOOP"):
                     self.reply(b"+OK")
                 elif command == b"STAT":
@@ -83,13 +93,21 @@ class Session(socketserver.StreamRequestHandler):
                     if session == "list-endless":
                         self.stream(endless(b"1 10\r\n"))
                         return
+                    if session == "list-long-line":
+                        self.stream([b"".join(lines(range(1, 11), b"100")), b"11 100 "]
+                                    + [b"n" * PIECE] * count(200) + [b"\r\n12 100\r\n"])
+                        return
                     if session == "uidl":
                         self.stream(lines(range(1, stat + 1), b"100"))
                     else:
-                        self.stream([b"1 %d\r\n" % (10000 if session == "listed-low" else 100)])
+                        self.stream([b"%d %d\r\n" % (stat, 10000 if session == "listed-low" else 100)])
                 elif command == b"UIDL":
                     self.reply(b"+OK unique ids follow")
-                    self.stream(unique_ids(range(1, stat + 1)))
+                    if session == "uidl-repeat":
+                        again = b"%d %060d\r\n" % (stat, 0)
+                        self.stream([b"%d %060d\r\n" % (stat, stat)] + repeated(again, count(3000000)))
+                    else:
+                        self.stream(unique_ids(range(1, stat + 1)))
                     return
                 elif command == b"RETR":
                     stated = b"+OK %d octets" % int(120000000 * scale)
@@ -116,7 +134,8 @@ def main():
         at = args.index("--scale")
         scale = float(args[at + 1])
         del args[at:at + 2]
-    sessions = ("list-past-count", "list-in-range", "list-endless", "uidl", "stated-low", "listed-low")
+    sessions = ("list-past-count", "list-in-range", "list-endless", "uidl", "uidl-repeat", "list-long-line",
+                "stated-low", "listed-low")
     if len(args) != 1 or args[0] not in sessions:
         sys.exit("usage: hostile_pop3.py {%s} [--scale F]" % "|".join(sessions))
     with Server(("127.0.0.1", 0), Session) as server:

@@ -534,8 +534,8 @@ TEST_F(ReceivePaths, HostileServersStopNeitherTheProgramNorTheNextCollection)
         {"list-past-count", cutAfterListing(300000), true},
         {"list-in-range", cutAfterListing(20000000), true},
         {"uidl", cutAfterListing(3000000), true},
-        {"stated-low", QString::fromUtf8("Erreur POP : le message 1 envoyé par le serveur %1 est bien plus long que "
-                                         "prévu ; la relève est arrêtée et aucun message n'a été effacé du serveur")
+        {"stated-low", QString::fromUtf8("Erreur POP : le message 1 envoyé par le serveur %1 dépasse 513 Mo sans se "
+                                         "terminer ; la relève est arrêtée et aucun message n'a été effacé du serveur")
                            .arg(host)},
         {"listed-low", QString::fromUtf8("Erreur POP : le message 1 envoyé par le serveur %1 dépasse 513 Mo sans se "
                                          "terminer ; la relève est arrêtée et aucun message n'a été effacé du serveur")

@@ -11,6 +11,8 @@
 
 #include <QSignalSpy>
 
+#include <limits>
+
 namespace {
 
 // Small, so that every case runs in a moment; the socket treats any bound alike.
@@ -82,8 +84,8 @@ QStringList session(AnsweringPeer &peer, bool listSizes, qsizetype bound = kBoun
 }
 
 // A message past the bound is passed over to its end and told with its size, whether the server stated a size
-// above the bound (in the reply or in its list) or none at all; the session goes on with the next message and ends
-// with QUIT. Up to the bound a message is taken whole, whatever size the server gave for it.
+// above the bound (in the reply or in its list), one far below or none at all; the session goes on with the next
+// message and ends with QUIT. Up to the bound a message is taken whole, whatever size the server gave for it.
 TEST(Pop3Socket, AMessagePastTheBoundIsPassedOverAndTheSessionGoesOn)
 {
     const QByteArray atBound = messageOf(kBound);
@@ -115,6 +117,12 @@ TEST(Pop3Socket, AMessagePastTheBoundIsPassedOverAndTheSessionGoesOn)
          QStringLiteral("message 2 of %1").arg(kBound)},
         {"listed far below what it is", "+OK\r\n1 23\r\n2 10\r\n.\r\n", "+OK\r\n" + sent(twoMegabytes),
          QStringLiteral("message 2 of %1").arg(twoMegabytes.size()), 4 << 20},
+        // The size stated is only the server's word: past twice it and a line, a message is taken as one of no
+        // stated size.
+        {"stated far below, within the bound", {}, "+OK 10 octets\r\n" + sent(twoMegabytes),
+         QStringLiteral("message 2 of %1").arg(twoMegabytes.size()), 4 << 20},
+        {"stated far below, past the bound", {}, "+OK 10 octets\r\n" + sent(twoMegabytes),
+         QStringLiteral("message 2 too large: %1").arg(twoMegabytes.size()), 1 << 20},
     };
     for (const auto &c : cases) {
         for (const qsizetype piece : {qsizetype(0), qsizetype(997)}) {
@@ -134,9 +142,9 @@ TEST(Pop3Socket, AMessagePastTheBoundIsPassedOverAndTheSessionGoesOn)
     }
 }
 
-// A hostile reply is still given up: a line without end inside a message, stated or not, a message far longer than
-// stated, and one stated at a size no message has. Without a stated size the message is told as one without end. The
-// session is dropped without QUIT, so the server carries out nothing of it.
+// A message whose reply never ends is still given up, told as one without end: a line without end inside it, stated
+// or not, one stated far below what comes, and one stated at a size no message has, past the room that size gives.
+// The session is dropped without QUIT, so the server carries out nothing of it.
 TEST(Pop3Socket, AReplyWithoutEndIsGivenUpPastItsRoom)
 {
     const qsizetype unsizedRoom = 2 * kBound + POP3Socket::kMaxLineBytes;
@@ -146,17 +154,15 @@ TEST(Pop3Socket, AReplyWithoutEndIsGivenUpPastItsRoom)
     };
     // Past the room of a message stated at four times the bound or more.
     const QByteArray beyondAnyStatement = linesPast(8 * kBound + POP3Socket::kMaxLineBytes);
-    const QByteArray endlessLine(POP3Socket::kMaxLineBytes + 300, 'x');
+    const QByteArray endlessLine(unsizedRoom + 100, 'x');
     const struct
     {
         const char *name;
         QByteArray reply;
-        const char *told = "ReplyTooLong on message 2";
     } cases[] = {
         {"a line without end, stated", "+OK 100 octets\r\nSubject: x\r\n\r\n" + endlessLine},
-        {"a line without end, no size", "+OK\r\nSubject: x\r\n\r\n" + QByteArray(unsizedRoom + 100, 'x'),
-         "MessageWithoutEnd on message 2"},
-        {"stated far below what comes", "+OK 100 octets\r\n" + linesPast(POP3Socket::kMaxLineBytes)},
+        {"a line without end, no size", "+OK\r\nSubject: x\r\n\r\n" + endlessLine},
+        {"stated far below what comes", "+OK 100 octets\r\n" + linesPast(unsizedRoom)},
         {"stated at the largest size", "+OK 9223372036854775807 octets\r\n" + beyondAnyStatement},
         {"stated at a thousand gigabytes", "+OK 1000000000000 octets\r\n" + beyondAnyStatement},
     };
@@ -167,7 +173,7 @@ TEST(Pop3Socket, AReplyWithoutEndIsGivenUpPastItsRoom)
             ASSERT_TRUE(peer.isListening());
             peer.cutInto(piece);
 
-            EXPECT_EQ(session(peer, false), QStringList({c.told}));
+            EXPECT_EQ(session(peer, false), QStringList({"MessageWithoutEnd on message 2"}));
             EXPECT_FALSE(peer.heard().contains("QUIT"));
         }
     }
@@ -229,7 +235,9 @@ Listed listingSession(quint16 port, int maxListed, qsizetype bound = POP3Socket:
 QStringList kept(const Listed &listed, int from, int to)
 {
     QStringList lines;
-    for (int number = from; number <= to; ++number) {
+    // Wide, so that a range up to the largest int ends.
+    for (qint64 wide = from; wide <= to; ++wide) {
+        const int number = int(wide);
         const qint64 size = listed.sizes.size(number);
         const QByteArray id = listed.ids.uniqueId(number);
         lines << QStringLiteral("%1:%2:%3")
@@ -242,38 +250,68 @@ QStringList kept(const Listed &listed, int from, int to)
 
 // A listing keeps the highest numbers of the count up to its bound, each once as first listed: a number below them,
 // past the count or listed again adds nothing, nor does a line past its bound, a line that is not "number value" or
-// a number past any message's; what lies past a line's bound is passed over and the session goes on. The same
-// whether the lines come whole or cut anywhere.
+// a number past any message's; what lies past a line's bound is passed over and the session goes on, however long
+// the line (one long line does not make the reply endless), up to a count at the largest int. The same whether the
+// lines come whole or cut anywhere.
 TEST(Pop3Socket, AListingKeepsTheMessagesItCoversOnceEach)
 {
-    const QByteArray sizes = "+OK 5 messages\r\n1 100\r\n3 300\r\n3 333\r\n4 400 " + QByteArray(1100, 'n')
-                             + "\r\n5 500 octets de texte\r\n6 600\r\n0 7\r\nx 7\r\n\r\n2147483648 7\r\n"
-                               "4294967301 7\r\n4 -4\r\n.\r\n";
-    const QByteArray ids = "+OK\r\n3 id-trois\r\n4 id quatre\r\n5 " + QByteArray(200, 'f')
-                           + "\r\n5 id-cinq\r\n2 id-deux\r\n6 id-six\r\n.\r\n";
-    for (const qsizetype piece : {qsizetype(0), qsizetype(5), qsizetype(97)}) {
-        SCOPED_TRACE(testing::Message() << "pieces of " << piece);
-        AnsweringPeer peer("+OK ready\r\n", {"+OK\r\nUIDL\r\n.\r\n", "+OK\r\n", "+OK\r\n", "+OK 5 1500\r\n",
-                                               sizes, ids, "+OK 23 octets\r\n" + sent(kSmall), "+OK bye\r\n"},
-                           true);
-        ASSERT_TRUE(peer.isListening());
-        peer.cutInto(piece);
+    constexpr int kLargest = std::numeric_limits<int>::max();
+    const QByteArray firstTen = "1 100\r\n2 100\r\n3 100\r\n4 100\r\n5 100\r\n6 100\r\n7 100\r\n8 100\r\n9 100\r\n"
+                              "10 100\r\n";
+    const struct
+    {
+        const char *name;
+        QByteArray stat;
+        QByteArray sizes;
+        QByteArray ids;
+        int maxListed;
+        int count;
+        int from; // the first of the numbers shown in kept
+        QStringList kept;
+        QList<qsizetype> pieces;
+    } cases[] = {
+        {"past its bounds", "+OK 5 1500\r\n",
+         "+OK 5 messages\r\n1 100\r\n3 300\r\n3 333\r\n4 400 " + QByteArray(1100, 'n')
+             + "\r\n5 500 octets de texte\r\n6 600\r\n0 7\r\nx 7\r\n\r\n2147483648 7\r\n4294967301 7\r\n4 -4\r\n.\r\n",
+         "+OK\r\n3 id-trois\r\n4 id quatre\r\n5 " + QByteArray(200, 'f')
+             + "\r\n5 id-cinq\r\n2 id-deux\r\n6 id-six\r\n.\r\n",
+         3, 5, 1, {"1:-:-", "2:-:-", "3:300:id-trois", "4:-:-", "5:500:id-cinq", "6:-:-"}, {0, 5, 97}},
+        // A size line of 2 MB and an id of 1 MB in a mailbox of 12, far past what a listing of 12 holds.
+        {"one long line", "+OK 12 1200\r\n",
+         "+OK\r\n" + firstTen + "11 100 " + QByteArray(2 << 20, 'n') + "\r\n12 100\r\n.\r\n",
+         "+OK\r\n10 id-dix\r\n11 id-onze\r\n12 " + QByteArray(1 << 20, 'u') + "\r\n.\r\n",
+         POP3Socket::kMaxListedMessages, 12, 10, {"10:100:id-dix", "11:-:id-onze", "12:100:-", "13:-:-"}, {0, 4093}},
+        {"a count at the largest int", "+OK 2147483647 0\r\n",
+         "+OK\r\n2147483645 300\r\n2147483647 700\r\n2147483648 7\r\n1 100\r\n.\r\n",
+         "+OK\r\n2147483646 id-b\r\n2147483647 id-a\r\n2147483647 id-c\r\n.\r\n", 3, kLargest, kLargest - 3,
+         {"2147483644:-:-", "2147483645:300:-", "2147483646:-:id-b", "2147483647:700:id-a"}, {0, 5}},
+    };
+    for (const auto &c : cases) {
+        for (const qsizetype piece : c.pieces) {
+            SCOPED_TRACE(testing::Message() << c.name << ", pieces of " << piece);
+            AnsweringPeer peer("+OK ready\r\n", {"+OK\r\nUIDL\r\n.\r\n", "+OK\r\n", "+OK\r\n", c.stat, c.sizes,
+                                                   c.ids, "+OK 23 octets\r\n" + sent(kSmall), "+OK bye\r\n"},
+                               true);
+            ASSERT_TRUE(peer.isListening());
+            peer.cutInto(piece);
 
-        const Listed listed = listingSession(peer.port(), 3);
+            const Listed listed = listingSession(peer.port(), c.maxListed);
 
-        EXPECT_EQ(listed.told, QStringList({QStringLiteral("message 5 of %1").arg(kSmall.size())}));
-        EXPECT_EQ(listed.ids.first(), 3);
-        EXPECT_EQ(listed.ids.last(), 5);
-        EXPECT_EQ(kept(listed, 1, 6),
-                  QStringList({"1:-:-", "2:-:-", "3:300:id-trois", "4:-:-", "5:500:id-cinq", "6:-:-"}));
-        EXPECT_TRUE(peer.heard().endsWith("RETR 5\r\nQUIT\r\n")) << peer.heard().right(40).toStdString();
+            EXPECT_EQ(listed.told, QStringList({QStringLiteral("message %1 of %2").arg(c.count).arg(kSmall.size())}));
+            EXPECT_EQ(listed.ids.first(), c.count - std::min(c.count, c.maxListed) + 1);
+            EXPECT_EQ(listed.ids.last(), c.count);
+            EXPECT_EQ(kept(listed, c.from, int(c.from + c.kept.size() - 1)), c.kept);
+            EXPECT_TRUE(peer.heard().endsWith("RETR " + QByteArray::number(c.count) + "\r\nQUIT\r\n"))
+                << peer.heard().right(40).toStdString();
+        }
     }
 }
 
 // Whatever a server sends or claims, what the socket takes in grows the memory by no more than the bound it holds
 // a message to, and far less for a listing: listings of millions of lines past the count or within it, millions of
-// unique ids, a message stated far below what comes, and one listed far below with no size stated; each hostile
-// reply is still given up. Served from a process of its own, so that only the socket's memory counts.
+// unique ids, one message's id listed millions of times, a listing line of 200 MB, a message stated far below what
+// comes, and one listed far below with no size stated; each hostile reply is still given up, and a long line only
+// passed over. Served from a process of its own, so that only the socket's memory counts.
 TEST(Pop3Socket, WhatAHostileServerSendsGrowsTheMemoryWithinItsBound)
 {
     constexpr qsizetype kMiB = 1 << 20;
@@ -298,9 +336,18 @@ TEST(Pop3Socket, WhatAHostileServerSendsGrowsTheMemoryWithinItsBound)
          {"200000:-:-", "299999:100:" + QString::number(299999).rightJustified(60, u'0'),
           "300000:100:" + QString::number(300000).rightJustified(60, u'0')},
          16 * kMiB},
-        // Stated at 12,000,000 bytes, and more come without end: its reply's room, about 24 MB, and no more.
-        {"stated-low", 0.1, 64 * kMiB, 1, {"ReplyTooLong on message 1"}, {"0:-:-", "0:-:-", "1:100:-"},
-         2 * 12000000 + 4 * kMiB},
+        // The highest number's id, then that number 3 million times again: the first id is kept, the others add
+        // nothing.
+        {"uidl-repeat", 1, POP3Socket::kMaxMessageBytes, 3000000, {"ConnectionLost on message 3000000"},
+         {"2900000:-:-", "2999999:-:-", "3000000:100:" + QString::number(3000000).rightJustified(60, u'0')},
+         8 * kMiB},
+        // A line of 200 MB in a listing of 12: passed over, the sizes after it kept.
+        {"list-long-line", 1, POP3Socket::kMaxMessageBytes, 12, {"ConnectionLost on message 12"},
+         {"0:-:-", "11:-:-", "12:100:-"}, 8 * kMiB},
+        // Stated at 12,000,000 bytes, and more come without end: held up to the bound, whose room is taken at once,
+        // so that the message is never copied as it passes its stated size; then passed over as one without end.
+        {"stated-low", 0.1, 64 * kMiB, 1, {"MessageWithoutEnd on message 1"}, {"0:-:-", "0:-:-", "1:100:-"},
+         68 * kMiB},
         // Listed at 10,000 bytes, no size stated, without end: the bound, then passed over.
         {"listed-low", 1, 48 * kMiB, 1, {"MessageWithoutEnd on message 1"}, {"0:-:-", "0:-:-", "1:10000:-"},
          52 * kMiB},
@@ -315,6 +362,7 @@ TEST(Pop3Socket, WhatAHostileServerSendsGrowsTheMemoryWithinItsBound)
         const Listed listed = listingSession(peer.port(), POP3Socket::kMaxListedMessages, c.bound);
 
         const qsizetype growth = qsizetype(residentKib("VmHWM") - before) * 1024;
+        RecordProperty(std::string(c.session) + " peak growth KiB", static_cast<int>(growth / 1024));
         EXPECT_LE(growth, c.mostGrowth) << "peak growth in bytes";
         EXPECT_EQ(listed.told, c.told);
         const int below = std::max(c.count - POP3Socket::kMaxListedMessages, 0);

@@ -190,12 +190,14 @@ TEST(PopConnection, AFailedHandshakeIsNotTakenForARefusedCertificate)
 }
 
 // Every read from the server is bounded, however many reads the bytes take: a reply line past its bound, or a
-// message far past the size the server gave for it, ends the run with nothing deleted.
+// message past any real one's room and the size the server gave for it, ends the run with nothing deleted.
 TEST(PopConnection, ALineOrAMessageWithoutEndIsGivenUp)
 {
     const QString nothingDeleted =
         QString::fromUtf8(" ; la relève est arrêtée et aucun message n'a été effacé du serveur");
     const QByteArray endless(POP3Socket::kMaxLineBytes + 1, 'x');
+    // The room of a message's reply at a bound of 1 Mo, and a line more.
+    const QByteArray endlessMessage(3 << 20, 'x');
     const struct
     {
         QByteArray greeting;
@@ -205,8 +207,8 @@ TEST(PopConnection, ALineOrAMessageWithoutEndIsGivenUp)
         {"+OK " + endless, {}, QString::fromUtf8("Erreur POP : le serveur 127.0.0.1 envoie une ligne sans fin") + nothingDeleted},
         {"+OK ready\r\n",
          {"+OK\r\n.\r\n", "+OK\r\n", "+OK\r\n", "+OK 1 10\r\n", "+OK\r\n1 10\r\n.\r\n",
-          "+OK 10 octets\r\n" + QByteArray(20, 'y') + endless},
-         QString::fromUtf8("Erreur POP : le message 1 envoyé par le serveur 127.0.0.1 est bien plus long que prévu")
+          "+OK 10 octets\r\n" + QByteArray(20, 'y') + endlessMessage},
+         QString::fromUtf8("Erreur POP : le message 1 envoyé par le serveur 127.0.0.1 dépasse 3 Mo sans se terminer")
              + nothingDeleted},
     };
     for (const auto &[greeting, answers, said] : cases) {
@@ -215,6 +217,7 @@ TEST(PopConnection, ALineOrAMessageWithoutEndIsGivenUp)
         ASSERT_TRUE(peer.isListening());
         RecordingReceiveHost host;
         pop client(host);
+        client.maxMessageBytes = 1 << 20;
 
         runTo(client, peer.port());
 
@@ -226,7 +229,8 @@ TEST(PopConnection, ALineOrAMessageWithoutEndIsGivenUp)
 // A message too large for the run, from a server that lists neither the unique ids nor, at first, the sizes, and
 // states no size in its replies: it is passed over as it comes, said with its size, and the run goes on; the others
 // are stored and deleted at QUIT, the large one is not. A quit that comes while it is passed over ends the run once
-// it is, with QUIT. Listed at a size no message has, it is not asked for, and said so in figures that hold.
+// it is, with QUIT. Listed at a size no message has, it is not asked for, and said so in figures that hold. One that
+// states less than it sends is taken whole up to the bound, or past it passed over the same way.
 TEST(PopConnection, AMessageTooLargeIsPassedOverOrNotAskedForAndTheRunGoesOn)
 {
     const QByteArray small = "Subject: petit\r\n\r\nTexte.\r\n.\r\n";
@@ -236,6 +240,14 @@ TEST(PopConnection, AMessageTooLargeIsPassedOverOrNotAskedForAndTheRunGoesOn)
     const QList<QByteArray> login{"+OK\r\n.\r\n", "+OK\r\n", "+OK\r\n", "+OK 3 99\r\n"};
     const QList<QByteArray> unlisted{"-ERR no LIST\r\n", "+OK\r\n" + small, "+OK\r\n", "+OK\r\n" + large,
                                      "+OK\r\n" + small, "+OK\r\n", "+OK bye\r\n"};
+    // Both far past twice the size they state, and a line more; one within a bound of 4 Mo, one past it.
+    const auto statedAtAThird = [](const QByteArray &text) {
+        return "+OK " + QByteArray::number(text.size() / 3) + " octets\r\n" + text;
+    };
+    const QByteArray longer = "Subject: compte rendu\r\n\r\n" + QByteArray(15 << 18, 'c') + "\r\n.\r\n";
+    const QByteArray scan = "Subject: scanner\r\n\r\n" + QByteArray(11 << 19, 'i') + "\r\n.\r\n";
+    const QList<QByteArray> firstOne{"-ERR no LIST\r\n", "+OK\r\n" + small, "+OK\r\n"};
+    const QList<QByteArray> lastOne{"+OK\r\n" + small, "+OK\r\n", "+OK bye\r\n"};
     const struct
     {
         const char *name;
@@ -244,6 +256,7 @@ TEST(PopConnection, AMessageTooLargeIsPassedOverOrNotAskedForAndTheRunGoesOn)
         QStringList commands;
         QStringList stored;
         QString status;
+        qsizetype bound = 1 << 20;
     } cases[] = {
         {"a whole run", login + unlisted, false,
          {"STAT", "LIST", "RETR 3", "DELE 3", "RETR 2", "RETR 1", "DELE 1", "QUIT"},
@@ -255,6 +268,16 @@ TEST(PopConnection, AMessageTooLargeIsPassedOverOrNotAskedForAndTheRunGoesOn)
                                    "+OK\r\n", "+OK\r\n" + small, "+OK\r\n", "+OK bye\r\n"},
          false, {"STAT", "LIST", "RETR 3", "DELE 3", "RETR 1", "DELE 1", "QUIT"},
          {"20120305-100007-1000", "20120305-100007-1001"}, said.arg("8796093022208")},
+        {"stated at a third, within the bound",
+         login + firstOne + QList<QByteArray>{statedAtAThird(longer), "+OK\r\n"} + lastOne, false,
+         {"STAT", "LIST", "RETR 3", "DELE 3", "RETR 2", "DELE 2", "RETR 1", "DELE 1", "QUIT"},
+         {"20120305-100007-1000", "20120305-100007-1001", "20120305-100007-1002"}, QString(), 4 << 20},
+        {"stated at a third, past the bound", login + firstOne + QList<QByteArray>{statedAtAThird(scan)} + lastOne,
+         false, {"STAT", "LIST", "RETR 3", "DELE 3", "RETR 2", "RETR 1", "DELE 1", "QUIT"},
+         {"20120305-100007-1000", "20120305-100007-1001"},
+         QString::fromUtf8("Le message 2 (6 Mo) dépasse la taille que le programme accepte (4 Mo) ; il reste sur le "
+                           "serveur"),
+         4 << 20},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,7 +287,7 @@ TEST(PopConnection, AMessageTooLargeIsPassedOverOrNotAskedForAndTheRunGoesOn)
         RecordingReceiveHost host;
         pop client(host);
         client.frxfolder = QString::fromStdString(inbox.path().string());
-        client.maxMessageBytes = 1 << 20;
+        client.maxMessageBytes = c.bound;
         // Once message 3 is deleted, RETR 2 has gone out: the quit comes as the large message begins to arrive.
         if (c.quitDuringIt)
             QObject::connect(&client, &POP3Socket::messageDeleted, &client, [&] { client.finishSoon(); });

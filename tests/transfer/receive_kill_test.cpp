@@ -2,6 +2,7 @@
 // run, the next one stores every message exactly once, with its files and its index row, and the server lets go only
 // of what is stored.
 #include "platform/files.h"
+#include "platform/pop3socket.h"
 #include "platform/testing/pop3relay.h"
 #include "platform/testing/pop3testserver.h"
 #include "platform/testing/qtprinters.h"
@@ -219,8 +220,8 @@ TEST_F(ReceiveFaults, AFullDiskEndsTheRunAndOnlyStoredMessagesLeaveTheServer)
 }
 
 // A server whose reply to a retrieval never ends, in lines or in one line without an end: the run stops, said in
-// French, holding a few megabytes at most; nothing is deleted on the server, and the next run, from a sane server,
-// stores every message once.
+// French, holding a few megabytes more than a message's bound at most (a message is held up to it, whatever size was
+// stated); nothing is deleted on the server, and the next run, from a sane server, stores every message once.
 TEST_F(ReceiveFaults, AReplyThatNeverEndsIsCutWithBoundedMemoryAndTheNextRunTakesEveryMessageOnce)
 {
     struct Case
@@ -230,15 +231,17 @@ TEST_F(ReceiveFaults, AReplyThatNeverEndsIsCutWithBoundedMemoryAndTheNextRunTake
         QByteArray head;
         QByteArray chunk; // repeated for ever
         QString status;
+        qint64 heldKb; // the most the faulty reply may hold
     };
     const QString stopped = QString::fromUtf8(" ; la relève est arrêtée et aucun message n'a été effacé du serveur");
     const Case cases[] = {
         {"a message far past its stated size", "RETR 2", "+OK 3000 octets\r\n",
          QByteArray("Ligne du compte rendu qui ne finit pas.\r\n").repeated(1600),
-         QString::fromUtf8("Erreur POP : le message 2 envoyé par le serveur 127.0.0.1 est bien plus long que prévu")
-             + stopped},
+         QString::fromUtf8("Erreur POP : le message 2 envoyé par le serveur 127.0.0.1 dépasse 513 Mo sans se terminer")
+             + stopped,
+         POP3Socket::kMaxMessageBytes / 1024},
         {"a reply line without an end", "STAT", "+OK 3 ", QByteArray(1 << 16, 'x'),
-         QString::fromUtf8("Erreur POP : le serveur 127.0.0.1 envoie une ligne sans fin") + stopped},
+         QString::fromUtf8("Erreur POP : le serveur 127.0.0.1 envoie une ligne sans fin") + stopped, 0},
     };
     for (const Case &flood : cases) {
         SCOPED_TRACE(flood.name);
@@ -259,7 +262,7 @@ TEST_F(ReceiveFaults, AReplyThatNeverEndsIsCutWithBoundedMemoryAndTheNextRunTake
         // Against a run that took the same messages from a sane server.
         RecordProperty(std::string(flood.name) + " peak kB", floodPeakKb);
         RecordProperty(std::string(flood.name) + " sane run peak kB", peakKb);
-        EXPECT_LT(floodPeakKb, peakKb + 8 * 1024);
+        EXPECT_LT(floodPeakKb, peakKb + flood.heldKb + 8 * 1024);
     }
 }
 
