@@ -262,6 +262,24 @@ public:
     // Moves message id of folder `from` into the system Trash, out of the index; `to` is not used. False,
     // with the message listed where it stayed, when the Trash refused it.
     bool delete1message(int from, int to, const QString &id);
+    // While one lives, what move1message and delete1message change in the index is committed once, when it
+    // ends, instead of once or twice per message: moving a thousand messages waits for the disk once. Its span
+    // must not let the event loop run, so that nothing else writes to the index meanwhile.
+    class IndexBatch
+    {
+    public:
+        explicit IndexBatch(gestionmail &engine) : m_engine(engine) { m_engine.m_commitsDeferred = true; }
+        ~IndexBatch()
+        {
+            m_engine.m_commitsDeferred = false;
+            m_engine.fdb.commit();
+        }
+        IndexBatch(const IndexBatch &) = delete;
+        IndexBatch &operator=(const IndexBatch &) = delete;
+
+    private:
+        gestionmail &m_engine;
+    };
     // Rebuilds the index of a new "toc2.rdb" from the folder directories, under the progress window: every
     // message directory that holds its "corps.txt".
     void reloadfromfolders();
@@ -285,6 +303,8 @@ private:
     void reportMissingFolders(const QString &folder);
     int openIndex(const QString &folder);
     bool hasIndexTable();
+    // The indexes of the keys the index table is looked up by, made when missing; not committed.
+    bool addIndexKeys();
     // The outbox rows made to follow its directories after a stop between the two (a kill, a power cut): a
     // queued entry without its row is listed, a row whose entry went to the sent folder follows it.
     void reconcileOutbox();
@@ -301,6 +321,9 @@ private:
     void keepListed(int folder, const QString &dir);
     // Closes the reading window of id and deletes its rows.
     void forgetMessage(const QString &id);
+    // Commits the index, unless an IndexBatch will.
+    bool commitIndex();
+    bool m_commitsDeferred = false;
     FolderWindowView *folderWindow(int folder) const;
     QString preferencesFile() const;
     QString keyringAccount() const;

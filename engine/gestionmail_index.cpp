@@ -59,7 +59,12 @@ QString gestionmail::TypeMessageToStr(int type)
 bool gestionmail::Load1Message(int folder, const QString &dir)
 {
     // Committed on its own: a received message's server copy goes only once its row is safe.
-    return indexMessage(folder, dir) && fdb.commit();
+    return indexMessage(folder, dir) && commitIndex();
+}
+
+bool gestionmail::commitIndex()
+{
+    return m_commitsDeferred || fdb.commit();
 }
 
 bool gestionmail::move1message(int from, int to, const QString &id)
@@ -69,6 +74,12 @@ bool gestionmail::move1message(int from, int to, const QString &id)
         return false;
     forgetMessage(id);
     const QString target = messageDirectory(to, id);
+    // Moved already by a run that stopped before it committed the rows of its moves (they are committed by
+    // slices): listed where it is.
+    if (!target.isEmpty() && !QFileInfo::exists(source) && QFileInfo(target).isDir()) {
+        Load1Message(to, target);
+        return true;
+    }
     // A directory is never moved over another one.
     if (target.isEmpty() || QFileInfo::exists(target) || !QDir().rename(source, target)) {
         keepListed(from, source);
@@ -184,7 +195,7 @@ void gestionmail::forgetMessage(const QString &id)
     }
     // Every row of the id goes, whatever its folder.
     fdb.execute(QString::fromLatin1(kDeleteRows), {id});
-    fdb.commit();
+    commitIndex();
 }
 
 void gestionmail::keepListed(int folder, const QString &dir)

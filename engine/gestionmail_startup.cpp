@@ -193,6 +193,15 @@ void gestionmail::reportMissingFolders(const QString &folder)
                             .arg(missing.join(QStringLiteral(", ")), quoted(folder)));
 }
 
+bool gestionmail::addIndexKeys()
+{
+    // An index made by an older version has none: its lookups would read every row of the store.
+    for (const char *key : userfolder::kIndexKeys)
+        if (!fdb.execute(QString::fromLatin1(key)))
+            return false;
+    return true;
+}
+
 bool gestionmail::hasIndexTable()
 {
     const auto rows = fdb.select(QStringLiteral("select name from sqlite_master where type = 'table' and name = ?"),
@@ -205,6 +214,11 @@ int gestionmail::openIndex(const QString &folder)
     fdb.close();
     fdb.setDatabaseFile(QDir(folder).absoluteFilePath(QString::fromLatin1(userfolder::kIndexFile)));
     if (fdb.connectChecked() && hasIndexTable()) {
+        // Without them (a read-only file) every lookup still works, only slower.
+        if (addIndexKeys())
+            fdb.commit();
+        else
+            fdb.rollback();
         reconcileOutbox();
         return 0;
     }
@@ -215,7 +229,8 @@ int gestionmail::openIndex(const QString &folder)
         kept = fdb.keepFileAside();
     // The table and its rebuild are one transaction: a start that dies during the rebuild leaves a file
     // without the table, which the next start fills again, never an index that silently lacks messages.
-    if ((fdb.isConnected() || fdb.createDatabaseFile()) && fdb.execute(QString::fromLatin1(userfolder::kIndexSchema))) {
+    if ((fdb.isConnected() || fdb.createDatabaseFile()) && fdb.execute(QString::fromLatin1(userfolder::kIndexSchema))
+        && addIndexKeys()) {
         reloadfromfolders();
         if (kept)
             m_ui.messageBox(QString::fromUtf8("La base de données des messages %1 était endommagée. Elle a été "
@@ -227,7 +242,9 @@ int gestionmail::openIndex(const QString &folder)
                                      quoted(QDir::toNativeSeparators(folder))));
         return 0;
     }
-    // A file without its table is no index either: nothing may be collected into it.
+    // A file without its table is no index either: nothing may be collected into it. A table made without its
+    // keys is not kept: the next start would take it, empty, for the index.
+    fdb.rollback();
     fdb.close();
     m_ui.messageBox(QString::fromUtf8("Base de données non créée !"));
     return -1;

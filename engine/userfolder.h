@@ -18,6 +18,12 @@ inline constexpr char kIndexFile[] = "toc2.rdb";
 // The index's one table: a row per message directory.
 inline constexpr char kIndexSchema[] = "create table messages (classeur varchar,dossier varchar,typemessage integer,"
                                        "dest varchar,thedate date,subject varchar,nbpj integer,statut integer)";
+// The keys its rows are looked up by: a message by its id (alone or within its folder), a folder's rows by the
+// folder. Rows of one folder come back in the order they were added, as its window lists them.
+inline constexpr const char *kIndexKeys[] = {
+    "create index if not exists messages_dossier on messages (dossier, classeur)",
+    "create index if not exists messages_classeur on messages (classeur)",
+};
 inline constexpr char kAddressBookFile[] = "adresse2.rdb";
 inline constexpr char kPreferencesFile[] = "ZelmoraAPrefs.prf";
 

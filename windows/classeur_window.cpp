@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -17,9 +18,11 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -28,6 +31,10 @@ namespace {
 enum Column { kMark = 0, kCorrespondent, kDate, kType, kAttachments, kSubject, kId, kColumnCount };
 
 const QSize kContentSize(896, 383);
+// How long a delete works before the event loop runs again.
+constexpr qint64 kSliceMilliseconds = 40;
+// How long a row pushed by the engine may wait for others before it is shown.
+constexpr int kArrivalMilliseconds = 100;
 // The widths the columns open with; the message id's is ours, and that column reaches the window's edge.
 constexpr int kWidths[kColumnCount] = {20, 200, 80, 80, 20, 800, 150};
 
@@ -57,6 +64,10 @@ ClasseurWindow::ClasseurWindow(QWidget *parent)
     : RegisteredWindowOf(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    m_arrivals = new QTimer(this);
+    m_arrivals->setSingleShot(true);
+    m_arrivals->setInterval(kArrivalMilliseconds);
+    connect(m_arrivals, &QTimer::timeout, this, [this] { takeArrivals(); });
     m_faces[0].setBold(false);
     m_faces[1].setBold(true);
     Layout();
@@ -67,6 +78,7 @@ ClasseurWindow::ClasseurWindow(QWidget *parent)
 
 ClasseurWindow::~ClasseurWindow()
 {
+    qDeleteAll(m_arriving);
     if (fgestion)
         fgestion->forgetWindow(this);
 }
@@ -228,7 +240,26 @@ void ClasseurWindow::LoadContent()
 void ClasseurWindow::AddARow(const QString &dossier, const QString &dest, const QString &thedate,
                              const QString &subject, int typemessage, int nbpj, int statut)
 {
-    m_ListBox1->addTopLevelItem(newRow(dossier, dest, thedate, subject, typemessage, nbpj, statut));
+    // A collection pushes its rows one by one, with the event loop running in between: each row joining the list
+    // alone would have the whole list laid out and drawn again. They join it together a few times a second, or
+    // as soon as anything reads the list.
+    m_arriving.append(newRow(dossier, dest, thedate, subject, typemessage, nbpj, statut));
+    if (!m_arrivals->isActive())
+        m_arrivals->start();
+}
+
+QTreeWidget *ClasseurWindow::ListBox1() const
+{
+    takeArrivals();
+    return m_ListBox1;
+}
+
+void ClasseurWindow::takeArrivals() const
+{
+    if (m_arriving.isEmpty())
+        return;
+    m_arrivals->stop();
+    m_ListBox1->addTopLevelItems(std::exchange(m_arriving, {}));
     m_ListBox1->scrollToBottom();
 }
 
@@ -248,7 +279,7 @@ QTreeWidgetItem *ClasseurWindow::newRow(const QString &dossier, const QString &d
 
 void ClasseurWindow::setstatusligne(int row, int status)
 {
-    if (QTreeWidgetItem *item = m_ListBox1->topLevelItem(row))
+    if (QTreeWidgetItem *item = ListBox1()->topLevelItem(row))
         markRow(item, status);
 }
 
@@ -264,8 +295,9 @@ void ClasseurWindow::markRow(QTreeWidgetItem *item, int status) const
 
 void ClasseurWindow::changestatus(const QString &id, int status)
 {
-    for (int row = m_ListBox1->topLevelItemCount() - 1; row >= 0; --row) {
-        if (m_ListBox1->topLevelItem(row)->text(kcolid).compare(id, Qt::CaseInsensitive) == 0) {
+    const QTreeWidget *list = ListBox1();
+    for (int row = list->topLevelItemCount() - 1; row >= 0; --row) {
+        if (list->topLevelItem(row)->text(kcolid).compare(id, Qt::CaseInsensitive) == 0) {
             setstatusligne(row, status);
             return;
         }
@@ -274,8 +306,9 @@ void ClasseurWindow::changestatus(const QString &id, int status)
 
 void ClasseurWindow::setAttachmentCount(const QString &id, int nbpj)
 {
-    for (int row = 0; row < m_ListBox1->topLevelItemCount(); ++row) {
-        QTreeWidgetItem *item = m_ListBox1->topLevelItem(row);
+    const QTreeWidget *list = ListBox1();
+    for (int row = 0; row < list->topLevelItemCount(); ++row) {
+        QTreeWidgetItem *item = list->topLevelItem(row);
         if (item->text(kcolid).compare(id, Qt::CaseInsensitive) == 0)
             item->setText(kAttachments, attachmentsText(nbpj));
     }
@@ -283,10 +316,16 @@ void ClasseurWindow::setAttachmentCount(const QString &id, int nbpj)
 
 QList<int> ClasseurWindow::selectedRows() const
 {
+    // From the selection's ranges: a row's own position would be searched for in the whole list.
     QList<int> rows;
-    for (QTreeWidgetItem *item : m_ListBox1->selectedItems())
-        rows.append(m_ListBox1->indexOfTopLevelItem(item));
+    for (const QItemSelectionRange &range : ListBox1()->selectionModel()->selection()) {
+        if (range.parent().isValid())
+            continue;
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.append(row);
+    }
     std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 
@@ -310,22 +349,45 @@ void ClasseurWindow::DetruireSelection()
 {
     if (m_visitingRows)
         return;
-    QList<int> rows = selectedRows();
-    // From the bottom up, so that removing a row never moves one still to be visited; rows the engine
-    // appends meanwhile go below them.
-    std::reverse(rows.begin(), rows.end());
+    const QList<int> rows = selectedRows();
     const QPointer<ClasseurWindow> alive(this);
     m_visitingRows = true;
-    for (int row : rows) {
-        const QString id = m_ListBox1->topLevelItem(row)->text(kcolid);
-        if (fbaskettype == kTrash)
-            fgestion->delete1message(fnumclasseur, userfolder::kTrash, id);
-        else
-            fgestion->move1message(fnumclasseur, userfolder::kTrash, id);
-        delete m_ListBox1->takeTopLevelItem(row);
+    // From the bottom up, so that removing a row never moves one still to be visited; rows the engine
+    // appends meanwhile go below them. The rows go by slices of a few tens of milliseconds, each committed to the
+    // index at once and taken out of the list in one pass, with the event loop running between two slices.
+    for (qsizetype next = rows.size(); next > 0;) {
+        QList<int> slice;
+        {
+            const gestionmail::IndexBatch batch(*fgestion);
+            QElapsedTimer spent;
+            spent.start();
+            do {
+                const int row = rows.at(--next);
+                const QString id = m_ListBox1->topLevelItem(row)->text(kcolid);
+                if (fbaskettype == kTrash)
+                    fgestion->delete1message(fnumclasseur, userfolder::kTrash, id);
+                else
+                    fgestion->move1message(fnumclasseur, userfolder::kTrash, id);
+                slice.append(row);
+            } while (next > 0 && spent.elapsed() < kSliceMilliseconds);
+        }
+        removeRows(slice);
         QCoreApplication::processEvents();
         if (!alive)
             return;
     }
     m_visitingRows = false;
+}
+
+void ClasseurWindow::removeRows(const QList<int> &descending)
+{
+    // Each run of neighbouring rows in one call: the list is laid out again once for it, not once per row.
+    QAbstractItemModel *model = m_ListBox1->model();
+    for (qsizetype i = 0; i < descending.size();) {
+        qsizetype j = i + 1;
+        while (j < descending.size() && descending.at(j) == descending.at(j - 1) - 1)
+            ++j;
+        model->removeRows(descending.at(j - 1), static_cast<int>(j - i));
+        i = j;
+    }
 }

@@ -5,6 +5,7 @@
 
 #include <QFont>
 
+class QTimer;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -21,7 +22,8 @@ public:
 
     void Layout();
     void CreateControls();
-    QTreeWidget *ListBox1() const { return m_ListBox1; }
+    // The list, with every row the engine pushed in it.
+    QTreeWidget *ListBox1() const;
 
     // Return and Enter open the selected messages; the list's own key handling runs as well.
     void ListBox1_KeyDown(int key);
@@ -61,8 +63,17 @@ private:
     void markRow(QTreeWidgetItem *item, int status) const;
     // The rows selected now, in list order.
     QList<int> selectedRows() const;
+    // Takes the rows out of the list, given from the bottom up.
+    void removeRows(const QList<int> &descending);
+
+    // Puts the rows pushed since the last time into the list, at its end.
+    void takeArrivals() const;
 
     QTreeWidget *m_ListBox1 = nullptr;
+    // Rows the engine pushed, waiting to join the list together (see AddARow); the list takes them before anything
+    // reads it.
+    mutable QList<QTreeWidgetItem *> m_arriving;
+    QTimer *m_arrivals = nullptr;
     // The faces of read and unread rows, made once: a folder of thousands of rows shares them.
     QFont m_faces[2];
     // A loop that lets the event loop run between rows is under way; another open or delete waits for it.

@@ -1,7 +1,18 @@
 #include "windows/wprogress.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
+
+namespace {
+
+// The rebuild holds the event loop, and the window is drawn only when the loop runs: it runs every so many
+// messages, or sooner when they are slow to read, a cost lost in the rebuild's.
+constexpr int kMessagesBetweenTurns = 32;
+constexpr qint64 kMillisecondsBetweenTurns = 40;
+
+} // namespace
 
 wprogress::wprogress()
     : m_ProgressBar1(new QProgressBar(this))
@@ -28,24 +39,42 @@ wprogress::wprogress()
 void wprogress::Show()
 {
     show();
-    repaint();
+    letTheLoopRun();
 }
 
 void wprogress::setFolder(const QString &text, int maximum)
 {
     m_StaticText1->setText(text);
     m_ProgressBar1->setMaximum(maximum);
-    repaint();
+    letTheLoopRun();
 }
 
 void wprogress::setMessage(int position, const QString &id)
 {
     m_ProgressBar1->setValue(position);
     m_StaticText2->setText(id);
-    repaint();
+    if (++m_messagesSinceTurn >= kMessagesBetweenTurns || m_sinceTurn.elapsed() >= kMillisecondsBetweenTurns)
+        letTheLoopRun();
 }
 
 void wprogress::Close()
 {
+    m_closing = true;
     close();
+}
+
+void wprogress::closeEvent(QCloseEvent *event)
+{
+    // Only the rebuild closes it: the window manager's close would pull it from under the rebuild.
+    if (m_closing)
+        QWidget::closeEvent(event);
+    else
+        event->ignore();
+}
+
+void wprogress::letTheLoopRun()
+{
+    QCoreApplication::processEvents();
+    m_messagesSinceTurn = 0;
+    m_sinceTurn.start();
 }

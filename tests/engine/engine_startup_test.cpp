@@ -86,7 +86,9 @@ TEST_F(EngineStartup, AFirstStartMakesTheStoreAndAsksForThePreferences)
     }
     EXPECT_EQ(sqliteCli(userFolder() + "/toc2.rdb", ".schema messages"),
               "CREATE TABLE messages (classeur varchar,dossier varchar,typemessage integer,dest varchar,thedate "
-              "date,subject varchar,nbpj integer,statut integer);");
+              "date,subject varchar,nbpj integer,statut integer);\n"
+              "CREATE INDEX messages_dossier on messages (dossier, classeur);\n"
+              "CREATE INDEX messages_classeur on messages (classeur);");
     EXPECT_EQ(sqliteCli(userFolder() + "/toc2.rdb", "select count(*) from messages"), "0");
     EXPECT_EQ(sqliteCli(userFolder() + "/adresse2.rdb", ".tables"), "adresses");
     EXPECT_TRUE(engine.fdb.isConnected());

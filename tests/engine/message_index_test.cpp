@@ -225,6 +225,36 @@ TEST_F(MessageIndex, AMessageThatCannotMoveStaysListedWhereItIs)
     EXPECT_FALSE(fs::exists(dir.path() / "data" / "Trash"));
 }
 
+// Many messages moved at once have their rows committed together. A run killed before that commit leaves the
+// directories moved and the rows where they were: moving such a message again lists it where it is.
+TEST_F(MessageIndex, MovesCommittedTogetherAndAMoveLostWithItsRunIsListedWhereItsDirectoryIs)
+{
+    const QString ids[] = {"20120305-143502-1000", "20120305-143502-1001", "20120305-143502-1002"};
+    for (const QString &id : ids)
+        engine.Load1Message(userfolder::kInbox, receive(userfolder::kInbox, id.toStdString(), "Subject: s\r\n\r\n"));
+    {
+        const gestionmail::IndexBatch batch(engine);
+        EXPECT_TRUE(engine.move1message(userfolder::kInbox, userfolder::kTrash, ids[0]));
+        EXPECT_TRUE(engine.move1message(userfolder::kInbox, userfolder::kTrash, ids[1]));
+        // Nothing is committed before the batch ends; a kill now loses what it changed in the index.
+        EXPECT_EQ(sqliteCli(index(), "select group_concat(classeur) from messages"), "Entree,Entree,Entree");
+        engine.fdb.rollback();
+    }
+    EXPECT_TRUE(fs::is_directory(folderPath(userfolder::kTrash) / ids[1].toStdString()));
+    EXPECT_EQ(sqliteCli(index(), "select group_concat(classeur) from messages"), "Entree,Entree,Entree");
+
+    // The user deletes them again, with the one the run never reached.
+    {
+        const gestionmail::IndexBatch batch(engine);
+        for (const QString &id : ids)
+            EXPECT_TRUE(engine.move1message(userfolder::kInbox, userfolder::kTrash, id));
+    }
+    EXPECT_EQ(sqliteCli(index(), "select group_concat(classeur || ' ' || dossier) from messages"),
+              "Corbeille " + ids[0] + ",Corbeille " + ids[1] + ",Corbeille " + ids[2]);
+    for (const QString &id : ids)
+        EXPECT_TRUE(fs::is_directory(folderPath(userfolder::kTrash) / id.toStdString()));
+}
+
 TEST_F(MessageIndex, DeletingFromTheTrashPutsTheDirectoryInTheSystemTrash)
 {
     const std::string id = "20120305-143502-1000";
@@ -371,6 +401,55 @@ TEST_F(IndexRebuild, AnIndexFileLeftWithoutItsTableIsRebuilt)
 
     EXPECT_EQ(sqliteCli(index(), "select dossier from messages"), "20120301-101112-1000");
     EXPECT_EQ(world.windows.progressWindows.size(), 1u);
+}
+
+// Every lookup the program makes in the index, with its values; each must be served by an index of its key.
+struct Lookup
+{
+    const char *statement;
+    const char *key;
+};
+constexpr Lookup kLookups[] = {
+    {"delete from messages where dossier='x'", "messages_dossier"},
+    {"select * from messages where dossier='x'", "messages_dossier"},
+    {"select 1 from messages where dossier='x'", "messages_dossier"},
+    {"select dest, thedate, subject, typemessage, nbpj, statut from messages where dossier='x'", "messages_dossier"},
+    {"update messages set statut=1 where dossier='x'", "messages_dossier"},
+    {"update messages set classeur='Envoye', thedate='2012-03-05' where dossier='x'", "messages_dossier"},
+    {"update messages set nbpj=1 where classeur='Entree' and dossier='x'", "messages_dossier"},
+    {"select count(*) from messages where classeur='Entree' and dossier='x'", "messages_dossier"},
+    {"select * from messages where classeur='Entree'", "messages_classeur"},
+    {"select dossier from messages where classeur='Sortie'", "messages_classeur"},
+};
+
+TEST_F(IndexRebuild, AnIndexOfAnOlderVersionGetsItsKeysAndEveryLookupUsesOne)
+{
+    // An index as older versions made it: the table alone, with a folder's rows out of the order of their ids.
+    for (const char *folder : {"Entree", "Sortie", "Envoye", "Corbeille"})
+        fs::create_directories(user / folder);
+    sqliteCli(index(), QString::fromLatin1(kCreateIndex) + ";"
+                           "insert into messages values ('Entree','20120302-101112-1000',0,'Paul','2012-03-02','b',0,0);"
+                           "insert into messages values ('Corbeille','20120303-101112-1000',0,'Eve','2012-03-03','c',0,1);"
+                           "insert into messages values ('Entree','20120301-101112-1000',0,'Jean','2012-03-01','a',0,1);");
+
+    EngineWorld world;
+    gestionmail engine(world.services());
+    world.windows.engine = &engine;
+    EXPECT_EQ(engine.initcreate(qpath(user)), 0);
+    EXPECT_TRUE(world.windows.progressWindows.empty());
+
+    for (const Lookup &lookup : kLookups) {
+        SCOPED_TRACE(lookup.statement);
+        const QString plan = sqliteCli(index(), QStringLiteral("explain query plan ") + lookup.statement);
+        EXPECT_TRUE(plan.contains(QStringLiteral("USING INDEX ") + lookup.key)
+                    || plan.contains(QStringLiteral("USING COVERING INDEX ") + lookup.key))
+            << plan.toStdString();
+        EXPECT_FALSE(plan.contains("SCAN")) << plan.toStdString();
+    }
+    // The rows stay as they were, and a folder's come back in the order they were added.
+    EXPECT_EQ(sqliteCli(index(), "select dossier from messages where classeur='Entree'"),
+              "20120302-101112-1000\n20120301-101112-1000");
+    EXPECT_EQ(sqliteCli(index(), "select count(*) from messages"), "3");
 }
 
 TEST_F(IndexRebuild, AFolderThatCouldNotBeMadeIsNeverWalked)

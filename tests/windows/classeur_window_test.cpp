@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -173,6 +174,67 @@ TEST(FolderWindow, DeletingMovesToTheTrashAndDeletingInTheTrashRemovesFromTheSto
     EXPECT_EQ(ids(trash), QStringList({messages.at(2)}));
 }
 
+// The user's own ways of selecting many rows: a click, a shift-click to extend, a control-click to add; each row
+// scrolled to first, as the user does.
+namespace {
+void clickRow(ClasseurWindow &window, int index, Qt::KeyboardModifiers modifiers)
+{
+    QTreeWidget *list = window.ListBox1();
+    list->scrollToItem(row(window, index));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, list->visualItemRect(row(window, index)).center());
+}
+} // namespace
+
+// Hundreds of messages deleted in one command: into the trash from the inbox, then the trash emptied with its
+// select-all key. What stays in each window, in the index and in the folders is the same as a message at a time.
+TEST(FolderWindow, ManyRowsDeletedAtOnceLeaveTheWindowsTheIndexAndTheFoldersAlike)
+{
+    WindowsWorld w;
+    QStringList messages;
+    for (int n = 0; n < 240; ++n) {
+        messages << QStringLiteral("20120305-100000-%1").arg(1000 + n);
+        w.storeAndIndex(1, receivedMail(messages.last(), QStringLiteral("Sujet %1").arg(n)));
+    }
+    ClasseurWindow &inbox = w.folderWindow(1);
+    ClasseurWindow &trash = w.folderWindow(4);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inbox));
+    // Rows 3, 10 to 199 and 230: two runs and a single row.
+    clickRow(inbox, 10, Qt::NoModifier);
+    clickRow(inbox, 199, Qt::ShiftModifier);
+    clickRow(inbox, 3, Qt::ControlModifier);
+    clickRow(inbox, 230, Qt::ControlModifier);
+    QStringList moved = QStringList{messages.at(3)} + messages.mid(10, 190) + QStringList{messages.at(230)};
+    QStringList kept = messages;
+    for (const QString &id : moved)
+        kept.removeOne(id);
+    zeltest::chooseMenuItem(inbox, "messagedetruire");
+
+    EXPECT_EQ(ids(inbox), kept);
+    QStringList bottomUp = moved;
+    std::reverse(bottomUp.begin(), bottomUp.end());
+    EXPECT_EQ(ids(trash), bottomUp);
+    EXPECT_EQ(w.indexed("select group_concat(dossier) from messages where classeur='Entree'"), kept.join(','));
+    EXPECT_EQ(w.indexed("select group_concat(dossier) from messages where classeur='Corbeille'"), bottomUp.join(','));
+    EXPECT_EQ(w.indexed("select count(*) from messages"), QString::number(messages.size()));
+    EXPECT_EQ(QDir(w.engine->fclasseurs[1]).entryList(QDir::Dirs | QDir::NoDotAndDotDot), kept);
+    QStringList inTrash = moved;
+    inTrash.sort();
+    EXPECT_EQ(QDir(w.engine->fclasseurs[4]).entryList(QDir::Dirs | QDir::NoDotAndDotDot), inTrash);
+
+    // The trash emptied: every row, out of the index and of the store, into the system Trash.
+    trash.ListBox1()->setFocus();
+    QTest::keyClick(trash.ListBox1(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(trash.ListBox1()->selectionModel()->selectedRows().size(), moved.size());
+    zeltest::chooseMenuItem(trash, "EditClear");
+
+    EXPECT_EQ(trash.ListBox1()->topLevelItemCount(), 0);
+    EXPECT_EQ(ids(inbox), kept);
+    EXPECT_EQ(w.indexed("select count(*) from messages where classeur<>'Entree'"), "0");
+    EXPECT_EQ(w.indexed("select count(*) from messages"), QString::number(kept.size()));
+    EXPECT_TRUE(QDir(w.engine->fclasseurs[4]).isEmpty());
+    EXPECT_EQ(QDir(w.home() + "/xdg-data/Trash/files").entryList(QDir::Dirs | QDir::NoDotAndDotDot), inTrash);
+}
+
 // The trash names each message by its correspondent: who wrote received mail, the recipients of the user's own;
 // so it stays once the index is rebuilt from the folders.
 TEST(FolderWindow, TheTrashNamesWhoWroteReceivedMailAndToWhomSentMailWent)
@@ -290,8 +352,8 @@ TEST(FolderWindow, TheUserWidensAColumnByItsHeadingAndItStaysSoAsRowsArrive)
                                     {"Reply-To: Service de radiologie et d'imagerie médicale du Centre Hospitalier "
                                      "Universitaire de Montpellier <r@x.fr>"}));
     w.engine->RefreshAllWindows();
-    QApplication::processEvents();
-    ASSERT_EQ(list.topLevelItemCount(), 2);
+    // Shown a moment later, with any other row arriving meanwhile.
+    ASSERT_TRUE(QTest::qWaitFor([&list] { return list.topLevelItemCount() == 2; }));
     EXPECT_EQ(list.columnWidth(1), widened);
     EXPECT_EQ(list.horizontalScrollBar()->value(), 120);
 
