@@ -19,6 +19,7 @@
 // curl counts, once before the rounds. The collection and curl alternate which goes first; the session order rotates.
 // Printed per round, then medians and ranges (--rounds N, 3 by default): the times, the ratios of the run and of the
 // whole collection (to the close) to curl's time (above 1: slower than curl), and the peak growth beside the listing.
+#include "collection_end.h"
 #include "engine/gestionmail.h"
 #include "engine/testing/engine_doubles.h"
 #include "event_loop_watch.h"
@@ -59,48 +60,6 @@ struct Hostile
 
 constexpr std::array<Hostile, 3> kSessions{{{"list-past-count", false}, {"list-in-range", false}, {"uidl", true}}};
 
-// When the collection ends, read before every event the event loop hands out: between two handlers, where one of the
-// program's own (a new collection asked for) would read it. The run is over once fReceiveInProgress is false; the
-// next collection can start once the session is closed too, which ends the loop.
-class CollectionEnd : public QObject
-{
-public:
-    CollectionEnd(const pop &client, QEventLoop &loop) : m_client(client), m_loop(loop) {}
-
-    void start()
-    {
-        m_cpuAtStart = bench::cpuMs();
-        m_clock.start();
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject *, QEvent *) override
-    {
-        if (runMs < 0 && !m_client.fReceiveInProgress) {
-            runMs = m_clock.nsecsElapsed() / 1e6;
-            runCpuMs = bench::cpuMs() - m_cpuAtStart;
-        }
-        if (runMs >= 0 && closedMs < 0 && !m_client.sessionOpen()) {
-            closedMs = m_clock.nsecsElapsed() / 1e6;
-            closedCpuMs = bench::cpuMs() - m_cpuAtStart;
-            QCoreApplication::instance()->removeEventFilter(this);
-            m_loop.quit();
-        }
-        return false;
-    }
-
-    double runMs = -1;
-    double runCpuMs = 0;
-    double closedMs = -1;
-    double closedCpuMs = 0;
-
-private:
-    const pop &m_client;
-    QEventLoop &m_loop;
-    QElapsedTimer m_clock;
-    double m_cpuAtStart = 0;
-};
-
 // The child of a round: one collection by the engine from the server at port, then on its standard output the peak
 // before it and after it in kilobytes; in milliseconds the run and its processor time, the collection to the close
 // and its processor time, the longest pause of the event loop and the longest over as long idle; on a line of its own
@@ -119,7 +78,7 @@ int collectOnce(quint16 port)
     bench::pointAtPeer(client, port);
 
     QEventLoop loop;
-    CollectionEnd end(client, loop);
+    bench::CollectionEnd end(client, loop);
     // Its timer also brings the loop the events at which the end is seen.
     bench::LoopPauseWatch watch(1);
     const std::size_t before = residentKib("VmHWM");
