@@ -11,9 +11,11 @@
 // The peer is tools/mailbox_pop3.py on 127.0.0.1 (UIDL and PIPELINING, deletions at an acknowledged QUIT), in
 // memory, so that it never is what the client waits for.
 //
-// Each step is timed in wall-clock and processor time (the engine's process), with the longest time the event loop
-// went without a turn (a 1 ms timer; bench/event_loop_watch.h); for the collections, also the time from the last
-// message received to the session's close (the run's end). The anchor of each step runs just before it, in the same
+// Each step is timed in wall-clock time (a collection to its session's close, a deletion to the menu item's return)
+// and processor time (the engine's process), with the longest time the event loop went without a turn (a 1 ms timer;
+// bench/event_loop_watch.h) and when in the step that pause ended; processor time and pause include the 50 ms after
+// the step, when the windows lay out and draw what changed. For the collections, also the time from the last message
+// received to the session's close (the run's end). The anchor of each step runs just before it, in the same
 // run, over the same span:
 //   - collections: Python's poplib taking in the same messages from the same peer (a mailbox of its own that gets
 //     the same messages: LIST, UIDL, then RETR each into a file, not synced, DELE, QUIT);
@@ -33,6 +35,9 @@
 //   bench_large_mailbox --messages 2000 --rounds 1        a quick run
 //   bench_large_mailbox --messages 10000,30000 --cap-minutes 5
 //   bench_large_mailbox --messages 10000,100000 --rounds 3 --new 5 --delete 1000
+//   perf record -k CLOCK_MONOTONIC -g -o large.perf -- bench_large_mailbox --messages 100000 --pause-clock
+//       prints when each longest pause began and ended on the monotonic clock, the clock of perf's samples
+//       (perf script --time begin,end picks them out).
 #include "collection_end.h"
 #include "engine/gestionmail.h"
 #include "engine/testing/engine_doubles.h"
@@ -62,6 +67,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -78,6 +84,7 @@ struct Options
     int added = 5;
     int deleted = 1000;
     int capMinutes = 10;
+    bool pauseClock = false; // when each longest pause was, on the monotonic clock
 };
 
 QString stepName(int step, const Options &o)
@@ -117,10 +124,30 @@ public:
     FolderWindowView *newFolderWindow() override { return new ClasseurWindow; }
 };
 
+// A step's figures in milliseconds: its wall and processor time, its longest pause and when that pause ended (from
+// the step's start, and on the monotonic clock), and for a collection the time from its last message to the close.
 struct Measure
 {
-    double wallMs = 0, cpuMs = 0, pauseMs = 0, tailMs = -1;
+    double wallMs = 0, cpuMs = 0, pauseMs = 0, pauseEndMs = 0, pauseEndMonotonicMs = 0, tailMs = -1;
+
+    void takePause(const bench::LoopPauseWatch &watch)
+    {
+        pauseMs = watch.longestPauseMs();
+        pauseEndMs = watch.longestPauseEndMs();
+        pauseEndMonotonicMs = watch.longestPauseEndMonotonicMs();
+    }
 };
+
+// What the windows do right after a step (the list laid out and drawn again, from events posted meanwhile) is the
+// step's: the loop is watched this much longer, and the processor time counted.
+constexpr int kSettleMs = 50;
+
+void settle()
+{
+    QEventLoop loop;
+    QTimer::singleShot(kSettleMs, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 // Adds messages to a mailbox of the peer with its own command.
 bool addMessages(quint16 port, const QString &box, int count)
@@ -204,16 +231,21 @@ Measure inEventLoop(const std::function<void()> &work)
     Measure m;
     bench::LoopPauseWatch watch(1);
     QEventLoop loop;
+    double cpuAtStart = 0;
     QTimer::singleShot(0, &loop, [&] {
-        const double cpuAtStart = bench::cpuMs();
+        cpuAtStart = bench::cpuMs();
+        QElapsedTimer clock;
+        clock.start();
         watch.start();
         work();
-        m.wallMs = watch.stop();
-        m.cpuMs = bench::cpuMs() - cpuAtStart;
+        m.wallMs = clock.nsecsElapsed() / 1e6;
         loop.quit();
     });
     loop.exec();
-    m.pauseMs = watch.longestPauseMs();
+    settle();
+    watch.stop();
+    m.cpuMs = bench::cpuMs() - cpuAtStart;
+    m.takePause(watch);
     return m;
 }
 
@@ -246,10 +278,16 @@ public:
         client.fReceiveInProgress = true;
         m_status.statusball(true);
         client.startRun();
+        const double cpuAtStart = bench::cpuMs();
         loop.exec();
+        settle();
         watch.stop();
-        return {end.closedMs, end.closedCpuMs, watch.longestPauseMs(),
-                m_status.lastReceptionMs < 0 ? -1 : end.closedMs - m_status.lastReceptionMs};
+        Measure m;
+        m.wallMs = end.closedMs;
+        m.cpuMs = bench::cpuMs() - cpuAtStart;
+        m.takePause(watch);
+        m.tailMs = m_status.lastReceptionMs < 0 ? -1 : end.closedMs - m_status.lastReceptionMs;
+        return m;
     }
 
     int indexed(int folder)
@@ -374,7 +412,8 @@ int engineSteps(const QStringList &args)
             m = inEventLoop([&] {
                 zeltest::chooseMenuItem(*folder, step == kToTrash ? "messagedetruire" : "EditClear");
             });
-        printf("done %d %.3f %.3f %.3f %.3f\n", step, m.wallMs, m.cpuMs, m.pauseMs, m.tailMs);
+        printf("done %d %.3f %.3f %.3f %.3f %.3f %.3f\n", step, m.wallMs, m.cpuMs, m.pauseMs, m.tailMs, m.pauseEndMs,
+               m.pauseEndMonotonicMs);
         const int inbox = side.indexed(userfolder::kInbox), trash = side.indexed(userfolder::kTrash);
         const int expected = step == kCollection       ? inboxBefore + messages
                              : step == kNextCollection ? inboxBefore + added
@@ -396,8 +435,7 @@ int engineSteps(const QStringList &args)
 struct StepFigures
 {
     std::vector<double> wall, cpu, pause, tail, anchor, ratio;
-    int capped = 0;  // rounds where it was killed
-    int missing = 0; // rounds where it did not run or failed
+    int capped = 0; // rounds where it was killed
     QStringList checks;
 };
 
@@ -429,6 +467,7 @@ int runChild(const QStringList &childArgs, int first, const Options &o, std::arr
                 child.kill();
                 child.waitForFinished();
                 ++f[running].capped;
+                f[running].anchor.push_back(anchors[running]);
                 printf("  %s: killed after %d min\n", qPrintable(stepName(running, o)), o.capMinutes);
                 fflush(stdout);
                 return running + 1;
@@ -443,7 +482,7 @@ int runChild(const QStringList &childArgs, int first, const Options &o, std::arr
         } else if (words[0] == "start") {
             running = step;
             sinceStart.start();
-        } else if (words[0] == "done" && words.size() == 6) {
+        } else if (words[0] == "done" && words.size() == 8) {
             StepFigures &s = f[step];
             s.wall.push_back(words[2].toDouble());
             s.cpu.push_back(words[3].toDouble());
@@ -452,10 +491,13 @@ int runChild(const QStringList &childArgs, int first, const Options &o, std::arr
                 s.tail.push_back(words[5].toDouble());
             s.anchor.push_back(anchors[step]);
             s.ratio.push_back(s.wall.back() / anchors[step]);
-            printf("  %-26s wall %9.0f ms, processor %9.0f ms, longest pause %8.1f ms", qPrintable(stepName(step, o)),
-                   s.wall.back(), s.cpu.back(), s.pause.back());
+            printf("  %-26s wall %9.0f ms, processor %9.0f ms, longest pause %8.1f ms ending at %.1f s",
+                   qPrintable(stepName(step, o)), s.wall.back(), s.cpu.back(), s.pause.back(), words[6].toDouble() / 1000);
+            if (o.pauseClock)
+                printf(" (monotonic clock %.3f to %.3f s)", (words[7].toDouble() - s.pause.back()) / 1000,
+                       words[7].toDouble() / 1000);
             if (words[5].toDouble() >= 0)
-                printf(" (run's end %.0f ms)", words[5].toDouble());
+                printf(", run's end %.0f ms", words[5].toDouble());
             printf(" | anchor %8.0f ms | ratio %.2f\n", anchors[step], s.ratio.back());
             fflush(stdout);
             running = -1;
@@ -481,10 +523,9 @@ QString milliseconds(double ms)
     return ms >= 10000 ? QString::number(ms / 1000, 'f', 1) + " s" : QString::number(ms, 'f', ms < 10 ? 1 : 0) + " ms";
 }
 
-QString medianOf(const std::vector<double> &values, const StepFigures &s, const Options &o, bool time = true)
+// A step's median; "-" when it has none (never run, or killed before it gave that figure).
+QString medianOf(const std::vector<double> &values, bool time = true)
 {
-    if (s.capped)
-        return QStringLiteral("> %1 min").arg(o.capMinutes);
     if (values.empty())
         return QStringLiteral("-");
     const double m = bench::median(values);
@@ -510,12 +551,15 @@ int run(const Options &o)
     fflush(stdout);
     Figures figures;
     std::vector<double> idle;
+    // Every store stays until the table is printed: removing hundreds of thousands of files takes minutes, and
+    // would slow the file creations of the next size's run (a file system searches past recently freed inodes).
+    std::vector<std::unique_ptr<zeltest::TempDir>> homes;
     for (int round = 1; round <= o.rounds; ++round) {
         for (const int n : o.sizes) {
             printf("round %d, N = %d:\n", round, n);
             fflush(stdout);
             std::array<StepFigures, kSteps> &f = figures[n];
-            const zeltest::TempDir home;
+            const zeltest::TempDir &home = *homes.emplace_back(std::make_unique<zeltest::TempDir>());
             const QStringList childArgs{QString::fromStdString(home.path().string()), QString::number(peer.port()),
                                         QStringLiteral("r%1-n%2").arg(round).arg(n), QString::number(n),
                                         QString::number(o.added), QString::number(o.deleted)};
@@ -529,9 +573,6 @@ int run(const Options &o)
             }
             if (next < 0)
                 fprintf(stderr, "the engine's process failed\n");
-            for (int s = 0; s < kSteps; ++s)
-                if (f[s].wall.size() + f[s].capped < size_t(round))
-                    ++f[s].missing;
         }
     }
 
@@ -540,11 +581,14 @@ int run(const Options &o)
     for (const auto &[n, steps] : figures)
         for (int s = 0; s < kSteps; ++s) {
             const StepFigures &f = steps[s];
-            printf("%-26s %8d %10s %10s %14s %10s %10s %12s\n", qPrintable(stepName(s, o)), n,
-                   qPrintable(medianOf(f.wall, f, o)), qPrintable(medianOf(f.cpu, f, o)),
-                   qPrintable(medianOf(f.pause, f, o)), qPrintable(f.tail.empty() ? "-" : medianOf(f.tail, f, o)),
-                   qPrintable(f.anchor.empty() ? "-" : milliseconds(bench::median(f.anchor))),
-                   qPrintable(medianOf(f.ratio, f, o, false)));
+            // A step that was killed: its wall time and its ratio are bounds, nothing else of it is known.
+            const QString wall = f.capped ? QStringLiteral("> %1 min").arg(o.capMinutes) : medianOf(f.wall);
+            const QString ratio = f.capped && !f.anchor.empty()
+                                      ? QStringLiteral("> %1").arg(o.capMinutes * 60000 / bench::median(f.anchor), 0, 'f', 0)
+                                      : medianOf(f.ratio, false);
+            printf("%-26s %8d %10s %10s %14s %10s %10s %12s\n", qPrintable(stepName(s, o)), n, qPrintable(wall),
+                   qPrintable(medianOf(f.cpu)), qPrintable(medianOf(f.pause)), qPrintable(medianOf(f.tail)),
+                   qPrintable(medianOf(f.anchor)), qPrintable(ratio));
         }
     printf("the anchors: poplib for the collections; mv + sqlite3 by key in one transaction for the deletions\n");
     if (!idle.empty())
@@ -558,18 +602,21 @@ int run(const Options &o)
         printf("%-26s %10s %10s %14s %10s\n", "step", "wall", "processor", "longest pause", "anchor");
         for (int s = 0; s < kSteps; ++s) {
             const StepFigures &a = figures[small][s], &b = figures[large][s];
-            const auto growth = [&](const std::vector<double> &x, const std::vector<double> &y) {
-                if (b.capped && !a.capped && !x.empty())
+            // The wall time of a step killed at the larger size only is bounded by the cap.
+            const auto growth = [&](const std::vector<double> &x, const std::vector<double> &y, bool wall = false) {
+                if (wall && b.capped && !a.capped && !x.empty())
                     return QStringLiteral("> %1").arg(o.capMinutes * 60000 / bench::median(x), 0, 'f', 1);
                 if (x.empty() || y.empty())
                     return QStringLiteral("-");
                 return QString::number(bench::median(y) / bench::median(x), 'f', 2);
             };
-            printf("%-26s %10s %10s %14s %10s\n", qPrintable(stepName(s, o)), qPrintable(growth(a.wall, b.wall)),
+            printf("%-26s %10s %10s %14s %10s\n", qPrintable(stepName(s, o)), qPrintable(growth(a.wall, b.wall, true)),
                    qPrintable(growth(a.cpu, b.cpu)), qPrintable(growth(a.pause, b.pause)),
                    qPrintable(growth(a.anchor, b.anchor)));
         }
     }
+    printf("(the stores are removed now: for 100,000 messages that takes a few minutes)\n");
+    fflush(stdout);
     return 0;
 }
 
@@ -619,10 +666,11 @@ int main(int argc, char **argv)
     o.added = option(args, QStringLiteral("--new"), QStringLiteral("5")).toInt();
     o.deleted = option(args, QStringLiteral("--delete"), QStringLiteral("1000")).toInt();
     o.capMinutes = option(args, QStringLiteral("--cap-minutes"), QStringLiteral("10")).toInt();
+    o.pauseClock = args.contains(QStringLiteral("--pause-clock"));
     if (!ok || o.sizes.isEmpty() || o.sizes.first() < 1 || o.rounds < 1 || o.added < 1 || o.deleted < 1
         || o.capMinutes < 1) {
         fprintf(stderr, "usage: bench_large_mailbox [--messages N[,N...]] [--rounds R] [--new K] [--delete D] "
-                        "[--cap-minutes M]\n");
+                        "[--cap-minutes M] [--pause-clock]\n");
         return 1;
     }
     return run(o);
