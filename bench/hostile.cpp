@@ -20,6 +20,7 @@
 // Printed per round, then medians and ranges (--rounds N, 3 by default): the times, the ratios of the run and of the
 // whole collection (to the close) to curl's time (above 1: slower than curl), and the peak growth beside the listing.
 #include "collection_end.h"
+#include "command_line.h"
 #include "engine/gestionmail.h"
 #include "engine/testing/engine_doubles.h"
 #include "event_loop_watch.h"
@@ -291,12 +292,6 @@ int run(const std::vector<Hostile> &sessions, const QString &scale, int rounds)
     return 0;
 }
 
-QString option(const QStringList &args, const QString &name, const QString &fallback)
-{
-    const qsizetype at = args.indexOf(name);
-    return at > 0 && at + 1 < args.size() ? args.at(at + 1) : fallback;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -306,7 +301,7 @@ int main(int argc, char **argv)
     if (args.size() == 3 && args.at(1) == QStringLiteral("--collect"))
         return collectOnce(static_cast<quint16>(args.at(2).toUInt()));
     std::vector<Hostile> sessions;
-    const QString chosen = option(args, QStringLiteral("--sessions"), {});
+    const QString chosen = bench::option(args, QStringLiteral("--sessions"), {});
     for (const Hostile &session : kSessions)
         if (chosen.isEmpty() || chosen.split(u',').contains(QLatin1StringView(session.name)))
             sessions.push_back(session);
@@ -316,10 +311,11 @@ int main(int argc, char **argv)
         return 1;
     }
     bool scaled = false;
-    const QString scale = option(args, QStringLiteral("--scale"), QStringLiteral("1"));
+    const QString scale = bench::option(args, QStringLiteral("--scale"), QStringLiteral("1"));
     if (scale.toDouble(&scaled) <= 0 || !scaled) {
         fprintf(stderr, "--scale takes a number above 0\n");
         return 1;
     }
-    return run(sessions, scale, std::max(option(args, QStringLiteral("--rounds"), QStringLiteral("3")).toInt(), 1));
+    const int rounds = bench::option(args, QStringLiteral("--rounds"), QStringLiteral("3")).toInt();
+    return run(sessions, scale, std::max(rounds, 1));
 }

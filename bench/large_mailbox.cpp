@@ -35,14 +35,17 @@
 //   bench_large_mailbox --messages 2000 --rounds 1        a quick run
 //   bench_large_mailbox --messages 10000,30000 --cap-minutes 5
 //   bench_large_mailbox --messages 10000,100000 --rounds 3 --new 5 --delete 1000
+//   bench_large_mailbox --messages 2000,10000 --inbox-open  the inbox window open from the first collection's start
 //   perf record -k CLOCK_MONOTONIC -g -o large.perf -- bench_large_mailbox --messages 100000 --pause-clock
 //       prints when each longest pause began and ended on the monotonic clock, the clock of perf's samples
 //       (perf script --time begin,end picks them out).
 #include "collection_end.h"
+#include "command_line.h"
 #include "engine/gestionmail.h"
 #include "engine/testing/engine_doubles.h"
 #include "engine/userfolder.h"
 #include "event_loop_watch.h"
+#include "poplib_collection.h"
 #include "side_by_side.h"
 #include "temp_dir.h"
 #include "transfer/pop.h"
@@ -64,7 +67,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -85,6 +87,7 @@ struct Options
     int deleted = 1000;
     int capMinutes = 10;
     bool pauseClock = false; // when each longest pause was, on the monotonic clock
+    bool inboxOpen = false;  // the inbox window open from the start, as a user who watches the mail come in has it
 };
 
 QString stepName(int step, const Options &o)
@@ -163,25 +166,13 @@ bool addMessages(quint16 port, const QString &box, int count)
     return replies.count("+OK") == 5;
 }
 
-const char kPoplib[] = R"(import poplib, sys
-box = poplib.POP3('127.0.0.1', int(sys.argv[1]))
-box.user(sys.argv[2]); box.pass_('p')
-count = box.stat()[0]
-box.list(); box.uidl()
-for n in range(count, 0, -1):
-    lines = box.retr(n)[1]
-    with open('%s/m%d' % (sys.argv[3], n), 'wb') as f:
-        f.write(b'\r\n'.join(lines) + b'\r\n')
-    box.dele(n)
-box.quit()
-)";
-
 std::optional<double> poplibAnchor(quint16 port, const QString &box, const QString &folder)
 {
     QDir().mkpath(folder);
     const std::optional<bench::ProcessRun> run = bench::timedProcess(
-        {QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"), QString::fromLatin1(kPoplib),
-         QString::number(port), box, folder});
+        {QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"), QString::fromLatin1(bench::kPoplibCollection),
+         QStringLiteral("127.0.0.1"), QString::number(port), box, QStringLiteral("p"), folder,
+         QStringLiteral("listings")});
     return run ? std::optional(run->ms) : std::nullopt;
 }
 
@@ -270,23 +261,26 @@ public:
         QEventLoop loop;
         bench::CollectionEnd end(client, loop);
         bench::LoopPauseWatch watch(1);
-        m_status.clock.start();
         m_status.lastReceptionMs = -1;
+        const double cpuAtStart = bench::cpuMs();
+        m_status.clock.start();
         end.start();
         watch.start();
         // As LancerRX starts it.
         client.fReceiveInProgress = true;
         m_status.statusball(true);
         client.startRun();
-        const double cpuAtStart = bench::cpuMs();
         loop.exec();
+        // The loop ends once the handler that closed the session returns: the inbox window it opened is the run's.
+        // (The close is seen at the first event after it, which may be one that opening the window sends.)
+        const double wallMs = m_status.clock.nsecsElapsed() / 1e6;
         settle();
         watch.stop();
         Measure m;
-        m.wallMs = end.closedMs;
+        m.wallMs = wallMs;
         m.cpuMs = bench::cpuMs() - cpuAtStart;
         m.takePause(watch);
-        m.tailMs = m_status.lastReceptionMs < 0 ? -1 : end.closedMs - m_status.lastReceptionMs;
+        m.tailMs = m_status.lastReceptionMs < 0 ? -1 : wallMs - m_status.lastReceptionMs;
         return m;
     }
 
@@ -360,8 +354,9 @@ int engineSteps(const QStringList &args)
     const int messages = args.at(3).toInt();
     const int added = args.at(4).toInt();
     const int deleted = args.at(5).toInt();
+    const bool inboxOpen = args.at(6) == QStringLiteral("1");
     QList<int> steps;
-    for (const QString &s : args.at(6).split(u','))
+    for (const QString &s : args.at(7).split(u','))
         steps << s.toInt();
     const QString anchorBox = box + "-anchor";
 
@@ -375,6 +370,8 @@ int engineSteps(const QStringList &args)
         case kCollection:
             if (!addMessages(port, box, messages) || !addMessages(port, anchorBox, messages))
                 return 1;
+            if (inboxOpen)
+                side.window(userfolder::kInbox);
             anchorMs = poplibAnchor(port, anchorBox, home + "/poplib-1");
             break;
         case kNextCollection:
@@ -451,7 +448,8 @@ int runChild(const QStringList &childArgs, int first, const Options &o, std::arr
         steps << QString::number(s);
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), QStringList{"--engine"} + childArgs + QStringList{steps.join(u',')});
+    child.start(QCoreApplication::applicationFilePath(),
+                QStringList{"--engine"} + childArgs + QStringList{steps.join(u',')});
     int next = first;
     int running = -1; // the step under way
     QElapsedTimer sinceStart;
@@ -492,7 +490,8 @@ int runChild(const QStringList &childArgs, int first, const Options &o, std::arr
             s.anchor.push_back(anchors[step]);
             s.ratio.push_back(s.wall.back() / anchors[step]);
             printf("  %-26s wall %9.0f ms, processor %9.0f ms, longest pause %8.1f ms ending at %.1f s",
-                   qPrintable(stepName(step, o)), s.wall.back(), s.cpu.back(), s.pause.back(), words[6].toDouble() / 1000);
+                   qPrintable(stepName(step, o)), s.wall.back(), s.cpu.back(), s.pause.back(),
+                   words[6].toDouble() / 1000);
             if (o.pauseClock)
                 printf(" (monotonic clock %.3f to %.3f s)", (words[7].toDouble() - s.pause.back()) / 1000,
                        words[7].toDouble() / 1000);
@@ -539,8 +538,8 @@ int run(const Options &o)
         fprintf(stderr, "the POP3 peer did not start\n");
         return 1;
     }
-    printf("a mailbox of N small messages through the engine and its folder windows (offscreen), sizes %s, %d round(s), "
-           "%d new messages at the next collection, %d deleted; a step past %d min is killed\n",
+    printf("a mailbox of N small messages through the engine and its folder windows (offscreen), sizes %s, "
+           "%d round(s), %d new messages at the next collection, %d deleted; a step past %d min is killed\n",
            qPrintable([&] {
                QStringList s;
                for (int n : o.sizes)
@@ -562,7 +561,8 @@ int run(const Options &o)
             const zeltest::TempDir &home = *homes.emplace_back(std::make_unique<zeltest::TempDir>());
             const QStringList childArgs{QString::fromStdString(home.path().string()), QString::number(peer.port()),
                                         QStringLiteral("r%1-n%2").arg(round).arg(n), QString::number(n),
-                                        QString::number(o.added), QString::number(o.deleted)};
+                                        QString::number(o.added), QString::number(o.deleted),
+                                        QString::number(o.inboxOpen)};
             int next = 0;
             while (next >= 0 && next < kSteps) {
                 const int from = next;
@@ -583,9 +583,10 @@ int run(const Options &o)
             const StepFigures &f = steps[s];
             // A step that was killed: its wall time and its ratio are bounds, nothing else of it is known.
             const QString wall = f.capped ? QStringLiteral("> %1 min").arg(o.capMinutes) : medianOf(f.wall);
-            const QString ratio = f.capped && !f.anchor.empty()
-                                      ? QStringLiteral("> %1").arg(o.capMinutes * 60000 / bench::median(f.anchor), 0, 'f', 0)
-                                      : medianOf(f.ratio, false);
+            const QString ratio =
+                f.capped && !f.anchor.empty()
+                    ? QStringLiteral("> %1").arg(o.capMinutes * 60000 / bench::median(f.anchor), 0, 'f', 0)
+                    : medianOf(f.ratio, false);
             printf("%-26s %8d %10s %10s %14s %10s %10s %12s\n", qPrintable(stepName(s, o)), n, qPrintable(wall),
                    qPrintable(medianOf(f.cpu)), qPrintable(medianOf(f.pause)), qPrintable(medianOf(f.tail)),
                    qPrintable(medianOf(f.anchor)), qPrintable(ratio));
@@ -620,18 +621,12 @@ int run(const Options &o)
     return 0;
 }
 
-QString option(const QStringList &args, const QString &name, const QString &fallback)
-{
-    const qsizetype at = args.indexOf(name);
-    return at > 0 && at + 1 < args.size() ? args.at(at + 1) : fallback;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    const bool engine = argc == 9 && QByteArray(argv[1]) == "--engine";
+    const bool engine = argc == 10 && QByteArray(argv[1]) == "--engine";
     if (engine) {
         // The desktop's folders and Trash inside the run's home.
         const QByteArray home = argv[2];
@@ -655,22 +650,23 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     Options o;
     bool ok = true;
-    const QString sizes = option(args, QStringLiteral("--messages"), {});
+    const QString sizes = bench::option(args, QStringLiteral("--messages"), {});
     if (!sizes.isEmpty()) {
         o.sizes.clear();
         for (const QString &s : sizes.split(u','))
             o.sizes << s.toInt(&ok);
         std::sort(o.sizes.begin(), o.sizes.end());
     }
-    o.rounds = option(args, QStringLiteral("--rounds"), QStringLiteral("1")).toInt();
-    o.added = option(args, QStringLiteral("--new"), QStringLiteral("5")).toInt();
-    o.deleted = option(args, QStringLiteral("--delete"), QStringLiteral("1000")).toInt();
-    o.capMinutes = option(args, QStringLiteral("--cap-minutes"), QStringLiteral("10")).toInt();
+    o.rounds = bench::option(args, QStringLiteral("--rounds"), QStringLiteral("1")).toInt();
+    o.added = bench::option(args, QStringLiteral("--new"), QStringLiteral("5")).toInt();
+    o.deleted = bench::option(args, QStringLiteral("--delete"), QStringLiteral("1000")).toInt();
+    o.capMinutes = bench::option(args, QStringLiteral("--cap-minutes"), QStringLiteral("10")).toInt();
     o.pauseClock = args.contains(QStringLiteral("--pause-clock"));
+    o.inboxOpen = args.contains(QStringLiteral("--inbox-open"));
     if (!ok || o.sizes.isEmpty() || o.sizes.first() < 1 || o.rounds < 1 || o.added < 1 || o.deleted < 1
         || o.capMinutes < 1) {
         fprintf(stderr, "usage: bench_large_mailbox [--messages N[,N...]] [--rounds R] [--new K] [--delete D] "
-                        "[--cap-minutes M] [--pause-clock]\n");
+                        "[--cap-minutes M] [--pause-clock] [--inbox-open]\n");
         return 1;
     }
     return run(o);
