@@ -343,9 +343,10 @@ void report(const char *what, int step, double value)
     fflush(stdout);
 }
 
-// The child: the steps asked for, each line of its progress on standard output for the parent to read:
-// "start S", then "anchor S ms", then "done S wall cpu pause tail", and "check S text" when the store is not what
-// the step should have left; at the end "idle ms", the longest pause of the idle loop.
+// The child: the steps asked for, each line of its progress on standard output for the parent to read: "anchor S
+// ms", then "start S" as the step starts, "done S" and the step's Measure (wall cpu pause tail pauseEnd
+// pauseEndMonotonic) once it is over, and "check S text" when the store is not what the step should have left; at the
+// end "idle 0 ms", the longest pause of the idle loop.
 int engineSteps(const QStringList &args)
 {
     const QString home = args.at(0);
@@ -398,10 +399,10 @@ int engineSteps(const QStringList &args)
             fprintf(stderr, "the anchor of step %d failed\n", step);
             return 1;
         }
+        const int inboxBefore = side.indexed(userfolder::kInbox);
         report("anchor", step, *anchorMs);
         printf("start %d\n", step);
         fflush(stdout);
-        const int inboxBefore = side.indexed(userfolder::kInbox);
         Measure m;
         if (step == kCollection || step == kNextCollection)
             m = side.collect();
