@@ -11,12 +11,12 @@
 // The peer is tools/mailbox_pop3.py on 127.0.0.1 (UIDL and PIPELINING, deletions at an acknowledged QUIT), in
 // memory, so that it never is what the client waits for.
 //
-// Each step is timed in wall-clock time (a collection to its session's close, a deletion to the menu item's return)
-// and processor time (the engine's process), with the longest time the event loop went without a turn (a 1 ms timer;
-// bench/event_loop_watch.h) and when in the step that pause ended; processor time and pause include the 50 ms after
-// the step, when the windows lay out and draw what changed. For the collections, also the time from the last message
-// received to the session's close (the run's end). The anchor of each step runs just before it, in the same
-// run, over the same span:
+// Each step is timed in wall-clock time (a collection until the handler that closed its session returns, the inbox
+// window it opened included; a deletion until the menu item's handler returns) and processor time (the engine's
+// process), with the longest time the event loop went without a turn (a 1 ms timer; bench/event_loop_watch.h) and
+// when in the step that pause ended; processor time and pause include the 50 ms after the step, when the windows lay
+// out and draw what changed. For the collections, also the time from the last message received to that return (the
+// run's end). The anchor of each step runs just before it, in the same run, over the same span:
 //   - collections: Python's poplib taking in the same messages from the same peer (a mailbox of its own that gets
 //     the same messages: LIST, UIDL, then RETR each into a file, not synced, DELE, QUIT);
 //   - to the trash: mv of the same 1,000 directories out of the inbox folder (moved back untimed), then the sqlite3
@@ -36,8 +36,9 @@
 //   bench_large_mailbox --messages 10000,30000 --cap-minutes 5
 //   bench_large_mailbox --messages 10000,100000 --rounds 3 --new 5 --delete 1000
 //   bench_large_mailbox --messages 2000,10000 --inbox-open  the inbox window open from the first collection's start
-//   perf record -k CLOCK_MONOTONIC -g -o large.perf -- bench_large_mailbox --messages 100000 --pause-clock
-//       prints when each longest pause began and ended on the monotonic clock, the clock of perf's samples
+//   perf record -k CLOCK_MONOTONIC -F 199 --call-graph dwarf -o large.perf --
+//       bench_large_mailbox --messages 100000 --cap-minutes 1 --pause-clock
+//       (one command line) prints when each longest pause began and ended on the monotonic clock, the clock of perf's samples
 //       (perf script --time begin,end picks them out).
 #include "collection_end.h"
 #include "command_line.h"
