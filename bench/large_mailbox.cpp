@@ -38,8 +38,8 @@
 //   bench_large_mailbox --messages 2000,10000 --inbox-open  the inbox window open from the first collection's start
 //   perf record -k CLOCK_MONOTONIC -F 199 --call-graph dwarf -o large.perf --
 //       bench_large_mailbox --messages 100000 --cap-minutes 1 --pause-clock
-//       (one command line) prints when each longest pause began and ended on the monotonic clock, the clock of perf's samples
-//       (perf script --time begin,end picks them out).
+//       (one command line) prints when each longest pause began and ended on the monotonic clock, the clock of
+//       perf's samples (perf script --time begin,end picks them out).
 #include "collection_end.h"
 #include "command_line.h"
 #include "engine/gestionmail.h"
