@@ -37,6 +37,7 @@ public:
     void start()
     {
         m_clock.start();
+        m_startMonotonicMs = m_clock.msecsSinceReference();
         m_lastTurnNs = 0;
         m_tick.start();
     }
@@ -51,6 +52,10 @@ public:
 
     bool running() const { return m_tick.isActive(); }
     double longestPauseMs() const { return m_longestPauseMs; }
+    // When the longest pause ended, in milliseconds since start() and on the system's monotonic clock (the clock of
+    // `perf record -k CLOCK_MONOTONIC`, so that the samples of that pause can be picked out).
+    double longestPauseEndMs() const { return m_longestEndNs / 1e6; }
+    double longestPauseEndMonotonicMs() const { return m_startMonotonicMs + m_longestEndNs / 1e6; }
 
     // On a shared machine an idle loop has its pauses too: the longest over ms with nothing to do. What was found
     // before is kept.
@@ -69,7 +74,10 @@ private:
     void turn()
     {
         const qint64 now = m_clock.nsecsElapsed();
-        m_longestPauseMs = std::max(m_longestPauseMs, (now - m_lastTurnNs) / 1e6);
+        if ((now - m_lastTurnNs) / 1e6 > m_longestPauseMs) {
+            m_longestPauseMs = (now - m_lastTurnNs) / 1e6;
+            m_longestEndNs = now;
+        }
         m_lastTurnNs = now;
     }
 
@@ -77,6 +85,8 @@ private:
     QElapsedTimer m_clock;
     qint64 m_lastTurnNs = 0;
     double m_longestPauseMs = 0;
+    qint64 m_longestEndNs = 0;
+    qint64 m_startMonotonicMs = 0;
 };
 
 } // namespace bench

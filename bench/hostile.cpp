@@ -19,6 +19,8 @@
 // curl counts, once before the rounds. The collection and curl alternate which goes first; the session order rotates.
 // Printed per round, then medians and ranges (--rounds N, 3 by default): the times, the ratios of the run and of the
 // whole collection (to the close) to curl's time (above 1: slower than curl), and the peak growth beside the listing.
+#include "collection_end.h"
+#include "command_line.h"
 #include "engine/gestionmail.h"
 #include "engine/testing/engine_doubles.h"
 #include "event_loop_watch.h"
@@ -59,48 +61,6 @@ struct Hostile
 
 constexpr std::array<Hostile, 3> kSessions{{{"list-past-count", false}, {"list-in-range", false}, {"uidl", true}}};
 
-// When the collection ends, read before every event the event loop hands out: between two handlers, where one of the
-// program's own (a new collection asked for) would read it. The run is over once fReceiveInProgress is false; the
-// next collection can start once the session is closed too, which ends the loop.
-class CollectionEnd : public QObject
-{
-public:
-    CollectionEnd(const pop &client, QEventLoop &loop) : m_client(client), m_loop(loop) {}
-
-    void start()
-    {
-        m_cpuAtStart = bench::cpuMs();
-        m_clock.start();
-        QCoreApplication::instance()->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject *, QEvent *) override
-    {
-        if (runMs < 0 && !m_client.fReceiveInProgress) {
-            runMs = m_clock.nsecsElapsed() / 1e6;
-            runCpuMs = bench::cpuMs() - m_cpuAtStart;
-        }
-        if (runMs >= 0 && closedMs < 0 && !m_client.sessionOpen()) {
-            closedMs = m_clock.nsecsElapsed() / 1e6;
-            closedCpuMs = bench::cpuMs() - m_cpuAtStart;
-            QCoreApplication::instance()->removeEventFilter(this);
-            m_loop.quit();
-        }
-        return false;
-    }
-
-    double runMs = -1;
-    double runCpuMs = 0;
-    double closedMs = -1;
-    double closedCpuMs = 0;
-
-private:
-    const pop &m_client;
-    QEventLoop &m_loop;
-    QElapsedTimer m_clock;
-    double m_cpuAtStart = 0;
-};
-
 // The child of a round: one collection by the engine from the server at port, then on its standard output the peak
 // before it and after it in kilobytes; in milliseconds the run and its processor time, the collection to the close
 // and its processor time, the longest pause of the event loop and the longest over as long idle; on a line of its own
@@ -119,7 +79,7 @@ int collectOnce(quint16 port)
     bench::pointAtPeer(client, port);
 
     QEventLoop loop;
-    CollectionEnd end(client, loop);
+    bench::CollectionEnd end(client, loop);
     // Its timer also brings the loop the events at which the end is seen.
     bench::LoopPauseWatch watch(1);
     const std::size_t before = residentKib("VmHWM");
@@ -332,12 +292,6 @@ int run(const std::vector<Hostile> &sessions, const QString &scale, int rounds)
     return 0;
 }
 
-QString option(const QStringList &args, const QString &name, const QString &fallback)
-{
-    const qsizetype at = args.indexOf(name);
-    return at > 0 && at + 1 < args.size() ? args.at(at + 1) : fallback;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -347,7 +301,7 @@ int main(int argc, char **argv)
     if (args.size() == 3 && args.at(1) == QStringLiteral("--collect"))
         return collectOnce(static_cast<quint16>(args.at(2).toUInt()));
     std::vector<Hostile> sessions;
-    const QString chosen = option(args, QStringLiteral("--sessions"), {});
+    const QString chosen = bench::option(args, QStringLiteral("--sessions"), {});
     for (const Hostile &session : kSessions)
         if (chosen.isEmpty() || chosen.split(u',').contains(QLatin1StringView(session.name)))
             sessions.push_back(session);
@@ -357,10 +311,11 @@ int main(int argc, char **argv)
         return 1;
     }
     bool scaled = false;
-    const QString scale = option(args, QStringLiteral("--scale"), QStringLiteral("1"));
+    const QString scale = bench::option(args, QStringLiteral("--scale"), QStringLiteral("1"));
     if (scale.toDouble(&scaled) <= 0 || !scaled) {
         fprintf(stderr, "--scale takes a number above 0\n");
         return 1;
     }
-    return run(sessions, scale, std::max(option(args, QStringLiteral("--rounds"), QStringLiteral("3")).toInt(), 1));
+    const int rounds = bench::option(args, QStringLiteral("--rounds"), QStringLiteral("3")).toInt();
+    return run(sessions, scale, std::max(rounds, 1));
 }

@@ -15,6 +15,7 @@
 #include "engine/userfolder.h"
 #include "event_loop_watch.h"
 #include "platform/testing/pop3testserver.h"
+#include "poplib_collection.h"
 #include "resident_memory.h"
 #include "temp_dir.h"
 #include "transfer/pop.h"
@@ -150,25 +151,14 @@ bool fetchmailRun(Pop3TestServer &server, const Pop3TestServer::Account &account
     return server.mailbox(account).isEmpty();
 }
 
-const char kPoplib[] = R"(import poplib, sys
-box = poplib.POP3(sys.argv[1], int(sys.argv[2]))
-box.user(sys.argv[3]); box.pass_(sys.argv[4])
-count = box.stat()[0]
-for n in range(count, 0, -1):
-    lines = box.retr(n)[1]
-    with open('%s/m%d' % (sys.argv[5], n), 'wb') as f:
-        f.write(b'\r\n'.join(lines) + b'\r\n')
-    box.dele(n)
-box.quit()
-)";
-
 bool poplibRun(Pop3TestServer &server, const Pop3TestServer::Account &account, const QString &home, qint64 &ms)
 {
     QProcess process;
     QElapsedTimer timer;
     timer.start();
-    process.start(QStringLiteral("/usr/bin/python3"), {"-c", kPoplib, "127.0.0.1", QString::number(server.plainPort()),
-                                                       account.user, account.password, home});
+    process.start(QStringLiteral("/usr/bin/python3"), {"-c", bench::kPoplibCollection, "127.0.0.1",
+                                                       QString::number(server.plainPort()), account.user,
+                                                       account.password, home});
     process.waitForFinished(-1);
     ms = timer.elapsed();
     if (process.exitCode() != 0)
