@@ -514,26 +514,19 @@ TEST_F(ReceivePaths, AMessageTooLargeStaysOnTheServerAndTheOthersAreCollected)
 TEST_F(ReceivePaths, HostileServersStopNeitherTheProgramNorTheNextCollection)
 {
     const QString host = QString::fromLatin1(SmtpTestServer::kHostName);
-    // The listing sessions cut the line once they have sent it; the run takes the last messages into account and
-    // says how many it leaves. The test reaches the server through a SOCKS proxy, whose sockets report the cut
-    // otherwise than a direct line does: what matters here is that it is said, before the rest.
-    const auto cutAfterListing = [&](qint64 stated) {
-        const qint64 window = 100000;
-        return QString::fromUtf8(" ; le serveur annonce %1 messages : cette relève prend les %2 derniers, les %3 autres "
-                                 "restent sur le serveur pour les relèves suivantes")
-            .arg(stated)
-            .arg(window)
-            .arg(stated - window);
-    };
+    // The listing sessions cut the line once they have sent it, before the run has asked for a message: the run says
+    // that the line was cut, and promises nothing of the messages beyond those it took into account. The test reaches
+    // the server through a SOCKS proxy, whose sockets report the cut otherwise than a direct line does: what matters
+    // here is that it is said, and nothing after it.
     const struct
     {
         const char *session;
         QString said;
-        bool afterTheCut = false; // said after the relay's account of the cut
+        bool cut = false; // the relay's account of the cut, alone
     } sessions[] = {
-        {"list-past-count", cutAfterListing(300000), true},
-        {"list-in-range", cutAfterListing(20000000), true},
-        {"uidl", cutAfterListing(3000000), true},
+        {"list-past-count", {}, true},
+        {"list-in-range", {}, true},
+        {"uidl", {}, true},
         {"stated-low", QString::fromUtf8("Erreur POP : le message 1 envoyé par le serveur %1 dépasse 513 Mo sans se "
                                          "terminer ; la relève est arrêtée et aucun message n'a été effacé du serveur")
                            .arg(host)},
@@ -551,7 +544,7 @@ TEST_F(ReceivePaths, HostileServersStopNeitherTheProgramNorTheNextCollection)
     const qint64 atOnceMs = 5000;
 
     QStringList sent;
-    for (const auto &[session, said, afterTheCut] : sessions) {
+    for (const auto &[session, said, cut] : sessions) {
         SCOPED_TRACE(session);
         {
             const HostilePop3Peer hostile(QString::fromLatin1(session));
@@ -588,8 +581,8 @@ TEST_F(ReceivePaths, HostileServersStopNeitherTheProgramNorTheNextCollection)
                 redirect.reset(); // the line drops: the run has to end
                 ASSERT_TRUE(waitUntil([&] { return !collecting(); }));
             }
-            if (afterTheCut)
-                EXPECT_TRUE(status().startsWith("Erreur POP : ") && status().contains(host) && status().endsWith(said))
+            if (cut)
+                EXPECT_TRUE(status().startsWith("Erreur POP : ") && status().contains(host) && !status().contains(" ; "))
                     << qPrintable(status());
             else
                 EXPECT_EQ(status(), said);
