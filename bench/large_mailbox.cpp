@@ -55,6 +55,7 @@
 #include "windows/classeur_window.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -258,6 +259,9 @@ public:
     {
         pop &client = *m_engine.fpop;
         bench::pointAtPeer(client, m_port);
+        // Message ids are named from the clock, as the program's are: a collection one second or more after the last
+        // names its messages anew rather than meeting the ids of a fixed moment taken already.
+        m_world.clock.set(QDateTime::currentDateTime());
         client.username = m_box;
         QEventLoop loop;
         bench::CollectionEnd end(client, loop);
