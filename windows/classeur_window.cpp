@@ -4,6 +4,7 @@
 #include "windows/grid_lines.h"
 
 #include "shell/menu_bar.h"
+#include "shell/selected_rows.h"
 #include "shell/staggered_placement.h"
 #include "engine/gestionmail.h"
 #include "engine/userfolder.h"
@@ -316,16 +317,8 @@ void ClasseurWindow::setAttachmentCount(const QString &id, int nbpj)
 
 QList<int> ClasseurWindow::selectedRows() const
 {
-    // From the selection's ranges: a row's own position would be searched for in the whole list.
-    QList<int> rows;
-    for (const QItemSelectionRange &range : ListBox1()->selectionModel()->selection()) {
-        if (range.parent().isValid())
-            continue;
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            rows.append(row);
-    }
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QList<int> rows = selectedRowsFromLast(*ListBox1());
+    std::reverse(rows.begin(), rows.end());
     return rows;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -74,7 +75,8 @@ void wprogress::closeEvent(QCloseEvent *event)
 
 void wprogress::letTheLoopRun()
 {
-    QCoreApplication::processEvents();
+    // Drawn only: a click or a key would reach the windows of a program still starting.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     m_messagesSinceTurn = 0;
     m_sinceTurn.start();
 }
