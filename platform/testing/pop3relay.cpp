@@ -36,6 +36,12 @@ void Pop3Relay::withhold(const QByteArray &command)
     m_flood = false;
 }
 
+void Pop3Relay::cutLine()
+{
+    if (m_faultyClient)
+        m_faultyClient->disconnectFromHost();
+}
+
 void Pop3Relay::flood(const QByteArray &command, const QByteArray &head, const QByteArray &chunk)
 {
     m_faultyCommand = command;
@@ -75,6 +81,7 @@ void Pop3Relay::fromClient(Link &link)
         if (link.session == 0 && !m_faultyCommand.isEmpty() && line.startsWith(m_faultyCommand)) {
             link.faulty = true;
             m_faultReached = true;
+            m_faultyClient = link.client;
             if (m_flood) {
                 link.client->write(m_head);
                 floodMore(*link.client);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QStringList>
 #include <QTcpServer>
 
@@ -21,8 +22,10 @@ public:
     quint16 port() const { return m_listener.serverPort(); }
 
     // In the first session, the command that begins with `command` is not passed on and gets no reply; the line
-    // stays open until the client closes it.
+    // stays open until the client closes it, or until cutLine().
     void withhold(const QByteArray &command);
+    // Closes the client's line of the session that met the faulty command, as a server that gives up does.
+    void cutLine();
     // In the first session, the command that begins with `command` is not passed on: the client gets `head`, then
     // `chunk` over and over for as long as it reads.
     void flood(const QByteArray &command, const QByteArray &head, const QByteArray &chunk);
@@ -52,6 +55,7 @@ private:
     QByteArray m_chunk;
     bool m_hidePipelining = false;
     bool m_faultReached = false;
+    QPointer<QTcpSocket> m_faultyClient;
     qint64 m_flooded = 0;
     QList<QStringList> m_sessions;
 };

@@ -79,9 +79,11 @@ namespace {
 
 using Kind = RecordingUiServices::Kind;
 
+// What the program does takes seconds; a 20 MB letter through the servers takes tens of them on a machine busy
+// several times over.
 bool waitUntil(const std::function<bool()> &condition)
 {
-    return QTest::qWaitFor(condition, 30000);
+    return QTest::qWaitFor(condition, 120000);
 }
 
 template <typename T = QWidget>
@@ -562,7 +564,9 @@ TEST_F(UserPaths, AQuitNeverAnsweredEndsTheRunAndCollectingAndSendingGoOn)
     redirect.reset(); // one redirect at a time: the old one's end would undo the new one
     redirect = std::make_unique<PortRedirect>(
         QMap<quint16, quint16>{{25, smtp.port(SmtpTestServer::Kind::Plain)}, {110, relay.port()}});
-    engine.fpop->idleTimeoutMs = 1000;
+    // Long enough for every reply that does come, on a machine busy several times over; the QUIT kept unanswered
+    // still waits it out.
+    engine.fpop->idleTimeoutMs = 10000;
     QStringList endings; // the status line as each run ends
     QObject::connect(engine.fpop.get(), &POP3Socket::disconnected, &relay,
                      [&] { endings << mainWindow().findChild<QLabel *>("status")->text(); });
@@ -677,17 +681,16 @@ TEST_F(UserPaths, ALetterTypedWhileTheQuitWaitsIsAskedAboutBeforeTheProgramEnds)
     const Wait waits[] = {
         {"Fin de la relève en cours…",
          [&]() -> std::function<void()> {
-             // A server that keeps QUIT unanswered: its silence ends the wait.
+             // A server that keeps QUIT unanswered, and then cuts the line.
              pop3.deliver(account, "From: Laboratoire <labo@example.org>\r\nSubject: Suite\r\n\r\nSuite.\r\n");
              relay = std::make_unique<Pop3Relay>(pop3.plainPort());
              relay->withhold("QUIT");
              redirect.reset();
              redirect = std::make_unique<PortRedirect>(
                  QMap<quint16, quint16>{{25, smtp.port(SmtpTestServer::Kind::Plain)}, {110, relay->port()}});
-             app.fgestion->fpop->idleTimeoutMs = 1500;
              zeltest::click(child<QPushButton>(mainWindow(), "BevelButton1"));
              EXPECT_TRUE(waitUntil([&] { return relay->faultReached(); }));
-             return [] {};
+             return [&] { relay->cutLine(); };
          }},
         {"Fin de l'envoi en cours…",
          [&]() -> std::function<void()> {
