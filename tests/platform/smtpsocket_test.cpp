@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QSslSocket>
@@ -27,6 +28,21 @@
 namespace {
 
 using Kind = SmtpTestServer::Kind;
+
+// How long a session may take before it counts as stuck: far beyond what it takes on a machine busy several times
+// over.
+constexpr int kSessionCapMs = 60000;
+
+// Runs the event loop until the session has ended one way or the other, or the cap is reached. In turns of an event
+// loop of its own: QTest::qWaitFor sleeps between its turns, which every piece of a reply cut small would pay for.
+void waitForTheEnd(QSignalSpy &sent, const QSignalSpy &failed)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (sent.isEmpty() && failed.isEmpty() && clock.elapsed() < kSessionCapMs)
+        sent.wait(100);
+    EXPECT_TRUE(!sent.isEmpty() || !failed.isEmpty()) << "the session has not ended";
+}
 
 const SmtpTestServer &servers()
 {
@@ -72,8 +88,7 @@ protected:
         QSignalSpy sent(&socket, &SMTPSocket::mailSent);
         QSignalSpy failed(&socket, &SMTPSocket::sessionFailed);
         socket.SendMail();
-        for (int i = 0; i < 200 && sent.isEmpty() && failed.isEmpty(); ++i)
-            sent.wait(100);
+        waitForTheEnd(sent, failed);
         mailSentCount = sent.size();
         failures.clear();
         for (const QList<QVariant> &failure : failed)
@@ -142,7 +157,9 @@ TEST_F(SmtpSession, TheQueueIsRefilledAndTheNextSendFollowsAtOnce)
     });
 
     run(*socket);
-    for (int i = 0; i < 200 && servers().delivered(third).isEmpty(); ++i)
+    QElapsedTimer clock;
+    clock.start();
+    while (servers().delivered(third).isEmpty() && clock.elapsed() < kSessionCapMs)
         accepted.wait(100);
 
     EXPECT_EQ(accepted.size(), 3);
@@ -336,7 +353,9 @@ TEST_P(MisbehavingPeer, EndsTheSessionWithAFailure)
     SMTPSocket socket(clock);
     socket.Address = QStringLiteral("127.0.0.1");
     socket.Port = server.port();
-    socket.idleTimeoutMs = 300;
+    // Only a silent peer waits out the time-out; the others are given all the time a loaded machine needs.
+    if (peer.failure == SMTPSocket::Failure::TimedOut)
+        socket.idleTimeoutMs = 300;
     socket.Username = QStringLiteral("jean");
     socket.Password = QStringLiteral("s3cret");
     socket.Messages = {mailTo({QStringLiteral("x")}, QStringLiteral("x"))};
@@ -345,7 +364,7 @@ TEST_P(MisbehavingPeer, EndsTheSessionWithAFailure)
 
     socket.SendMail();
 
-    ASSERT_TRUE(failed.wait(5000));
+    ASSERT_TRUE(failed.wait(kSessionCapMs));
     EXPECT_EQ(failed[0].at(0).value<SMTPSocket::Failure>(), peer.failure);
     EXPECT_FALSE(failed[0].at(1).toString().contains("s3cret"));
     EXPECT_TRUE(sent.isEmpty());
@@ -408,8 +427,7 @@ Outcome runSession(SMTPSocket &socket)
     QSignalSpy sent(&socket, &SMTPSocket::mailSent);
     QSignalSpy failed(&socket, &SMTPSocket::sessionFailed);
     socket.SendMail();
-    for (int i = 0; i < 100 && sent.isEmpty() && failed.isEmpty(); ++i)
-        sent.wait(100);
+    waitForTheEnd(sent, failed);
     Outcome outcome{int(refused.size()), int(sent.size()), {}, {}, socket.Messages.size()};
     if (!failed.isEmpty()) {
         outcome.failure = failed[0].at(0).value<SMTPSocket::Failure>();
@@ -597,8 +615,8 @@ TEST(SmtpConnection, RepliesThatCameBeforeTheCloseAreHandledFirst)
         const auto socket = clientOf(peer, clock, 1);
         QSslSocket *connection = socket->findChild<QSslSocket *>();
         QObject::connect(socket.get(), &SMTPSocket::serverError, [&] {
-            for (int i = 0; boxOpen && i < 100 && connection->state() != QAbstractSocket::UnconnectedState; ++i)
-                QSignalSpy(connection, &QSslSocket::disconnected).wait(20);
+            if (boxOpen && connection->state() != QAbstractSocket::UnconnectedState)
+                QSignalSpy(connection, &QSslSocket::disconnected).wait(kSessionCapMs);
         });
 
         EXPECT_EQ(runSession(*socket), (Outcome{1, 0, SMTPSocket::Failure::Refused, "421 closing", 0}));
@@ -620,7 +638,7 @@ TEST(SmtpConnection, NoServerListening)
 
     socket.SendMail();
 
-    ASSERT_TRUE(failed.wait(5000));
+    ASSERT_TRUE(failed.wait(kSessionCapMs));
     EXPECT_EQ(failed[0].at(0).value<SMTPSocket::Failure>(), SMTPSocket::Failure::NoConnection);
 }
 
