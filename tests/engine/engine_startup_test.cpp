@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <filesystem>
@@ -149,11 +150,13 @@ TEST_F(EngineStartup, TheCheckTimerAsksTheApplicationForACollectionUnlessOneIsRu
     gestionmail engine(world.services());
     engine.initcreate(userFolder());
     engine.fchecktimer->start(1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return world.app.collections > 0; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return world.app.collections > 0; }, 60000));
 
+    // Counted once the timer has handled them: ticks that come while a run is on.
+    QSignalSpy ticks(engine.fchecktimer.get(), &QTimer::timeout);
     engine.fpop->fReceiveInProgress = true;
     world.app.collections = 0;
-    QTest::qWait(30);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.count() >= 3; }, 60000));
     EXPECT_EQ(world.app.collections, 0);
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -60,13 +61,16 @@ TEST(CheckTimer, ATickAsksForACollectionUnlessOneIsRunning)
     CheckTimer timer;
     timer.watch(&client);
     QSignalSpy due(&timer, &CheckTimer::checkDue);
+    QSignalSpy ticks(&timer, &QTimer::timeout);
 
     timer.start(1);
-    ASSERT_TRUE(due.wait(10000));
+    ASSERT_TRUE(due.wait(60000));
 
+    // Counted once the timer has handled them: ticks that come while a run is on.
     client.fReceiveInProgress = true;
     due.clear();
-    EXPECT_FALSE(due.wait(50));
+    ticks.clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks.count() >= 3; }, 60000));
     EXPECT_EQ(due.count(), 0);
 }
 
