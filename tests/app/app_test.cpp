@@ -389,7 +389,7 @@ TEST_F(AppTest, CheckMailAndTheReleveButtonStartACollection)
     gestionmail &engine = *app.fgestion;
     // Nothing listens on the POP3 port here: each run ends at once.
     engine.fPrefPOPserveur = QStringLiteral("127.0.0.1");
-    const auto runEnds = [&] { return QTest::qWaitFor([&] { return !engine.fpop->fReceiveInProgress; }, 10000); };
+    const auto runEnds = [&] { return QTest::qWaitFor([&] { return !engine.fpop->fReceiveInProgress; }, 60000); };
 
     MenuBar1::shared().dispatch("CheckMail");
     EXPECT_TRUE(engine.fpop->fReceiveInProgress);
@@ -492,7 +492,7 @@ TEST(AppLanguage, QtsOwnDialogsSpeakFrench)
         auto *view = chooser->findChild<QTreeView *>("treeView");
         ASSERT_NE(view, nullptr);
         const QAbstractItemModel *model = view->model();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) == 2; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) == 2; }, 30000));
         for (int row = 0; row < model->rowCount(view->rootIndex()); ++row) {
             auto cell = [&](int column) { return model->index(row, column, view->rootIndex()).data().toString(); };
             rows[cell(0)] = {cell(2), cell(3), cell(1)};

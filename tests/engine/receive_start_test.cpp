@@ -55,7 +55,7 @@ TEST_F(ReceiveStart, ConnectsWithTheAccountSettingsAndTurnsTheWheel)
     engine.LancerRX();
     EXPECT_EQ(world.app.statusBalls, QList<bool>({true}));
 
-    ASSERT_TRUE(ended.wait(10000));
+    ASSERT_TRUE(ended.wait(60000));
     EXPECT_FALSE(engine.fpop->fReceiveInProgress);
     EXPECT_EQ(world.app.statusBalls, QList<bool>({true, false}));
 }

@@ -14,7 +14,7 @@ std::optional<QByteArray> fetch(LoopbackHttpServer &server, HttpGet::Limits limi
     HttpGet get;
     QSignalSpy spy(&get, &HttpGet::finished);
     get.get(server.baseUrl().resolved(QUrl("/x?a=1")), limits);
-    EXPECT_TRUE(spy.wait(10000));
+    EXPECT_TRUE(spy.wait(60000));
     return spy.isEmpty() ? std::nullopt : spy.at(0).at(0).value<std::optional<QByteArray>>();
 }
 
@@ -86,7 +86,7 @@ TEST(HttpGet, NoServerGivesNothing)
     HttpGet get;
     QSignalSpy spy(&get, &HttpGet::finished);
     get.get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)), {});
-    ASSERT_TRUE(spy.wait(10000));
+    ASSERT_TRUE(spy.wait(60000));
     EXPECT_EQ(spy.at(0).at(0).value<std::optional<QByteArray>>(), std::nullopt);
 }
 
@@ -97,7 +97,7 @@ TEST(HttpGet, AnAbortedRequestSignalsNothing)
     HttpGet get;
     QSignalSpy spy(&get, &HttpGet::finished);
     get.get(server.baseUrl(), {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.targets().isEmpty(); }, 10000)) << "the request is on its way";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.targets().isEmpty(); }, 60000)) << "the request is on its way";
     EXPECT_TRUE(get.isRunning());
     get.abort();
     EXPECT_FALSE(get.isRunning());

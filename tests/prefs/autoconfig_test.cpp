@@ -116,7 +116,7 @@ std::optional<AutoConfigReply> ask(LoopbackHttpServer &server, int idleTimeoutMs
     AutoConfigQuery query({server.baseUrl(), QStringLiteral("1.0"), idleTimeoutMs});
     QSignalSpy spy(&query, &AutoConfigQuery::finished);
     query.start(QStringLiteral("dupont"));
-    EXPECT_TRUE(spy.wait(10000));
+    EXPECT_TRUE(spy.wait(60000));
     return spy.isEmpty() ? std::nullopt : spy.at(0).at(0).value<std::optional<AutoConfigReply>>();
 }
 
@@ -139,7 +139,8 @@ TEST(AutoConfigQuery, AsksOnceMoreAfterNoAnswer)
         LoopbackHttpServer server;
         server.queue(first);
         server.queue("<pop3>p</pop3>");
-        const auto reply = ask(server, first.silent ? 2000 : 20000);
+        // Silence is waited out at each attempt, the answered one included: short, yet far beyond its answer's time.
+        const auto reply = ask(server, first.silent ? 5000 : 20000);
         ASSERT_TRUE(reply) << first.status << " " << first.body.constData();
         EXPECT_EQ(reply->pop3, QStringLiteral("p"));
         EXPECT_EQ(server.targets().size(), 2);

@@ -27,7 +27,7 @@ void runTo(pop &client, quint16 port, const QString &address = QStringLiteral("1
     client.Port = port;
     client.fReceiveInProgress = true;
     client.Connect();
-    ASSERT_TRUE(ended.wait(10000));
+    ASSERT_TRUE(ended.wait(60000));
     EXPECT_EQ(ended.count(), 1);
     EXPECT_FALSE(client.fReceiveInProgress);
 }

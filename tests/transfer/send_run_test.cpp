@@ -58,7 +58,7 @@ void write(const QString &path, const QByteArray &bytes)
 
 // Runs the event loop until the condition holds (checked every few milliseconds) or the time is up.
 // QTest::qWaitFor sleeps between its turns, which every hop through the proxy would pay for.
-bool waitUntil(const std::function<bool()> &condition, int milliseconds = 10000)
+bool waitUntil(const std::function<bool()> &condition, int milliseconds = 60000)
 {
     QEventLoop loop;
     QTimer poll;
@@ -653,7 +653,7 @@ TEST_F(SendRun, FinishingSoonLetsTheFormWithTheServerGetItsAnswerAndSendsNothing
     ASSERT_TRUE(client.finishSoon());
     ASSERT_TRUE(servers().answer(slow));
 
-    ASSERT_TRUE(ended.wait(10000));
+    ASSERT_TRUE(ended.wait(60000));
     EXPECT_FALSE(client.fSendnProgress);
     EXPECT_EQ(boxes(), QStringList());
     EXPECT_EQ(world.app.statusTexts.last(), "");

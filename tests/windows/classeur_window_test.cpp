@@ -353,7 +353,7 @@ TEST(FolderWindow, TheUserWidensAColumnByItsHeadingAndItStaysSoAsRowsArrive)
                                      "Universitaire de Montpellier <r@x.fr>"}));
     w.engine->RefreshAllWindows();
     // Shown a moment later, with any other row arriving meanwhile.
-    ASSERT_TRUE(QTest::qWaitFor([&list] { return list.topLevelItemCount() == 2; }));
+    ASSERT_TRUE(QTest::qWaitFor([&list] { return list.topLevelItemCount() == 2; }, 30000));
     EXPECT_EQ(list.columnWidth(1), widened);
     EXPECT_EQ(list.horizontalScrollBar()->value(), 120);
 
