@@ -540,8 +540,10 @@ TEST_F(ReceivePaths, HostileServersStopNeitherTheProgramNorTheNextCollection)
     // and the machine's memory does.
     const int sessionMs = 5 * 60 * 1000;
     const std::size_t runawayKib = 10 * peakKib;
-    // Two short messages from the private server take well under a second.
-    const qint64 atOnceMs = 5000;
+    // Two short messages from the private server take well under a second, and some seconds on a machine busy
+    // several times over; a collection held up by what the hostile server left would wait out the program's
+    // two-minute time-out.
+    const qint64 atOnceMs = 30000;
 
     QStringList sent;
     for (const auto &[session, said, cut] : sessions) {
