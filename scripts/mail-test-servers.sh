@@ -36,7 +36,8 @@ wait_for_port() {
   until (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do
     kill -0 "$pid" 2>/dev/null || return 1
     tries=$((tries + 1))
-    [ "$tries" -ge 200 ] && return 1
+    # A minute: Python and Dovecot start slowly on a machine busy several times over.
+    [ "$tries" -ge 1200 ] && return 1
     sleep 0.05
   done
 }
