@@ -244,8 +244,8 @@ TEST(FolderWindow, ManyRowsDeletedAtOnceLeaveTheWindowsTheIndexAndTheFoldersAlik
 }
 
 // A delete of many rows ends with the window that runs it. Closed between two of its slices, by its menu item or its
-// close box, and opened again from the engine at the next turn of the event loop, the window lists exactly the
-// index's rows of its folder, and the index names exactly the folders' directories.
+// close box, and opened again from the engine at once, the window lists exactly the index's rows of its folder, and
+// the index names exactly the folders' directories.
 TEST(FolderWindow, AWindowClosedDuringALongDeleteEndsItAndOpensAgainOnTheIndexRows)
 {
     struct Road
@@ -261,16 +261,15 @@ TEST(FolderWindow, AWindowClosedDuringALongDeleteEndsItAndOpensAgainOnTheIndexRo
     for (int n = 0; n < 1500; ++n)
         w.storeAndIndex(1, receivedMail(QStringLiteral("20120305-100000-%1").arg(1000 + n), "Sujet"));
     const auto listed = [&w](const QString &folder) {
-        return w.indexed("select group_concat(dossier, ',') from (select dossier from messages where classeur='"
-                         + folder + "' order by rowid)");
+        return w.indexed("select dossier from messages where classeur='" + folder + "' order by rowid")
+            .split('\n', Qt::SkipEmptyParts);
     };
     const auto stored = [&w](int folder) {
-        return QDir(w.engine->fclasseurs[folder]).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name).join(',');
+        return QDir(w.engine->fclasseurs[folder]).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     };
-    const auto sorted = [](const QString &ids) {
-        QStringList list = ids.split(',', Qt::SkipEmptyParts);
-        list.sort();
-        return list.join(',');
+    const auto sorted = [](QStringList ids) {
+        ids.sort();
+        return ids;
     };
     for (const Road &road : roads) {
         SCOPED_TRACE(road.name);
@@ -282,15 +281,17 @@ TEST(FolderWindow, AWindowClosedDuringALongDeleteEndsItAndOpensAgainOnTheIndexRo
         const QPointer<ClasseurWindow> running(&inbox);
         QTimer::singleShot(0, &inbox, [&] {
             road.close(*running);
-            QTimer::singleShot(0, [&] { w.folderWindow(1); });
+            w.folderWindow(1);
         });
         zeltest::chooseMenuItem(inbox, "messagedetruire");
         ASSERT_TRUE(QTest::qWaitFor([&] { return running.isNull() && w.engine->fclasseurwindow[1]; }, 60000));
 
         auto *again = dynamic_cast<ClasseurWindow *>(w.engine->fclasseurwindow[1]);
-        EXPECT_EQ(ids(*again).join(','), listed("Entree"));
-        EXPECT_EQ(sorted(listed("Entree")), stored(1));
-        EXPECT_EQ(sorted(listed("Corbeille")), stored(4));
+        const QStringList inIndex = listed("Entree");
+        EXPECT_EQ(again->ListBox1()->topLevelItemCount(), inIndex.size());
+        EXPECT_TRUE(ids(*again) == inIndex);
+        EXPECT_TRUE(sorted(inIndex) == stored(1));
+        EXPECT_TRUE(sorted(listed("Corbeille")) == stored(4));
         // It ended where it was closed: most of the selection is still in the inbox.
         EXPECT_GT(again->ListBox1()->topLevelItemCount(), before / 2);
         again->close();
