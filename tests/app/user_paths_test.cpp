@@ -236,6 +236,27 @@ protected:
         return App::exec();
     }
 
+    // Each road out of the program, as the user takes it.
+    struct QuitRoad
+    {
+        const char *name;
+        std::function<void()> quit;
+    };
+    std::vector<QuitRoad> quitRoads()
+    {
+        return {
+            {"Ctrl+Q",
+             [this] {
+                 mainWindow().activateWindow();
+                 QApplication::setActiveWindow(&mainWindow());
+                 QTest::keyClick(&mainWindow(), Qt::Key_Q, Qt::ControlModifier);
+             }},
+            {"Quitter", [this] { zeltest::chooseMenuItem(mainWindow(), "FileQuit"); }},
+            {"main window's close box", [this] { mainWindow().close(); }},
+            {"platform's quit", [] { QCoreApplication::quit(); }},
+        };
+    }
+
     // Clicks "Envoi" and waits for the run to end.
     void send()
     {
@@ -596,23 +617,7 @@ TEST_F(UserPaths, AQuitNeverAnsweredEndsTheRunAndCollectingAndSendingGoOn)
 // others. After a restart, "Envoi" sends those two, and every letter has reached the server once.
 TEST_F(UserPaths, QuittingWhileTheServerTakesALetterDeliversEachLetterOnce)
 {
-    struct Road
-    {
-        const char *name;
-        std::function<void()> quit;
-    };
-    const Road roads[] = {
-        {"Ctrl+Q",
-         [&] {
-             mainWindow().activateWindow();
-             QApplication::setActiveWindow(&mainWindow());
-             QTest::keyClick(&mainWindow(), Qt::Key_Q, Qt::ControlModifier);
-         }},
-        {"Quitter", [&] { zeltest::chooseMenuItem(mainWindow(), "FileQuit"); }},
-        {"main window's close box", [&] { mainWindow().close(); }},
-        {"platform's quit", [] { QCoreApplication::quit(); }},
-    };
-    for (const Road &road : roads) {
+    for (const QuitRoad &road : quitRoads()) {
         SCOPED_TRACE(road.name);
         app.fgestion->fPrefexpeimmediate = false;
         const QString slow = SmtpTestServer::uniqueName(SmtpTestServer::kSlowPrefix);
@@ -820,22 +825,6 @@ TEST_F(UserPaths, AQuitWhileTheServerNeverAnswersEndsAfterAWhileWithTheLetterInS
 // message once, in the folder where its directory is.
 TEST_F(UserPaths, QuittingDuringALongDeleteEndsAtOnceAndTheNextStartListsEachMessageWhereItIs)
 {
-    struct Road
-    {
-        const char *name;
-        std::function<void()> quit;
-    };
-    const Road roads[] = {
-        {"Ctrl+Q",
-         [&] {
-             mainWindow().activateWindow();
-             QApplication::setActiveWindow(&mainWindow());
-             QTest::keyClick(&mainWindow(), Qt::Key_Q, Qt::ControlModifier);
-         }},
-        {"Quitter", [&] { zeltest::chooseMenuItem(mainWindow(), "FileQuit"); }},
-        {"main window's close box", [&] { mainWindow().close(); }},
-        {"platform's quit", [] { QCoreApplication::quit(); }},
-    };
     // Mail of years, as collections left it.
     const QString inboxDir = app.fgestion->fclasseurs[userfolder::kInbox];
     for (int n = 0; n < 3000; ++n) {
@@ -856,7 +845,7 @@ TEST_F(UserPaths, QuittingDuringALongDeleteEndsAtOnceAndTheNextStartListsEachMes
     const auto stored = [this](const char *folder) {
         return QDir(userFolder() + "/" + folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     };
-    for (const Road &road : roads) {
+    for (const QuitRoad &road : quitRoads()) {
         SCOPED_TRACE(road.name);
         ClasseurWindow &inbox = folderWindow("ClasseursEntrée", userfolder::kInbox);
         const int selected = inbox.ListBox1()->topLevelItemCount();
