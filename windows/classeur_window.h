@@ -83,7 +83,8 @@ private:
     QTimer *m_arrivals = nullptr;
     // The faces of read and unread rows, made once: a folder of thousands of rows shares them.
     QFont m_faces[2];
-    // A loop that lets the event loop run between rows is under way; another open or delete waits for it.
+    // An open that lets the event loop run between rows, or a delete between two of its slices, is under way;
+    // another open or delete is not started meanwhile.
     bool m_visitingRows = false;
     // The rows a delete has still to take, in list order; it takes them from the last. Its slices go one per turn of
     // the event loop.

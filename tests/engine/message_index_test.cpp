@@ -278,6 +278,20 @@ TEST_F(MessageIndex, ADeleteKilledInTheMiddleOfASliceIsListedWhereItsDirectories
     }
 }
 
+// An index that cannot keep the journal (an older file on a read-only disk, say): nothing moves, with a beep, and
+// the message stays listed where it is.
+TEST_F(MessageIndex, WithoutItsJournalADeleteMovesNothing)
+{
+    const std::string id = "20120305-143502-1000";
+    engine.Load1Message(userfolder::kInbox, receive(userfolder::kInbox, id, "Subject: ici\r\n\r\n"));
+    ASSERT_TRUE(engine.fdb.execute("drop table move_journal") && engine.fdb.commit());
+
+    EXPECT_EQ(engine.deleteSlice(userfolder::kInbox, {QString::fromStdString(id)}, [] { return true; }), 0);
+    EXPECT_EQ(world.ui.count(RecordingUiServices::Kind::Beep), 1);
+    EXPECT_TRUE(fs::exists(folderPath(userfolder::kInbox) / id / "brut.txt"));
+    EXPECT_EQ(rows(), QString::fromStdString("Entree|" + id + "|0|???|2012-03-05|ici|0|0"));
+}
+
 TEST_F(MessageIndex, DeletingFromTheTrashPutsTheDirectoryInTheSystemTrash)
 {
     const std::string id = "20120305-143502-1000";
@@ -390,6 +404,8 @@ TEST_F(IndexRebuild, ANewIndexListsEveryProcessedMessageOnce)
     EXPECT_EQ(restarted.initcreate(qpath(user)), 0);
     EXPECT_TRUE(again.windows.progressWindows.empty());
     EXPECT_EQ(sqliteCli(index(), "select count(*) from messages"), "3");
+    // And the journal of deletes, empty.
+    EXPECT_EQ(sqliteCli(index(), "select count(*) from move_journal"), "0");
 }
 
 TEST_F(IndexRebuild, AReceivedMessageStoredWithoutItsTextIsProcessedAndListed)
@@ -433,7 +449,7 @@ struct Lookup
     const char *key;
 };
 constexpr Lookup kLookups[] = {
-    {"delete from messages where dossier='x'", "messages_dossier"},
+    {"delete from messages where classeur='Entree' and dossier='x'", "messages_dossier"},
     {"select * from messages where dossier='x'", "messages_dossier"},
     {"select 1 from messages where dossier='x'", "messages_dossier"},
     {"select dest, thedate, subject, typemessage, nbpj, statut from messages where dossier='x'", "messages_dossier"},
