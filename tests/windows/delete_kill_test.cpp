@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSettings>
 
 #include <csignal>
 #include <random>
@@ -80,10 +82,25 @@ protected:
         const QString index = userFolder + "/toc2.rdb";
         EXPECT_EQ(qtest::sqliteCli(index, "select classeur || '/' || dossier from messages order by 1"),
                   stored.join('\n'));
-        all += QDir(qtest::qpath(home.path()) + "/xdg-data/Trash/files").entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        all += trashed();
         all.sort();
         EXPECT_EQ(all, messages);
         EXPECT_EQ(qtest::sqliteCli(index, "PRAGMA integrity_check"), "ok");
+    }
+
+    // The messages in the system Trash, by the name each had. The Trash makes an item's record, moves the item, then
+    // writes where it came from into the record: a kill before the move leaves an empty record without its item, and
+    // the item, moved later, takes another name; a kill after it leaves the item under its own name, its record empty.
+    QStringList trashed() const
+    {
+        const QString trash = qtest::qpath(home.path()) + "/xdg-data/Trash";
+        QStringList ids;
+        for (const QString &name : QDir(trash + "/files").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const QSettings info(trash + "/info/" + name + ".trashinfo", QSettings::IniFormat);
+            const QString place = info.value("Trash Info/Path").toString();
+            ids << (place.isEmpty() ? name : QFileInfo(place).fileName());
+        }
+        return ids;
     }
 
     zeltest::TempDir home;
