@@ -12,11 +12,12 @@
 // memory, so that it never is what the client waits for.
 //
 // Each step is timed in wall-clock time (a collection until the handler that closed its session returns, the inbox
-// window it opened included; a deletion until the menu item's handler returns) and processor time (the engine's
-// process), with the longest time the event loop went without a turn (a 1 ms timer; bench/event_loop_watch.h) and
-// when in the step that pause ended; processor time and pause include the 50 ms after the step, when the windows lay
-// out and draw what changed. For the collections, also the time from the last message received to that return (the
-// run's end). The anchor of each step runs just before it, in the same run, over the same span:
+// window it opened included; a deletion until the window tells that it has ended, its slices going one per turn of
+// the event loop from the menu item's handler on) and processor time (the engine's process), with the longest time
+// the event loop went without a turn (a 1 ms timer; bench/event_loop_watch.h) and when in the step that pause ended;
+// processor time and pause include the 50 ms after the step, when the windows lay out and draw what changed. For the
+// collections, also the time from the last message received to that return (the run's end). The anchor of each step
+// runs just before it, in the same run, over the same span:
 //   - collections: Python's poplib taking in the same messages from the same peer (a mailbox of its own that gets
 //     the same messages: LIST, UIDL, then RETR each into a file, not synced, DELE, QUIT);
 //   - to the trash: mv of the same 1,000 directories out of the inbox folder (moved back untimed), then the sqlite3
@@ -413,7 +414,15 @@ int engineSteps(const QStringList &args)
             m = side.collect();
         else
             m = inEventLoop([&] {
+                bool ended = false;
+                QEventLoop slices;
+                QObject::connect(folder, &ClasseurWindow::deleteEnded, &slices, [&] {
+                    ended = true;
+                    slices.quit();
+                });
                 zeltest::chooseMenuItem(*folder, step == kToTrash ? "messagedetruire" : "EditClear");
+                if (!ended)
+                    slices.exec();
             });
         printf("done %d %.3f %.3f %.3f %.3f %.3f %.3f\n", step, m.wallMs, m.cpuMs, m.pauseMs, m.tailMs, m.pauseEndMs,
                m.pauseEndMonotonicMs);

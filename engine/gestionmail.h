@@ -3,6 +3,7 @@
 #include "engine/mail_settings.h"
 #include "engine/messageinfos.h"
 #include "engine/received_ids.h"
+#include "engine/userfolder.h"
 #include "platform/files.h"
 #include "platform/pop3listing.h"
 #include "platform/sqldatabase.h"
@@ -14,6 +15,7 @@
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -257,29 +259,19 @@ public:
     bool Load1Message(int folder, const QString &dir);
     // Moves message id from folder `from` to folder `to` and lists it there, closing its reading window first.
     // False when it could not move (the target holds a directory of that name, say): it is then listed
-    // where it stayed.
+    // where it stayed. A row whose directory is no longer in `from` (the letter was sent meanwhile, say) only
+    // leaves the index.
     bool move1message(int from, int to, const QString &id);
     // Moves message id of folder `from` into the system Trash, out of the index; `to` is not used. False,
     // with the message listed where it stayed, when the Trash refused it.
     bool delete1message(int from, int to, const QString &id);
-    // While one lives, what move1message and delete1message change in the index is committed once, when it
-    // ends, instead of once or twice per message: moving a thousand messages waits for the disk once. Its span
-    // must not let the event loop run, so that nothing else writes to the index meanwhile.
-    class IndexBatch
-    {
-    public:
-        explicit IndexBatch(gestionmail &engine) : m_engine(engine) { m_engine.m_commitsDeferred = true; }
-        ~IndexBatch()
-        {
-            m_engine.m_commitsDeferred = false;
-            m_engine.fdb.commit();
-        }
-        IndexBatch(const IndexBatch &) = delete;
-        IndexBatch &operator=(const IndexBatch &) = delete;
-
-    private:
-        gestionmail &m_engine;
-    };
+    // One slice of the folder window's delete of many messages of folder `from`: out of the trash into the system
+    // Trash, out of any other folder into the trash. The ids are journaled and committed before any of them moves;
+    // then they go from the first, as delete1message or move1message takes them, for as long as goOn() holds (one
+    // at least), and their rows are committed with the journal's clearing, once: a kill in between is settled at
+    // the next start. How many ids went; 0, with nothing moved, when the journal could not be written. Its span does
+    // not let the event loop run, so that nothing else writes to the index meanwhile.
+    int deleteSlice(int from, const QStringList &ids, const std::function<bool()> &goOn);
     // Rebuilds the index of a new "toc2.rdb" from the folder directories, under the progress window: every
     // message directory that holds its "corps.txt".
     void reloadfromfolders();
@@ -303,8 +295,16 @@ private:
     void reportMissingFolders(const QString &folder);
     int openIndex(const QString &folder);
     bool hasIndexTable();
-    // The indexes of the keys the index table is looked up by, made when missing; not committed.
-    bool addIndexKeys();
+    // The indexes of the keys the index table is looked up by, and the journal of deletes, made when missing; not
+    // committed.
+    bool completeIndexSchema();
+    // The messages of a delete cut between the commit of its journal and the commit of its rows (a kill): each is
+    // listed where its directory is, once. Only the journaled ids are looked at.
+    void settleMoveJournal();
+    // Message id has exactly one row in folder when its directory is there, none otherwise.
+    void listOnceWhereItIs(int folder, const QString &id);
+    // Keeps the ids of a slice of moves out of `from` into `to` (0: the system Trash), committed.
+    bool journalMoves(int from, int to, const QStringList &ids);
     // The outbox rows made to follow its directories after a stop between the two (a kill, a power cut): a
     // queued entry without its row is listed, a row whose entry went to the sent folder follows it.
     void reconcileOutbox();
@@ -319,9 +319,14 @@ private:
     bool processStored(const QString &dir, int folder, const QString &id, bool force, const QByteArray *source,
                        const QByteArray *rawBody);
     void keepListed(int folder, const QString &dir);
-    // Closes the reading window of id and deletes its rows.
-    void forgetMessage(const QString &id);
-    // Commits the index, unless an IndexBatch will.
+    // Whether message id is still in folder, its directory at source. A row whose directory has left the folder is
+    // taken out of the index, and nothing else is touched.
+    bool stillInFolder(int folder, const QString &id, const QString &source);
+    // Closes the reading window of id when it shows that folder's message, and deletes the id's rows in the folder
+    // (in the inbox unless told: a message just received).
+    void forgetMessage(const QString &id, int folder = userfolder::kInbox);
+    void unlistMessage(int folder, const QString &id);
+    // Commits the index, unless a slice of a delete will.
     bool commitIndex();
     bool m_commitsDeferred = false;
     FolderWindowView *folderWindow(int folder) const;

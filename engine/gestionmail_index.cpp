@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/message_type.h"
 #include "platform/texthelpers.h"
+#include "platform/uiservices.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,8 +19,14 @@ namespace {
 
 constexpr char kInsertRow[] = "insert into messages (classeur,dossier,typemessage,dest,thedate,subject,nbpj,statut) "
                               "values (?,?,?,?,?,?,?,?)";
-constexpr char kDeleteRows[] = "delete from messages where dossier=?";
+constexpr char kDeleteRows[] = "delete from messages where classeur=? and dossier=?";
+constexpr char kCountRows[] = "select count(*) from messages where classeur=? and dossier=?";
 constexpr char kUpdateAttachments[] = "update messages set nbpj=? where classeur=? and dossier=?";
+constexpr char kJournalMove[] = "insert into move_journal (dossier,source,target) values (?,?,?)";
+constexpr char kJournaledMoves[] = "select dossier,source,target from move_journal";
+constexpr char kClearJournal[] = "delete from move_journal";
+// The target of a move out of the store, in the journal.
+constexpr int kSystemTrash = 0;
 
 // The attachments of a message: the entries of "PJ" once it is processed, else the paths its composer listed.
 int attachmentCount(const QDir &messageDir)
@@ -70,16 +77,10 @@ bool gestionmail::commitIndex()
 bool gestionmail::move1message(int from, int to, const QString &id)
 {
     const QString source = messageDirectory(from, id);
-    if (source.isEmpty())
+    if (!stillInFolder(from, id, source))
         return false;
-    forgetMessage(id);
+    forgetMessage(id, from);
     const QString target = messageDirectory(to, id);
-    // Moved already by a run that stopped before it committed the rows of its moves (they are committed by
-    // slices): listed where it is.
-    if (!target.isEmpty() && !QFileInfo::exists(source) && QFileInfo(target).isDir()) {
-        Load1Message(to, target);
-        return true;
-    }
     // A directory is never moved over another one.
     if (target.isEmpty() || QFileInfo::exists(target) || !QDir().rename(source, target)) {
         keepListed(from, source);
@@ -92,14 +93,77 @@ bool gestionmail::move1message(int from, int to, const QString &id)
 bool gestionmail::delete1message(int from, int /*to*/, const QString &id)
 {
     const QString source = messageDirectory(from, id);
-    if (source.isEmpty())
+    if (!stillInFolder(from, id, source))
         return false;
-    forgetMessage(id);
+    forgetMessage(id, from);
     if (!files::moveToTrash(source)) {
         keepListed(from, source);
         return false;
     }
     return true;
+}
+
+int gestionmail::deleteSlice(int from, const QStringList &ids, const std::function<bool()> &goOn)
+{
+    if (ids.isEmpty())
+        return 0;
+    const int to = from == userfolder::kTrash ? kSystemTrash : userfolder::kTrash;
+    // Nothing moves that a kill could leave unlisted.
+    if (!journalMoves(from, to, ids)) {
+        m_ui.beep();
+        return 0;
+    }
+    m_commitsDeferred = true;
+    qsizetype taken = 0;
+    do {
+        const QString &id = ids.at(taken++);
+        if (to == kSystemTrash)
+            delete1message(from, userfolder::kTrash, id);
+        else
+            move1message(from, to, id);
+    } while (taken < ids.size() && goOn());
+    m_commitsDeferred = false;
+    fdb.execute(QString::fromLatin1(kClearJournal));
+    fdb.commit();
+    return static_cast<int>(taken);
+}
+
+bool gestionmail::journalMoves(int from, int to, const QStringList &ids)
+{
+    for (const QString &id : ids)
+        if (!fdb.execute(QString::fromLatin1(kJournalMove), {id, from, to}))
+            return false;
+    return fdb.commit();
+}
+
+void gestionmail::settleMoveJournal()
+{
+    const std::optional<SqlRows> moves = fdb.select(QString::fromLatin1(kJournaledMoves));
+    if (!moves || moves->isEmpty())
+        return;
+    // Some moved, some not: the rows of the slice were lost with it, its directories are where the kill left them.
+    for (int row = 0; row < moves->size(); ++row) {
+        const QString id = moves->value(row, 0).toString();
+        listOnceWhereItIs(moves->value(row, 1).toInt(), id);
+        listOnceWhereItIs(moves->value(row, 2).toInt(), id);
+    }
+    fdb.execute(QString::fromLatin1(kClearJournal));
+    fdb.commit();
+}
+
+void gestionmail::listOnceWhereItIs(int folder, const QString &id)
+{
+    const QString dir = messageDirectory(folder, id);
+    if (dir.isEmpty())
+        return; // the system Trash: nothing there is listed
+    const QString classeur = userfolder::folderName(folder);
+    const std::optional<SqlRows> rows = fdb.select(QString::fromLatin1(kCountRows), {classeur, id});
+    const bool present = QFileInfo(dir).isDir();
+    if (!rows || rows->value(0, 0).toInt() == (present ? 1 : 0))
+        return;
+    fdb.execute(QString::fromLatin1(kDeleteRows), {classeur, id});
+    if (present)
+        indexMessage(folder, dir, id);
 }
 
 void gestionmail::reloadfromfolders()
@@ -187,14 +251,31 @@ void gestionmail::recountAttachments(int folder, const QString &id)
         window->setAttachmentCount(id, nbpj);
 }
 
-void gestionmail::forgetMessage(const QString &id)
+bool gestionmail::stillInFolder(int folder, const QString &id, const QString &source)
 {
-    if (const int slot = GetMessageWindowForID(id); slot != -1) {
+    if (source.isEmpty())
+        return false;
+    if (QFileInfo(source).isDir())
+        return true;
+    // Listed by a window that read the index before the message went (a letter sent since, say): the message
+    // itself, and its reading window, are where it went.
+    unlistMessage(folder, id);
+    return false;
+}
+
+void gestionmail::forgetMessage(const QString &id, int folder)
+{
+    // The same id may be shown from another folder; that window stays.
+    if (const int slot = GetMessageWindowForID(id); slot != -1 && fmessagewindow[slot]->folder() == folder) {
         fmessagewindow[slot]->Close();
         KillMessageWindow(slot);
     }
-    // Every row of the id goes, whatever its folder.
-    fdb.execute(QString::fromLatin1(kDeleteRows), {id});
+    unlistMessage(folder, id);
+}
+
+void gestionmail::unlistMessage(int folder, const QString &id)
+{
+    fdb.execute(QString::fromLatin1(kDeleteRows), {userfolder::folderName(folder), id});
     commitIndex();
 }
 

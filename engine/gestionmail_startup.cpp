@@ -193,13 +193,14 @@ void gestionmail::reportMissingFolders(const QString &folder)
                             .arg(missing.join(QStringLiteral(", ")), quoted(folder)));
 }
 
-bool gestionmail::addIndexKeys()
+bool gestionmail::completeIndexSchema()
 {
-    // An index made by an older version has none: its lookups would read every row of the store.
+    // An index made by an older version has none of them: its lookups would read every row of the store, and a cut
+    // delete would leave nothing to settle it by.
     for (const char *key : userfolder::kIndexKeys)
         if (!fdb.execute(QString::fromLatin1(key)))
             return false;
-    return true;
+    return fdb.execute(QString::fromLatin1(userfolder::kMoveJournalSchema));
 }
 
 bool gestionmail::hasIndexTable()
@@ -214,11 +215,12 @@ int gestionmail::openIndex(const QString &folder)
     fdb.close();
     fdb.setDatabaseFile(QDir(folder).absoluteFilePath(QString::fromLatin1(userfolder::kIndexFile)));
     if (fdb.connectChecked() && hasIndexTable()) {
-        // Without them (a read-only file) every lookup still works, only slower.
-        if (addIndexKeys())
+        // Without them (a read-only file) every lookup still works, only slower, and nothing can be deleted.
+        if (completeIndexSchema())
             fdb.commit();
         else
             fdb.rollback();
+        settleMoveJournal();
         reconcileOutbox();
         return 0;
     }
@@ -230,7 +232,7 @@ int gestionmail::openIndex(const QString &folder)
     // The table and its rebuild are one transaction: a start that dies during the rebuild leaves a file
     // without the table, which the next start fills again, never an index that silently lacks messages.
     if ((fdb.isConnected() || fdb.createDatabaseFile()) && fdb.execute(QString::fromLatin1(userfolder::kIndexSchema))
-        && addIndexKeys()) {
+        && completeIndexSchema()) {
         reloadfromfolders();
         if (kept)
             m_ui.messageBox(QString::fromUtf8("La base de données des messages %1 était endommagée. Elle a été "

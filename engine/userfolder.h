@@ -24,6 +24,11 @@ inline constexpr const char *kIndexKeys[] = {
     "create index if not exists messages_dossier on messages (dossier, classeur)",
     "create index if not exists messages_classeur on messages (classeur)",
 };
+// The messages of a delete's slice, kept from before the first of them moves until the commit of their rows
+// (source and target folder numbers; target 0 is the system Trash): a start after a kill lists each of them where
+// its directory is.
+inline constexpr char kMoveJournalSchema[] = "create table if not exists move_journal (dossier varchar,"
+                                             "source integer,target integer)";
 inline constexpr char kAddressBookFile[] = "adresse2.rdb";
 inline constexpr char kPreferencesFile[] = "ZelmoraAPrefs.prf";
 

@@ -51,6 +51,8 @@ public:
     virtual bool initcreate(int folder, const QString &id, int slot) = 0;
     // The id of the message shown.
     virtual QString messageId() const = 0;
+    // The number of the folder it was opened in.
+    virtual int folder() const = 0;
 };
 
 // A composer: writes one new outbox message.

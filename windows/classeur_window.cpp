@@ -11,7 +11,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QFont>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -25,6 +24,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <ctime>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -32,12 +33,23 @@ namespace {
 enum Column { kMark = 0, kCorrespondent, kDate, kType, kAttachments, kSubject, kId, kColumnCount };
 
 const QSize kContentSize(896, 383);
-// How long a delete works before the event loop runs again.
-constexpr qint64 kSliceMilliseconds = 40;
+// How much processor time a slice of a delete takes before the event loop runs again, and how many rows it takes
+// at most. Processor time, not wall time: on a machine that gives the program a small share, a slice still does as
+// much, and the list's layout between two slices is paid for hundreds of rows, not for one or two.
+constexpr double kSliceMilliseconds = 40;
+constexpr qsizetype kSliceRows = 256;
 // How long a row pushed by the engine may wait for others before it is shown.
 constexpr int kArrivalMilliseconds = 100;
 // The widths the columns open with; the message id's is ours, and that column reaches the window's edge.
 constexpr int kWidths[kColumnCount] = {20, 200, 80, 80, 20, 800, 150};
+
+// The processor time this thread has used so far.
+double threadCpuMilliseconds()
+{
+    timespec used{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return static_cast<double>(used.tv_sec) * 1e3 + static_cast<double>(used.tv_nsec) / 1e6;
+}
 
 // The "PJ" cell: the count, when there are any.
 QString attachmentsText(int nbpj)
@@ -69,6 +81,9 @@ ClasseurWindow::ClasseurWindow(QWidget *parent)
     m_arrivals->setSingleShot(true);
     m_arrivals->setInterval(kArrivalMilliseconds);
     connect(m_arrivals, &QTimer::timeout, this, [this] { takeArrivals(); });
+    m_deleting = new QTimer(this);
+    m_deleting->setInterval(0);
+    connect(m_deleting, &QTimer::timeout, this, &ClasseurWindow::deleteSlice);
     m_faces[0].setBold(false);
     m_faces[1].setBold(true);
     Layout();
@@ -143,6 +158,10 @@ void ClasseurWindow::ListBox1_DoubleClick()
 
 void ClasseurWindow::closeEvent(QCloseEvent *event)
 {
+    // A delete under way ends here, at the end of its last slice: a window opened next on the folder reads the
+    // index as the slices left it, and no slice of this one follows.
+    if (m_deleting->isActive())
+        endDelete();
     Event_Close();
     RegisteredWindowOf::closeEvent(event);
 }
@@ -342,34 +361,43 @@ void ClasseurWindow::DetruireSelection()
 {
     if (m_visitingRows)
         return;
-    const QList<int> rows = selectedRows();
-    const QPointer<ClasseurWindow> alive(this);
+    m_rowsToDelete = selectedRows();
+    if (m_rowsToDelete.isEmpty())
+        return;
     m_visitingRows = true;
-    // From the bottom up, so that removing a row never moves one still to be visited; rows the engine
-    // appends meanwhile go below them. The rows go by slices of a few tens of milliseconds, each committed to the
-    // index at once and taken out of the list in one pass, with the event loop running between two slices.
-    for (qsizetype next = rows.size(); next > 0;) {
-        QList<int> slice;
-        {
-            const gestionmail::IndexBatch batch(*fgestion);
-            QElapsedTimer spent;
-            spent.start();
-            do {
-                const int row = rows.at(--next);
-                const QString id = m_ListBox1->topLevelItem(row)->text(kcolid);
-                if (fbaskettype == kTrash)
-                    fgestion->delete1message(fnumclasseur, userfolder::kTrash, id);
-                else
-                    fgestion->move1message(fnumclasseur, userfolder::kTrash, id);
-                slice.append(row);
-            } while (next > 0 && spent.elapsed() < kSliceMilliseconds);
-        }
-        removeRows(slice);
-        QCoreApplication::processEvents();
-        if (!alive)
-            return;
-    }
+    // From the bottom up, so that removing a row never moves one still to be visited; rows the engine appends
+    // meanwhile go below them. The first slice goes at once, each of the others at a turn of the event loop: closing
+    // the window or quitting the program ends the delete between two slices, each complete in the index.
+    deleteSlice();
+    if (m_visitingRows)
+        m_deleting->start();
+}
+
+void ClasseurWindow::deleteSlice()
+{
+    QList<int> slice = m_rowsToDelete.mid(std::max<qsizetype>(0, m_rowsToDelete.size() - kSliceRows));
+    std::reverse(slice.begin(), slice.end());
+    QStringList ids;
+    ids.reserve(slice.size());
+    for (const int row : slice)
+        ids << m_ListBox1->topLevelItem(row)->text(kcolid);
+    const double start = threadCpuMilliseconds();
+    const int taken = fgestion->deleteSlice(fnumclasseur, ids,
+                                            [start] { return threadCpuMilliseconds() - start < kSliceMilliseconds; });
+    slice.resize(taken);
+    removeRows(slice);
+    m_rowsToDelete.resize(m_rowsToDelete.size() - taken);
+    // Nothing taken: the engine refused the delete, and the rows stay.
+    if (taken == 0 || m_rowsToDelete.isEmpty())
+        endDelete();
+}
+
+void ClasseurWindow::endDelete()
+{
+    m_deleting->stop();
+    m_rowsToDelete.clear();
     m_visitingRows = false;
+    emit deleteEnded();
 }
 
 void ClasseurWindow::removeRows(const QList<int> &descending)

@@ -49,6 +49,10 @@ public:
     int fbaskettype = kIncoming;
     int kcolid = 0;
 
+signals:
+    // A delete has ended: every row it took is out of the list, or the window closed before it took them all.
+    void deleteEnded();
+
 protected:
     void DetruireSelection();
     void closeEvent(QCloseEvent *event) override;
@@ -65,6 +69,9 @@ private:
     QList<int> selectedRows() const;
     // Takes the rows out of the list, given from the bottom up.
     void removeRows(const QList<int> &descending);
+    // The next slice of the delete under way: its messages go through the engine and their rows leave the list.
+    void deleteSlice();
+    void endDelete();
 
     // Puts the rows pushed since the last time into the list, at its end.
     void takeArrivals() const;
@@ -76,6 +83,11 @@ private:
     QTimer *m_arrivals = nullptr;
     // The faces of read and unread rows, made once: a folder of thousands of rows shares them.
     QFont m_faces[2];
-    // A loop that lets the event loop run between rows is under way; another open or delete waits for it.
+    // An open that lets the event loop run between rows, or a delete between two of its slices, is under way;
+    // another open or delete is not started meanwhile.
     bool m_visitingRows = false;
+    // The rows a delete has still to take, in list order; it takes them from the last. Its slices go one per turn of
+    // the event loop.
+    QList<int> m_rowsToDelete;
+    QTimer *m_deleting = nullptr;
 };

@@ -77,6 +77,7 @@ public:
 
     bool initcreate(int folder, const QString &id, int slot) override;
     QString messageId() const override { return fMessid; }
+    int folder() const override { return fclasseurnum; }
 
     // Reads the index row and the message directory and fills the window; with force, the message is
     // processed again first. The first load of an unread message marks it read.

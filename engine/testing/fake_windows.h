@@ -94,6 +94,7 @@ public:
         return true;
     }
     QString messageId() const override { return fMessid; }
+    int folder() const override { return fclasseurnum; }
 
     int fclasseurnum = 0;
     QString fMessid;

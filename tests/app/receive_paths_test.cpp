@@ -204,6 +204,8 @@ TEST_F(ReceivePaths, RunsStartedByTheTimerWhileTheUserWorksInTheInboxLoseAndRepe
         sent << QStringLiteral("b%1").arg(n);
         pop3.deliver(account, report(sent.last().toLatin1()));
     }
+    // Once the window shows them.
+    ASSERT_TRUE(waitUntil([&] { return front(userfolder::kInbox).ListBox1()->topLevelItemCount() >= 3; }));
     zeltest::selectRows(*front(userfolder::kInbox).ListBox1(), {1, 2});
     zeltest::chooseMenuItem(front(userfolder::kInbox), "messagedetruire");
     ASSERT_TRUE(waitUntil([&] { return pop3.mailbox(account).isEmpty() && !collecting(); }));

@@ -238,6 +238,27 @@ protected:
         return App::exec();
     }
 
+    // Each road out of the program, as the user takes it.
+    struct QuitRoad
+    {
+        const char *name;
+        std::function<void()> quit;
+    };
+    std::vector<QuitRoad> quitRoads()
+    {
+        return {
+            {"Ctrl+Q",
+             [this] {
+                 mainWindow().activateWindow();
+                 QApplication::setActiveWindow(&mainWindow());
+                 QTest::keyClick(&mainWindow(), Qt::Key_Q, Qt::ControlModifier);
+             }},
+            {"Quitter", [this] { zeltest::chooseMenuItem(mainWindow(), "FileQuit"); }},
+            {"main window's close box", [this] { mainWindow().close(); }},
+            {"platform's quit", [] { QCoreApplication::quit(); }},
+        };
+    }
+
     // Clicks "Envoi" and waits for the run to end.
     void send()
     {
@@ -600,23 +621,7 @@ TEST_F(UserPaths, AQuitNeverAnsweredEndsTheRunAndCollectingAndSendingGoOn)
 // others. After a restart, "Envoi" sends those two, and every letter has reached the server once.
 TEST_F(UserPaths, QuittingWhileTheServerTakesALetterDeliversEachLetterOnce)
 {
-    struct Road
-    {
-        const char *name;
-        std::function<void()> quit;
-    };
-    const Road roads[] = {
-        {"Ctrl+Q",
-         [&] {
-             mainWindow().activateWindow();
-             QApplication::setActiveWindow(&mainWindow());
-             QTest::keyClick(&mainWindow(), Qt::Key_Q, Qt::ControlModifier);
-         }},
-        {"Quitter", [&] { zeltest::chooseMenuItem(mainWindow(), "FileQuit"); }},
-        {"main window's close box", [&] { mainWindow().close(); }},
-        {"platform's quit", [] { QCoreApplication::quit(); }},
-    };
-    for (const Road &road : roads) {
+    for (const QuitRoad &road : quitRoads()) {
         SCOPED_TRACE(road.name);
         app.fgestion->fPrefexpeimmediate = false;
         const QString slow = SmtpTestServer::uniqueName(SmtpTestServer::kSlowPrefix);
@@ -816,6 +821,55 @@ TEST_F(UserPaths, AQuitWhileTheServerNeverAnswersEndsAfterAWhileWithTheLetterInS
     send();
     EXPECT_EQ(folderOf(letter), "Envoye");
     EXPECT_EQ(smtp.delivered(slow).size(), 2);
+}
+
+// The program quit during a delete of thousands of messages, on each road out, right after "Détruire": it ends
+// between two slices of the delete, with most of the selection still in the inbox, and the next start lists every
+// message once, in the folder where its directory is.
+TEST_F(UserPaths, QuittingDuringALongDeleteEndsAtOnceAndTheNextStartListsEachMessageWhereItIs)
+{
+    // Mail of years, as collections left it.
+    const QString inboxDir = app.fgestion->fclasseurs[userfolder::kInbox];
+    for (int n = 0; n < 3000; ++n) {
+        const QString dir = inboxDir + QStringLiteral("/20120305-100000-%1").arg(1000 + n);
+        ASSERT_TRUE(QDir().mkdir(dir));
+        ASSERT_EQ(files::createFile(dir + "/brut.txt", "From: Laboratoire <labo@example.org>\r\nSubject: Bilan "
+                                                           + QByteArray::number(n) + "\r\n\r\nBilan\r\n"),
+                  0);
+        ASSERT_EQ(files::createFile(dir + "/corps.txt", "Bilan\r\n"), 0);
+        ASSERT_TRUE(app.fgestion->Load1Message(userfolder::kInbox, dir));
+    }
+    const auto listed = [this](const char *folder) {
+        return qtest::sqliteCli(userFolder() + "/toc2.rdb",
+                                QStringLiteral("select dossier from messages where classeur='%1' order by dossier")
+                                    .arg(QLatin1String(folder)))
+            .split('\n', Qt::SkipEmptyParts);
+    };
+    const auto stored = [this](const char *folder) {
+        return QDir(userFolder() + "/" + folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    for (const QuitRoad &road : quitRoads()) {
+        SCOPED_TRACE(road.name);
+        ClasseurWindow &inbox = folderWindow("ClasseursEntrée", userfolder::kInbox);
+        const int selected = inbox.ListBox1()->topLevelItemCount();
+        QTest::keyClick(inbox.ListBox1(), Qt::Key_A, Qt::ControlModifier);
+        QTimer::singleShot(0, [&] {
+            zeltest::chooseMenuItem(inbox, "messagedetruire");
+            road.quit();
+        });
+        QElapsedTimer quitting;
+        quitting.start();
+        EXPECT_EQ(runUntilItEnds(), 0);
+        RecordProperty(std::string(road.name) + " ms", static_cast<int>(quitting.elapsed()));
+
+        restart();
+        setUpAccount();
+        EXPECT_GT(stored("Entree").size(), selected / 2) << "the delete went on after the quit";
+        EXPECT_EQ(listed("Entree"), stored("Entree"));
+        EXPECT_EQ(listed("Corbeille"), stored("Corbeille"));
+        EXPECT_EQ(folderWindow("ClasseursEntrée", userfolder::kInbox).ListBox1()->topLevelItemCount(),
+                  stored("Entree").size());
+    }
 }
 
 // Mail as it comes: collected with "Relève", listed and read in the program's windows, one message deleted and

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QProcess>
 
 #include <filesystem>
 
@@ -48,7 +49,8 @@ protected:
         }
         engine.fnbclasseurs = userfolder::kFolderCount;
         engine.fdb.setDatabaseFile(index());
-        EXPECT_TRUE(engine.fdb.createDatabaseFile() && engine.fdb.execute(kCreateIndex) && engine.fdb.commit());
+        EXPECT_TRUE(engine.fdb.createDatabaseFile() && engine.fdb.execute(kCreateIndex)
+                    && engine.fdb.execute(userfolder::kMoveJournalSchema) && engine.fdb.commit());
     }
     ~MessageIndex() override
     {
@@ -225,34 +227,69 @@ TEST_F(MessageIndex, AMessageThatCannotMoveStaysListedWhereItIs)
     EXPECT_FALSE(fs::exists(dir.path() / "data" / "Trash"));
 }
 
-// Many messages moved at once have their rows committed together. A run killed before that commit leaves the
-// directories moved and the rows where they were: moving such a message again lists it where it is.
-TEST_F(MessageIndex, MovesCommittedTogetherAndAMoveLostWithItsRunIsListedWhereItsDirectoryIs)
+// A slice of a delete commits its rows once, at its end. A kill in its middle leaves some directories moved and the
+// index as it was before the slice (here the disk as it is at that moment, copied): the next start lists each
+// message of the slice once, where its directory is.
+TEST_F(MessageIndex, ADeleteKilledInTheMiddleOfASliceIsListedWhereItsDirectoriesAreAtTheNextStart)
 {
-    const QString ids[] = {"20120305-143502-1000", "20120305-143502-1001", "20120305-143502-1002"};
-    for (const QString &id : ids)
-        engine.Load1Message(userfolder::kInbox, receive(userfolder::kInbox, id.toStdString(), "Subject: s\r\n\r\n"));
+    const struct
     {
-        const gestionmail::IndexBatch batch(engine);
-        EXPECT_TRUE(engine.move1message(userfolder::kInbox, userfolder::kTrash, ids[0]));
-        EXPECT_TRUE(engine.move1message(userfolder::kInbox, userfolder::kTrash, ids[1]));
-        // Nothing is committed before the batch ends; a kill now loses what it changed in the index.
-        EXPECT_EQ(sqliteCli(index(), "select group_concat(classeur) from messages"), "Entree,Entree,Entree");
-        engine.fdb.rollback();
-    }
-    EXPECT_TRUE(fs::is_directory(folderPath(userfolder::kTrash) / ids[1].toStdString()));
-    EXPECT_EQ(sqliteCli(index(), "select group_concat(classeur) from messages"), "Entree,Entree,Entree");
+        int folder;
+        const char *listedAfter; // the rows of the four messages at the next start
+    } cases[] = {
+        {userfolder::kInbox, "Corbeille 1000,Corbeille 1001,Entree 1002,Entree 1003"},
+        {userfolder::kTrash, "Corbeille 1002,Corbeille 1003"}, // the first two went into the system Trash
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folder);
+        const QString name = userfolder::folderName(c.folder);
+        const QString prefix = QStringLiteral("20120305-14350%1-").arg(c.folder);
+        QStringList ids;
+        for (int n = 1000; n < 1004; ++n) {
+            ids << prefix + QString::number(n);
+            engine.Load1Message(c.folder, receive(c.folder, ids.last().toStdString(), "Subject: s\r\n\r\n"));
+        }
+        const zeltest::TempDir cut;
+        int turns = 0;
+        const int taken = engine.deleteSlice(c.folder, ids, [&] {
+            // Copied by another process: a file of the open index opened and closed here would drop its locks.
+            if (++turns == 2) {
+                QProcess::execute("cp", {"-a", qpath(dir.path()) + "/.", qpath(cut.path())});
+                fs::remove(cut.path() / "toc2.rdb-shm");
+            }
+            return true;
+        });
+        EXPECT_EQ(taken, 4);
 
-    // The user deletes them again, with the one the run never reached.
-    {
-        const gestionmail::IndexBatch batch(engine);
-        for (const QString &id : ids)
-            EXPECT_TRUE(engine.move1message(userfolder::kInbox, userfolder::kTrash, id));
+        const QString slice = "from messages where dossier like '" + prefix + "%'";
+        const QString cutIndex = qpath(cut.path() / "toc2.rdb");
+        EXPECT_EQ(sqliteCli(cutIndex, "select group_concat(classeur) " + slice), QStringList(4, name).join(','));
+        // The slice ran to its end here: every message of it left its folder.
+        EXPECT_EQ(sqliteCli(index(), "select count(*) " + slice + " and classeur='" + name + "'"), "0");
+
+        EngineWorld nextWorld;
+        gestionmail next(nextWorld.services());
+        nextWorld.windows.engine = &next;
+        EXPECT_EQ(next.initcreate(qpath(cut.path())), 0);
+        EXPECT_EQ(sqliteCli(cutIndex, "select group_concat(classeur || ' ' || substr(dossier, 17), ',') from (select * "
+                                          + slice + " order by classeur, dossier)"),
+                  c.listedAfter);
+        EXPECT_EQ(sqliteCli(cutIndex, "select count(*) from move_journal"), "0");
     }
-    EXPECT_EQ(sqliteCli(index(), "select group_concat(classeur || ' ' || dossier) from messages"),
-              "Corbeille " + ids[0] + ",Corbeille " + ids[1] + ",Corbeille " + ids[2]);
-    for (const QString &id : ids)
-        EXPECT_TRUE(fs::is_directory(folderPath(userfolder::kTrash) / id.toStdString()));
+}
+
+// An index that cannot keep the journal (an older file on a read-only disk, say): nothing moves, with a beep, and
+// the message stays listed where it is.
+TEST_F(MessageIndex, WithoutItsJournalADeleteMovesNothing)
+{
+    const std::string id = "20120305-143502-1000";
+    engine.Load1Message(userfolder::kInbox, receive(userfolder::kInbox, id, "Subject: ici\r\n\r\n"));
+    ASSERT_TRUE(engine.fdb.execute("drop table move_journal") && engine.fdb.commit());
+
+    EXPECT_EQ(engine.deleteSlice(userfolder::kInbox, {QString::fromStdString(id)}, [] { return true; }), 0);
+    EXPECT_EQ(world.ui.count(RecordingUiServices::Kind::Beep), 1);
+    EXPECT_TRUE(fs::exists(folderPath(userfolder::kInbox) / id / "brut.txt"));
+    EXPECT_EQ(rows(), QString::fromStdString("Entree|" + id + "|0|???|2012-03-05|ici|0|0"));
 }
 
 TEST_F(MessageIndex, DeletingFromTheTrashPutsTheDirectoryInTheSystemTrash)
@@ -367,6 +404,8 @@ TEST_F(IndexRebuild, ANewIndexListsEveryProcessedMessageOnce)
     EXPECT_EQ(restarted.initcreate(qpath(user)), 0);
     EXPECT_TRUE(again.windows.progressWindows.empty());
     EXPECT_EQ(sqliteCli(index(), "select count(*) from messages"), "3");
+    // And the journal of deletes, empty.
+    EXPECT_EQ(sqliteCli(index(), "select count(*) from move_journal"), "0");
 }
 
 TEST_F(IndexRebuild, AReceivedMessageStoredWithoutItsTextIsProcessedAndListed)
@@ -410,7 +449,7 @@ struct Lookup
     const char *key;
 };
 constexpr Lookup kLookups[] = {
-    {"delete from messages where dossier='x'", "messages_dossier"},
+    {"delete from messages where classeur='Entree' and dossier='x'", "messages_dossier"},
     {"select * from messages where dossier='x'", "messages_dossier"},
     {"select 1 from messages where dossier='x'", "messages_dossier"},
     {"select dest, thedate, subject, typemessage, nbpj, statut from messages where dossier='x'", "messages_dossier"},

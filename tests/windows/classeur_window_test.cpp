@@ -4,6 +4,7 @@
 
 #include "shell/menu_bar.h"
 #include "engine/userfolder.h"
+#include "windows/body_field.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -207,7 +211,9 @@ TEST(FolderWindow, ManyRowsDeletedAtOnceLeaveTheWindowsTheIndexAndTheFoldersAlik
     QStringList kept = messages;
     for (const QString &id : moved)
         kept.removeOne(id);
+    QSignalSpy inboxEnded(&inbox, &ClasseurWindow::deleteEnded);
     zeltest::chooseMenuItem(inbox, "messagedetruire");
+    ASSERT_TRUE(!inboxEnded.isEmpty() || inboxEnded.wait(60000));
 
     EXPECT_EQ(ids(inbox), kept);
     QStringList bottomUp = moved;
@@ -225,7 +231,9 @@ TEST(FolderWindow, ManyRowsDeletedAtOnceLeaveTheWindowsTheIndexAndTheFoldersAlik
     trash.ListBox1()->setFocus();
     QTest::keyClick(trash.ListBox1(), Qt::Key_A, Qt::ControlModifier);
     ASSERT_EQ(trash.ListBox1()->selectionModel()->selectedRows().size(), moved.size());
+    QSignalSpy trashEnded(&trash, &ClasseurWindow::deleteEnded);
     zeltest::chooseMenuItem(trash, "EditClear");
+    ASSERT_TRUE(!trashEnded.isEmpty() || trashEnded.wait(60000));
 
     EXPECT_EQ(trash.ListBox1()->topLevelItemCount(), 0);
     EXPECT_EQ(ids(inbox), kept);
@@ -233,6 +241,91 @@ TEST(FolderWindow, ManyRowsDeletedAtOnceLeaveTheWindowsTheIndexAndTheFoldersAlik
     EXPECT_EQ(w.indexed("select count(*) from messages"), QString::number(kept.size()));
     EXPECT_TRUE(QDir(w.engine->fclasseurs[4]).isEmpty());
     EXPECT_EQ(QDir(w.home() + "/xdg-data/Trash/files").entryList(QDir::Dirs | QDir::NoDotAndDotDot), inTrash);
+}
+
+// A delete of many rows ends with the window that runs it. Closed between two of its slices, by its menu item or its
+// close box, and opened again from the engine at once, the window lists exactly the index's rows of its folder, and
+// the index names exactly the folders' directories.
+TEST(FolderWindow, AWindowClosedDuringALongDeleteEndsItAndOpensAgainOnTheIndexRows)
+{
+    struct Road
+    {
+        const char *name;
+        std::function<void(ClasseurWindow &)> close;
+    };
+    const Road roads[] = {
+        {"Fermer", [](ClasseurWindow &f) { zeltest::chooseMenuItem(f, "FichierFermer"); }},
+        {"close box", [](ClasseurWindow &f) { f.close(); }},
+    };
+    WindowsWorld w;
+    for (int n = 0; n < 1500; ++n)
+        w.storeAndIndex(1, receivedMail(QStringLiteral("20120305-100000-%1").arg(1000 + n), "Sujet"));
+    const auto listed = [&w](const QString &folder) {
+        return w.indexed("select dossier from messages where classeur='" + folder + "' order by rowid")
+            .split('\n', Qt::SkipEmptyParts);
+    };
+    const auto stored = [&w](int folder) {
+        return QDir(w.engine->fclasseurs[folder]).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    };
+    const auto sorted = [](QStringList ids) {
+        ids.sort();
+        return ids;
+    };
+    for (const Road &road : roads) {
+        SCOPED_TRACE(road.name);
+        ClasseurWindow &inbox = w.folderWindow(1);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&inbox));
+        const int before = inbox.ListBox1()->topLevelItemCount();
+        inbox.ListBox1()->setFocus();
+        QTest::keyClick(inbox.ListBox1(), Qt::Key_A, Qt::ControlModifier);
+        const QPointer<ClasseurWindow> running(&inbox);
+        QTimer::singleShot(0, &inbox, [&] {
+            road.close(*running);
+            w.folderWindow(1);
+        });
+        zeltest::chooseMenuItem(inbox, "messagedetruire");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return running.isNull() && w.engine->fclasseurwindow[1]; }, 60000));
+
+        auto *again = dynamic_cast<ClasseurWindow *>(w.engine->fclasseurwindow[1]);
+        const QStringList inIndex = listed("Entree");
+        EXPECT_EQ(again->ListBox1()->topLevelItemCount(), inIndex.size());
+        EXPECT_TRUE(ids(*again) == inIndex);
+        EXPECT_TRUE(sorted(inIndex) == stored(1));
+        EXPECT_TRUE(sorted(listed("Corbeille")) == stored(4));
+        // It ended where it was closed: most of the selection is still in the inbox.
+        EXPECT_GT(again->ListBox1()->topLevelItemCount(), before / 2);
+        again->close();
+    }
+}
+
+// A letter sent while the outbox window still lists it: "Détruire" there takes the stale row out of the list and
+// touches nothing else. The letter stays in "Envoye" with its row, its reading window open and working.
+TEST(FolderWindow, ALetterSentWhileTheOutboxListsItStaysSentWhenItsOutboxRowIsDeleted)
+{
+    const QString id = "20120305-110000-10000";
+    WindowsWorld w;
+    w.storeComposedAndIndex(2, id, "Cher confrère,\r\n",
+                            {{"Subject", "Avis cardiologique"}, {"To", "cardio@exemple.fr", "En Clair"}});
+    ClasseurWindow &outbox = w.folderWindow(2);
+    w.engine->fcurrenttxmessage = id;
+    ASSERT_TRUE(w.engine->MessageSent());
+    const QPointer<MessageWindow> reader = &w.open(3, id);
+    ASSERT_EQ(ids(outbox), QStringList{id});
+
+    zeltest::selectRows(*outbox.ListBox1(), {0});
+    zeltest::chooseMenuItem(outbox, "messagedetruire");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_EQ(outbox.ListBox1()->topLevelItemCount(), 0);
+    EXPECT_TRUE(QFileInfo(w.directory(3, id)).isDir());
+    EXPECT_FALSE(QFileInfo::exists(w.directory(4, id)));
+    EXPECT_EQ(w.indexed("select group_concat(classeur) from messages where dossier='" + id + "'"), "Envoye");
+    ASSERT_FALSE(reader.isNull());
+    EXPECT_EQ(ids(w.folderWindow(3)), QStringList{id});
+    // "Retraiter" there finds the letter where it is.
+    zeltest::click(*reader->BevelButton1());
+    EXPECT_TRUE(reader->EditFieldbody()->text().contains("Cher confrère")) << reader->EditFieldbody()->text().toStdString();
+    EXPECT_EQ(w.indexed("select group_concat(classeur) from messages where dossier='" + id + "'"), "Envoye");
 }
 
 // The trash names each message by its correspondent: who wrote received mail, the recipients of the user's own;

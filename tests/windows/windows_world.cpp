@@ -20,9 +20,10 @@ namespace {
 
 const char *const kEnvironment[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"};
 
+// Nothing a test stores has to outlive a power cut: no sync, so that a store of thousands of messages is quick.
 void write(const QString &path, const QByteArray &bytes)
 {
-    ASSERT_TRUE(files::replaceWhole(path, bytes)) << path.toStdString();
+    ASSERT_TRUE(files::replaceWhole(path, bytes, std::nullopt, files::Durability::Later)) << path.toStdString();
 }
 
 } // namespace
