@@ -109,7 +109,7 @@ TEST_F(EngineReceive, MessagesAreProcessedIndexedAndShownBeforeTheServerLetsThem
 }
 
 // A mailbox beyond what one session takes into account is collected over several, the highest numbers first, each
-// message once. A session cut before its QUIT leaves what it stored on the server; the sessions after it recognise
+// message once. A session cut at its QUIT leaves what it stored on the server; the sessions after it recognise
 // those messages by their unique ids, the ones that a listing of part of the mailbox does not reach included.
 TEST_F(EngineReceive, AMailboxBeyondOneSessionIsCollectedOverSeveralEachMessageOnce)
 {
@@ -119,9 +119,8 @@ TEST_F(EngineReceive, AMailboxBeyondOneSessionIsCollectedOverSeveralEachMessageO
     for (int n = 1; n <= 5; ++n)
         server.deliver(account, note(n));
     engine.fpop->maxListedMessages = 3;
-    engine.fpop->idleTimeoutMs = 500;
     Pop3Relay relay(server.plainPort());
-    relay.withhold("QUIT");
+    relay.cut("QUIT");
     const auto subjects = [&] { return index("select subject from messages order by subject").split(u'\n'); };
     const auto onServer = [&] { return server.mailbox(account).size(); };
 
@@ -129,10 +128,9 @@ TEST_F(EngineReceive, AMailboxBeyondOneSessionIsCollectedOverSeveralEachMessageO
     collect(relay.port());
     EXPECT_EQ(subjects(), QStringList({"m3", "m4", "m5"}));
     EXPECT_EQ(onServer(), 5);
-    EXPECT_TRUE(world.app.statusTexts.last().endsWith(
-        QString::fromUtf8("le serveur annonce 5 messages : cette relève prend les 3 derniers, les 2 autres restent "
-                          "sur le serveur pour les relèves suivantes")))
-        << world.app.statusTexts.last().toStdString();
+    EXPECT_EQ(world.app.statusTexts.last(),
+              QString::fromUtf8("Le serveur annonce 5 messages : cette relève prend les 3 derniers, les 2 autres "
+                                "restent sur le serveur pour les relèves suivantes"));
 
     // Two more come: this session lists 7, 6 and 5 only, deletes m5 as stored and stores m7 and m6.
     server.deliver(account, note(6));
