@@ -318,14 +318,14 @@ TEST(PopConnection, WhatStaysOnTheServerIsToldInFull)
     } cases[] = {
         {3, 2,
          "Les messages 3 (2 Mo) et 2 (2 Mo)" + bound
-             + QString::fromUtf8(" ; le serveur annonce 3 messages : cette relève prend les 2 derniers, qui restent "
-                                 "tous sur le serveur ; les relèves suivantes ne prendront l'autre qu'une fois des "
-                                 "messages retirés du serveur")},
+             + QString::fromUtf8(" ; le serveur annonce 3 messages : cette relève prend les 2 derniers, dont aucun "
+                                 "n'a été effacé du serveur ; les relèves suivantes ne prendront l'autre qu'une fois "
+                                 "des messages retirés du serveur")},
         {8, 6,
          "Les messages 8 (2 Mo), 7 (2 Mo), 6 (2 Mo), 5 (2 Mo), 4 (2 Mo) et 1 autre" + bound
-             + QString::fromUtf8(" ; le serveur annonce 8 messages : cette relève prend les 6 derniers, qui restent "
-                                 "tous sur le serveur ; les relèves suivantes ne prendront les 2 autres qu'une fois "
-                                 "des messages retirés du serveur")},
+             + QString::fromUtf8(" ; le serveur annonce 8 messages : cette relève prend les 6 derniers, dont aucun "
+                                 "n'a été effacé du serveur ; les relèves suivantes ne prendront les 2 autres qu'une "
+                                 "fois des messages retirés du serveur")},
         {7, 7, "Les messages 7 (2 Mo), 6 (2 Mo), 5 (2 Mo), 4 (2 Mo), 3 (2 Mo) et 2 autres" + bound},
     };
     for (const auto &c : cases) {
