@@ -51,6 +51,8 @@ public:
     }
 
     bool running() const { return m_tick.isActive(); }
+    // How long the loop has gone without a turn so far: read at the end of a handler, the pause it ends.
+    double sinceLastTurnMs() const { return (m_clock.nsecsElapsed() - m_lastTurnNs) / 1e6; }
     double longestPauseMs() const { return m_longestPauseMs; }
     // When the longest pause ended, in milliseconds since start() and on the system's monotonic clock (the clock of
     // `perf record -k CLOCK_MONOTONIC`, so that the samples of that pause can be picked out).

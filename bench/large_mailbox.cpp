@@ -16,8 +16,9 @@
 // the event loop from the menu item's handler on) and processor time (the engine's process), with the longest time
 // the event loop went without a turn (a 1 ms timer; bench/event_loop_watch.h) and when in the step that pause ended;
 // processor time and pause include the 50 ms after the step, when the windows lay out and draw what changed. For the
-// collections, also the time from the last message received to that return (the run's end). The anchor of each step
-// runs just before it, in the same run, over the same span:
+// collections, also the time from the last message received to that return (the run's end), and the pause that ends
+// with the handlers of the server's answer to QUIT (the ids of the messages it deleted forgotten). The anchor of each
+// step runs just before it, in the same run, over the same span:
 //   - collections: Python's poplib taking in the same messages from the same peer (a mailbox of its own that gets
 //     the same messages: LIST, UIDL, then RETR each into a file, not synced, DELE, QUIT);
 //   - to the trash: mv of the same 1,000 directories out of the inbox folder (moved back untimed), then the sqlite3
@@ -134,7 +135,7 @@ public:
 // the step's start, and on the monotonic clock), and for a collection the time from its last message to the close.
 struct Measure
 {
-    double wallMs = 0, cpuMs = 0, pauseMs = 0, pauseEndMs = 0, pauseEndMonotonicMs = 0, tailMs = -1;
+    double wallMs = 0, cpuMs = 0, pauseMs = 0, pauseEndMs = 0, pauseEndMonotonicMs = 0, tailMs = -1, quitPauseMs = -1;
 
     void takePause(const bench::LoopPauseWatch &watch)
     {
@@ -267,6 +268,10 @@ public:
         QEventLoop loop;
         bench::CollectionEnd end(client, loop);
         bench::LoopPauseWatch watch(1);
+        double quitPauseMs = -1;
+        // Connected after the client's own handler: read once the ids are forgotten.
+        QObject::connect(&client, &POP3Socket::deletionsCarriedOut, &loop,
+                         [&] { quitPauseMs = watch.sinceLastTurnMs(); });
         m_status.lastReceptionMs = -1;
         const double cpuAtStart = bench::cpuMs();
         m_status.clock.start();
@@ -287,6 +292,7 @@ public:
         m.cpuMs = bench::cpuMs() - cpuAtStart;
         m.takePause(watch);
         m.tailMs = m_status.lastReceptionMs < 0 ? -1 : wallMs - m_status.lastReceptionMs;
+        m.quitPauseMs = quitPauseMs;
         return m;
     }
 
@@ -351,8 +357,8 @@ void report(const char *what, int step, double value)
 
 // The child: the steps asked for, each line of its progress on standard output for the parent to read: "anchor S
 // ms", then "start S" as the step starts, "done S" and the step's Measure (wall cpu pause tail pauseEnd
-// pauseEndMonotonic) once it is over, and "check S text" when the store is not what the step should have left; at the
-// end "idle 0 ms", the longest pause of the idle loop.
+// pauseEndMonotonic quitPause) once it is over, and "check S text" when the store is not what the step should have
+// left; at the end "idle 0 ms", the longest pause of the idle loop.
 int engineSteps(const QStringList &args)
 {
     const QString home = args.at(0);
@@ -424,8 +430,8 @@ int engineSteps(const QStringList &args)
                 if (!ended)
                     slices.exec();
             });
-        printf("done %d %.3f %.3f %.3f %.3f %.3f %.3f\n", step, m.wallMs, m.cpuMs, m.pauseMs, m.tailMs, m.pauseEndMs,
-               m.pauseEndMonotonicMs);
+        printf("done %d %.3f %.3f %.3f %.3f %.3f %.3f %.3f\n", step, m.wallMs, m.cpuMs, m.pauseMs, m.tailMs,
+               m.pauseEndMs, m.pauseEndMonotonicMs, m.quitPauseMs);
         const int inbox = side.indexed(userfolder::kInbox), trash = side.indexed(userfolder::kTrash);
         const int expected = step == kCollection       ? inboxBefore + messages
                              : step == kNextCollection ? inboxBefore + added
@@ -495,7 +501,7 @@ int runChild(const QStringList &childArgs, int first, const Options &o, std::arr
         } else if (words[0] == "start") {
             running = step;
             sinceStart.start();
-        } else if (words[0] == "done" && words.size() == 8) {
+        } else if (words[0] == "done" && words.size() == 9) {
             StepFigures &s = f[step];
             s.wall.push_back(words[2].toDouble());
             s.cpu.push_back(words[3].toDouble());
@@ -512,6 +518,8 @@ int runChild(const QStringList &childArgs, int first, const Options &o, std::arr
                        words[7].toDouble() / 1000);
             if (words[5].toDouble() >= 0)
                 printf(", run's end %.0f ms", words[5].toDouble());
+            if (words[8].toDouble() >= 0)
+                printf(", QUIT's pause %.1f ms", words[8].toDouble());
             printf(" | anchor %8.0f ms | ratio %.2f\n", anchors[step], s.ratio.back());
             fflush(stdout);
             running = -1;

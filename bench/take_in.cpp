@@ -31,6 +31,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -103,14 +104,14 @@ int takeInOnce(quint16 port, const QString &messageFile)
         socket.RetrieveMessage(count);
     };
     QObject::connect(&socket, &POP3Socket::loginSuccessful, &socket, &POP3Socket::CountMessages);
-    QObject::connect(&socket, &POP3Socket::messageCount, [&](int messages) {
-        if (messages < 1) {
+    QObject::connect(&socket, &POP3Socket::messageCount, [&](qint64 messages) {
+        if (messages < 1 || messages > std::numeric_limits<int>::max()) {
             fprintf(stderr, "the server holds no message\n");
             failed = true;
             socket.DisconnectFromServer();
             return;
         }
-        count = messages;
+        count = static_cast<int>(messages);
         listing = true;
         socket.ListSizes();
     });

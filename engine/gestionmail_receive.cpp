@@ -33,12 +33,13 @@ public:
     }
 
     void tidyFolder(const QString &) override { m_engine.tidyInbox(); }
-    QSet<QByteArray> storedIds(const QString &account, const Pop3Listing &onServer, bool wholeMailbox) override
+    QHash<QByteArray, KeptCopy> keptCopies(const QString &account, const Pop3Listing &onServer) override
     {
-        return m_engine.storedReceptionIds(account, onServer, wholeMailbox);
+        return m_engine.keptReceptions(account, onServer);
     }
     bool stillStored(const QByteArray &uniqueId) override { return m_engine.receptionStillStored(uniqueId); }
-    void forgetIds(const QList<QByteArray> &uniqueIds) override { m_engine.forgetReceptions(uniqueIds); }
+    void deletionAcknowledged(const QByteArray &uniqueId) override { m_engine.receptionDeleted(uniqueId); }
+    void deletionsCarriedOut() override { m_engine.forgetDeletedReceptions(); }
     NewMessage createMessageDirectory(const QString &folderDir, int &counter) override
     {
         const QDir folder(folderDir);
@@ -62,9 +63,15 @@ public:
     {
         return m_engine.ProcessReceived(message.dir, message.id, source, rawBody);
     }
-    bool fileMessage(const NewMessage &message, const QString &account, const QByteArray &uniqueId) override
+    bool fileMessage(const NewMessage &message, const QString &account, const QByteArray &uniqueId,
+                     const QByteArray &listedSize) override
     {
-        return m_engine.fileReceived(message.dir, message.id, account, uniqueId);
+        return m_engine.fileReceived(message.dir, message.id, account, uniqueId, listedSize);
+    }
+    void keepTooLarge(const QString &account, const QByteArray &uniqueId, const QByteArray &listedSize,
+                      qint64 bytes) override
+    {
+        m_engine.keepTooLargeReception(account, uniqueId, listedSize, bytes);
     }
     bool makeDurable() override { return m_engine.makeReceivedDurable(); }
     bool syncInBackground() override { return m_engine.syncReceivedInBackground(); }
@@ -145,15 +152,25 @@ bool gestionmail::sourceKept(const QString &id) const
     return false;
 }
 
-QSet<QByteArray> gestionmail::storedReceptionIds(const QString &account, const Pop3Listing &onServer,
-                                                 bool wholeMailbox)
+QHash<QByteArray, KeptCopy> gestionmail::keptReceptions(const QString &account, const Pop3Listing &onServer)
 {
-    return m_receivedIds.listed(account, onServer, wholeMailbox);
+    return m_receivedIds.listed(account, onServer);
 }
 
-void gestionmail::forgetReceptions(const QList<QByteArray> &uniqueIds)
+void gestionmail::keepTooLargeReception(const QString &account, const QByteArray &uniqueId,
+                                        const QByteArray &listedSize, qint64 bytes)
 {
-    m_receivedIds.forget(uniqueIds);
+    m_receivedIds.addTooLarge(account, uniqueId, listedSize, bytes);
+}
+
+void gestionmail::receptionDeleted(const QByteArray &uniqueId)
+{
+    m_receivedIds.deleted(uniqueId);
+}
+
+void gestionmail::forgetDeletedReceptions()
+{
+    m_receivedIds.forgetDeleted();
 }
 
 bool gestionmail::receptionStillStored(const QByteArray &uniqueId)
@@ -166,14 +183,15 @@ bool gestionmail::receptionStillStored(const QByteArray &uniqueId)
     return false;
 }
 
-bool gestionmail::fileReceived(const QString &dir, const QString &id, const QString &account, const QByteArray &uniqueId)
+bool gestionmail::fileReceived(const QString &dir, const QString &id, const QString &account,
+                               const QByteArray &uniqueId, const QByteArray &listedSize)
 {
     const QString target = messageDirectory(userfolder::kInbox, id);
     if (target.isEmpty() || QFileInfo::exists(target))
         return false;
     // The row and the unique id are committed together: a message is either filed with its id or not at all.
     const bool filed = indexMessage(userfolder::kInbox, dir, id)
-                       && (uniqueId.isEmpty() || m_receivedIds.add(account, uniqueId, id))
+                       && (uniqueId.isEmpty() || m_receivedIds.add(account, uniqueId, listedSize, id))
                        && fdb.commit();
     if (!filed) {
         fdb.rollback();

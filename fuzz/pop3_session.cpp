@@ -55,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             client.DisconnectFromServer();
     };
     QObject::connect(&client, &POP3Socket::loginSuccessful, &loop, [&] { client.CountMessages(); });
-    QObject::connect(&client, &POP3Socket::messageCount, &loop, [&](int messages) {
-        count = std::min(messages, kMostRetrieved);
+    QObject::connect(&client, &POP3Socket::messageCount, &loop, [&](qint64 messages) {
+        count = static_cast<int>(std::clamp<qint64>(messages, 0, kMostRetrieved));
         listing = true;
         client.ListSizes();
     });

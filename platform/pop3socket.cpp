@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -318,18 +319,16 @@ void POP3Socket::listLine(QByteArrayView line)
 {
     const auto [first, rest] = firstWord(line);
     bool ok = false;
-    const int number = first.toInt(&ok);
-    if (!ok || number <= 0 || rest.isEmpty())
+    const qint64 number = first.toLongLong(&ok);
+    if (!ok || rest.isEmpty())
         return;
     const auto [value, more] = firstWord(rest);
     if (m_session.step == Step::List) {
         // A size may be followed by information of the server's own.
-        const qint64 size = value.toLongLong(&ok);
-        if (ok)
-            m_session.listing.setSize(number, size);
+        m_session.listing.addSize(number, value);
     } else if (more.isEmpty()) {
         // A unique id is the whole rest of the line.
-        m_session.listing.setUniqueId(number, value);
+        m_session.listing.addUniqueId(number, value);
     }
 }
 
@@ -337,10 +336,9 @@ void POP3Socket::listingTaken()
 {
     const bool ids = m_session.step == Step::Uidl;
     ready();
-    if (ids) {
-        m_session.listing.dropSharedUniqueIds();
+    m_session.listing.complete();
+    if (ids)
         emit uniqueIds(m_session.listing);
-    }
     else
         emit messageSizes(m_session.listing);
 }
@@ -446,19 +444,18 @@ void POP3Socket::handleLine(const QByteArray &line)
         emit loginSuccessful();
         break;
     case Step::Stat: {
-        bool ok = false;
-        const QList<QByteArray> words = line.split(' ');
-        const int count = words.size() > 1 ? words.at(1).toInt(&ok) : 0;
+        // "+OK count size": the count is the server's word only, kept as it came; the listings name the messages.
+        const QByteArrayView count = firstWord(firstWord(line).second).first;
         ready();
-        if (ok) {
-            m_session.messageCount = count;
-            // The highest numbers are the ones a collection takes first.
-            const int listed = std::min(count, std::max(maxListedMessages, 1));
-            m_session.listing = count > 0 ? Pop3Listing(count - listed + 1, count) : Pop3Listing();
-            emit messageCount(count);
-        } else {
+        if (count.isEmpty()) {
             emit serverError(Failure::ProtocolError, serverLine(line), 0);
+            break;
         }
+        m_session.listing = Pop3Listing(std::max(maxListedMessages, 1));
+        m_session.listing.setCount(count);
+        const qint64 counted = m_session.listing.count();
+        m_session.messageCount = counted >= 0 && counted <= std::numeric_limits<int>::max() ? int(counted) : -1;
+        emit messageCount(counted);
         break;
     }
     case Step::Retr: {

@@ -68,9 +68,9 @@ public:
     // The most bytes a message has reserved short of the bound, at the size stated or listed: one that passes it
     // is moved once into the room of the bound, a move that costs little at this size.
     static constexpr qsizetype kMaxSmallRoomBytes = 8 << 20;
-    // A session takes at most this many messages into account: the listings keep the highest numbers of the
-    // count up to it, the others are left for later sessions, so that what is kept of a listing stays a few
-    // megabytes whatever count the server gives. Far above any real mailbox.
+    // A session takes at most this many messages into account: the listings keep the highest numbers listed up to
+    // it, the others are left for later sessions, so that what is kept of a listing stays a few megabytes whatever
+    // the server lists. Far above any real mailbox.
     static constexpr int kMaxListedMessages = 100000;
     // The bound in force; tests make it smaller.
     int maxListedMessages = kMaxListedMessages;
@@ -92,9 +92,11 @@ public:
     // "LIST": the size of every message (RFC 1939). A retrieved message whose reply states no size then has its
     // room reserved at the size listed.
     void ListSizes();
-    // What LIST and UIDL gave of the messages counted, for the highest numbers up to maxListedMessages (the
-    // range is set when the count comes); empty before.
+    // What STAT, LIST and UIDL gave of the messages, for the highest numbers listed up to maxListedMessages; empty
+    // before the count comes.
     const Pop3Listing &listing() const { return m_session.listing; }
+    // For a server that lists its messages neither by LIST nor by UIDL: they are taken as numbered 1 to the count.
+    void takeCountAsListing() { m_session.listing.takeCount(); }
     // Ends the session: QUIT when the server is waiting for a command, otherwise the connection is dropped.
     // disconnected() follows in every case, from the event loop.
     void DisconnectFromServer();
@@ -116,7 +118,8 @@ signals:
     // The TCP connection is open (the greeting is yet to come).
     void connectionEstablished();
     void loginSuccessful();
-    void messageCount(int count);
+    // The count of STAT's reply, as a number (Pop3Listing::count()); its text is in listing().
+    void messageCount(qint64 count);
     void messageReceived(int number, const EmailMessage &message);
     // The reply to RETR carried a message beyond maxMessageBytes: it was passed over to its end, nothing of it
     // kept, and the session waits for the next command. size: its bytes as received.
@@ -125,9 +128,8 @@ signals:
     // The server answered QUIT positively: the messages whose deletion it acknowledged in the session are gone, and
     // their unique ids may name other messages from now on.
     void deletionsCarriedOut();
-    // The reply to UIDL, then to LIST, is in listing(). A line that is not "number id" or does not begin "number
-    // size", or is longer than any such line, is left out, as is a number outside the listing's range or listed
-    // again. An id listed for more than one message is left out for each of them.
+    // The reply to LIST, then to UIDL, is in listing(). A line that is not "number id" or does not begin "number
+    // size", or is longer than any such line, is left out.
     void uniqueIds(const Pop3Listing &listing);
     void messageSizes(const Pop3Listing &listing);
     // text: the start of the server's reply line (servertext::readable) for a negative reply or a greeting that is
@@ -201,7 +203,7 @@ private:
         qsizetype replyBytes = 0;  // of the lines of that reply taken so far
         qsizetype replyLimit = 0;
         qsizetype listingPassedOver = 0; // of that reply's bytes: listing lines too long to be taken
-        int messageCount = -1;     // as STAT gave it
+        int messageCount = -1;     // as STAT gave it, when an int does
         Offered offered;
         // The reply being read is the one of step and number; the commands sent after it wait here.
         int number = 0;

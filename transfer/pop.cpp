@@ -3,12 +3,16 @@
 #include "platform/files.h"
 #include "platform/message_files.h"
 #include "platform/new_files.h"
+#include "platform/server_text.h"
 #include "transfer/receive_host.h"
 
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
+#include <optional>
 #include <sys/statvfs.h>
 
 namespace {
@@ -122,20 +126,20 @@ void pop::LoginSuccessful()
         CountMessages();
 }
 
-void pop::MessageCount(int count)
+void pop::MessageCount(qint64 count)
 {
-    if (count <= 0) {
+    if (count == 0) {
         m_host.statusmessage(QStringLiteral("Pas de courrier pour le moment !"));
         DisconnectFromServer();
         return;
     }
-    m_host.statusmessage(QString::number(count)
-                         + (count == 1 ? QString::fromUtf8(" Message trouvé") : QString::fromUtf8(" Messages trouvés")));
-    fcurrentmessagenumber = count;
-    m_session.nextNumber = count;
-    m_session.counted = count;
-    // A mailbox beyond what one session takes into account is collected over several, highest numbers first.
-    m_session.lowest = listing().first();
+    // A count the program cannot take is not told here: the listings name the messages, and the run's end tells
+    // what the server claimed.
+    constexpr qint64 kLargest = std::numeric_limits<qint32>::max();
+    if (count > 0 && count <= kLargest)
+        m_host.statusmessage(QString::number(count) + (count == 1 ? QString::fromUtf8(" Message trouvé")
+                                                                  : QString::fromUtf8(" Messages trouvés")));
+    fcurrentmessagenumber = static_cast<qint32>(std::clamp<qint64>(count, 0, kLargest));
     m_session.messagesStarted = true;
     // The sizes tell which messages are too large to be asked for at all.
     m_session.listingSizes = true;
@@ -144,16 +148,39 @@ void pop::MessageCount(int count)
 
 void pop::MessageSizes()
 {
+    m_session.listingIn = true;
+    afterSizes();
+}
+
+void pop::afterSizes()
+{
     m_session.listingSizes = false;
-    if (uniqueIdsOffered())
+    if (uniqueIdsOffered()) {
+        m_session.listingIds = true;
         ListUniqueIds();
-    else
-        nextMessages();
+    } else {
+        startMessages();
+    }
 }
 
 void pop::UniqueIds(const Pop3Listing &listing)
 {
-    m_session.stored = m_host.storedIds(account(), listing, listing.first() == 1);
+    m_session.listingIds = false;
+    m_session.listingIn = true;
+    m_session.kept = m_host.keptCopies(account(), listing);
+    startMessages();
+}
+
+void pop::startMessages()
+{
+    if (!m_session.listingIn)
+        takeCountAsListing();
+    m_session.countText = listing().countText();
+    m_session.counted = listing().count();
+    m_session.listed = listing().listed();
+    // A mailbox beyond what one session takes into account is collected over several, highest numbers first.
+    m_session.taken = listing().messages();
+    m_session.fromCount = listing().fromCount();
     nextMessages();
 }
 
@@ -174,7 +201,7 @@ void pop::MessageReceived(int number, const EmailMessage &message)
         nextMessages();
         return;
     }
-    const StoreFailure failed = store(message, listing().uniqueId(number));
+    const StoreFailure failed = store(message, number);
     if (failed != StoreFailure::None) {
         // The message stays on the server, untouched; the others still come, unless none could be stored either
         // (the disk full, the inbox refusing new files): those stay too.
@@ -193,15 +220,18 @@ void pop::MessageReceived(int number, const EmailMessage &message)
 void pop::MessageTooLarge(int number, qint64 size)
 {
     m_session.retrieving.remove(number);
-    // Left on the server, as every message is that is not stored.
-    if (!m_session.stopped)
+    // Left on the server, as every message is that is not stored; not asked for again while listed as it is now.
+    if (!m_session.stopped) {
         m_session.tooLarge.append({number, size});
+        m_host.keepTooLarge(account(), listing().uniqueId(number), listing().sizeText(number), size);
+    }
     nextMessages();
 }
 
 void pop::MessageDeleted(int number)
 {
-    m_session.deleted.append(number);
+    if (const QByteArray id = listing().uniqueId(number); !id.isEmpty())
+        m_host.deletionAcknowledged(id);
     // In a long run the stored messages go to the disk by batches while the next ones come, so that little is
     // left to sync before QUIT.
     m_session.deleting = true;
@@ -219,19 +249,18 @@ void pop::MessageDeleted(int number)
 void pop::DeletionsCarriedOut()
 {
     // Gone from the server: an id it gives again from now on names a new message, never one stored here.
-    QList<QByteArray> ids;
-    for (const int number : std::as_const(m_session.deleted))
-        if (QByteArray id = listing().uniqueId(number); !id.isEmpty())
-            ids.append(std::move(id));
-    if (!ids.isEmpty())
-        m_host.forgetIds(ids);
+    m_host.deletionsCarriedOut();
 }
 
 void pop::ServerError(Failure failure, const QString &text, int number)
 {
     if (failure == Failure::NegativeReply && std::exchange(m_session.listingSizes, false)) {
-        // A server that does not list the sizes is asked for every message, as before sizes were asked.
-        MessageSizes();
+        // A server that does not list the sizes is asked for the messages its ids name, or else those it counts.
+        afterSizes();
+        return;
+    }
+    if (failure == Failure::NegativeReply && std::exchange(m_session.listingIds, false)) {
+        startMessages();
         return;
     }
     if (failure == Failure::NegativeReply && m_session.retrieving.remove(number)) {
@@ -291,10 +320,15 @@ void pop::nextMessages()
         return pipeliningOffered() ? m_session.retrieving.size() < kRetrieveWindow : pendingReplies() == 0;
     };
     const bool asking = !m_session.stopped && !m_stopRequested;
-    while (asking && m_session.nextNumber >= m_session.lowest && mayAsk()) {
-        const int number = m_session.nextNumber--;
+    while (asking && m_session.next < listing().messages() && mayAsk()) {
+        const int number = listing().number(m_session.next++);
         const QByteArray id = listing().uniqueId(number);
-        if (!id.isEmpty() && m_session.stored.remove(id) && m_host.stillStored(id)) {
+        const std::optional<KeptCopy> kept =
+            id.isEmpty() || !m_session.kept.contains(id) ? std::nullopt : std::optional(m_session.kept.take(id));
+        if (kept && kept->tooLargeBytes > 0) {
+            // Found too large as it came in an earlier session, and listed as it was: it would only be passed over.
+            m_session.tooLarge.append({number, kept->tooLargeBytes});
+        } else if (kept && m_host.stillStored(id)) {
             // Stored by a session that ended before its QUIT: deleted now, never stored twice.
             DeleteMessage(number);
         } else if (const qint64 size = listing().size(number); size > maxMessageBytes) {
@@ -306,7 +340,7 @@ void pop::nextMessages()
         }
     }
     // Every reply in: nothing more can be stored in this session.
-    if ((!asking || m_session.nextNumber < m_session.lowest) && pendingReplies() == 0) {
+    if ((!asking || m_session.next >= listing().messages()) && pendingReplies() == 0) {
         m_session.wholeRange = asking;
         finishSession();
     }
@@ -326,7 +360,7 @@ void pop::finishSession()
     AbandonSession();
 }
 
-pop::StoreFailure pop::store(const EmailMessage &message, const QByteArray &uniqueId)
+pop::StoreFailure pop::store(const EmailMessage &message, int number)
 {
     const NewMessage stored = m_host.createMessageDirectory(frxfolder, fserialpop);
     if (stored.id.isEmpty())
@@ -336,7 +370,8 @@ pop::StoreFailure pop::store(const EmailMessage &message, const QByteArray &uniq
                                                                                     ? message.BodyHTML()
                                                                                     : message.BodyPlainText()))
         failed = orDiskFull(StoreFailure::Processing);
-    if (failed == StoreFailure::None && !m_host.fileMessage(stored, account(), uniqueId))
+    if (failed == StoreFailure::None
+        && !m_host.fileMessage(stored, account(), listing().uniqueId(number), listing().sizeText(number)))
         failed = orDiskFull(StoreFailure::Index);
     // Half a message would be indexed by a later rebuild and then fetched again: nothing of it stays.
     if (failed != StoreFailure::None)
@@ -515,28 +550,48 @@ QString pop::summary() const
     const QString tooLarge = tooLargeSummary();
     if (!tooLarge.isEmpty())
         text = tooLarge + (text.isEmpty() ? QString() : QStringLiteral(" ; ") + text);
-    const QString later = leftForLaterSummary();
-    if (!later.isEmpty())
-        text += (text.isEmpty() ? QString() : QStringLiteral(" ; ")) + later;
+    for (const QString &more : {claimSummary(), leftForLaterSummary()})
+        if (!more.isEmpty())
+            text += (text.isEmpty() ? QString() : QStringLiteral(" ; ")) + more;
     return text;
+}
+
+// What the server claimed with its count when it lists another number of messages, or gave a count the program
+// cannot take; empty when the count is the listing's, or the session stopped before the end of the messages it took
+// into account (its error says what stays on the server).
+QString pop::claimSummary() const
+{
+    if (!m_session.wholeRange || m_session.counted == m_session.listed)
+        return {};
+    const QString claimed = servertext::readable(QString::fromLatin1(m_session.countText));
+    if (m_session.fromCount)
+        return QString::fromUtf8("le serveur annonce %1 messages, un nombre que le programme ne peut pas prendre ; il "
+                                 "s'en tient à %2")
+            .arg(claimed)
+            .arg(m_session.listed);
+    return QString::fromUtf8("le serveur annonce %1 messages et en liste %2 ; seuls les messages listés sont relevés")
+        .arg(claimed)
+        .arg(m_session.listed);
 }
 
 // The messages beyond those the session took into account; empty when it took them all, or stopped before the end
 // of those it did (what it did not collect stays on the server, as its error says).
 QString pop::leftForLaterSummary() const
 {
-    const int taken = m_session.counted - m_session.lowest + 1;
-    if (m_session.lowest <= 1 || taken <= 0 || !m_session.wholeRange)
+    const qint64 left = m_session.listed - m_session.taken;
+    if (left <= 0 || !m_session.wholeRange)
         return {};
-    const int left = m_session.lowest - 1;
-    const QString start = QString::fromUtf8("le serveur annonce %1 messages : cette relève prend les %2 derniers, ")
-                              .arg(m_session.counted)
-                              .arg(taken);
-    // The next session lists the same highest numbers: only a message gone from them lets it reach lower ones.
+    // After what the server claimed, the listing's own count is said already.
+    const QString taking = QString::fromUtf8("cette relève prend les %1 derniers, ").arg(m_session.taken);
+    const QString start = claimSummary().isEmpty()
+                              ? QString::fromUtf8("le serveur annonce %1 messages : ").arg(m_session.listed) + taking
+                              : taking;
+    // The next session lists the same highest numbers: only a message gone from them lets it reach lower ones. (One
+    // that the server would not give may be gone already: of those taken, it is only sure that none was deleted.)
     if (!m_session.deleting)
         return start
-               + QString::fromUtf8("qui restent tous sur le serveur ; les relèves suivantes ne prendront %1 qu'une "
-                                   "fois des messages retirés du serveur")
+               + QString::fromUtf8("dont aucun n'a été effacé du serveur ; les relèves suivantes ne prendront %1 "
+                                   "qu'une fois des messages retirés du serveur")
                      .arg(left == 1 ? QString::fromUtf8("l'autre") : QString::fromUtf8("les %1 autres").arg(left));
     return start
            + (left == 1

@@ -1,23 +1,24 @@
 #pragma once
 
 #include "platform/pop3socket.h"
+#include "transfer/receive_host.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
 
-class ReceiveHost;
-struct NewMessage;
-
 // The POP3 client of the receive run. The engine keeps one for the whole run of the program and starts each
 // collection on it (LancerRX). Messages are fetched from the highest number down; each accepted one becomes a
 // new directory in the inbox, is processed and indexed with its unique id, and only then deleted from the
-// server. A message larger than the socket takes in stays on the server, not asked for when the server lists it
-// so, and the run goes on with the others. A mailbox of more messages than the socket lists at once is collected
-// over several runs, the highest numbers first. The server carries out the deletions at QUIT, which follows the point
-// at which every stored message is on the disk; a session cut short deletes nothing, and the next one deletes what
-// it finds stored already instead of storing it twice. Once the server has carried out the deletions, their unique
-// ids are forgotten: a server may give one again to a new message. A server that takes commands in a pipeline gets the next
+// server. The messages are those the server lists, whatever count it gives. A message larger than the socket takes
+// in stays on the server, not asked for when the server lists it so, nor again once it came too large while the
+// server lists it as it did; the run goes on with the others. A mailbox of more messages than the socket lists at
+// once is collected over several runs, the highest numbers first. The server carries out the deletions at QUIT,
+// which follows the point at which every stored message is on the disk; a session cut short deletes nothing, and the
+// next one deletes what it finds stored already instead of storing it twice: a message listed under the unique id
+// and at the size it had when it was stored. Once the server has carried out the deletions, their unique ids are
+// forgotten: a server may give one again to a new message. A server that takes commands in a pipeline gets the next
 // messages asked for while one is being stored, and the deletions as they come.
 class pop : public POP3Socket
 {
@@ -55,9 +56,13 @@ private:
 
     void ConnectionEstablished();
     void LoginSuccessful();
-    void MessageCount(int count);
+    void MessageCount(qint64 count);
     void MessageSizes();
+    // LIST answered, or refused: the ids are asked for, when the server gives them.
+    void afterSizes();
     void UniqueIds(const Pop3Listing &listing);
+    // The listing is in (or was refused): the messages it names are asked for.
+    void startMessages();
     void MessageReceived(int number, const EmailMessage &message);
     void MessageTooLarge(int number, qint64 size);
     void MessageDeleted(int number);
@@ -72,7 +77,7 @@ private:
     void stopAsking() { m_session.stopped = true; }
     // The end of the messages: every stored one on the disk, then QUIT; without that, no deletion is carried out.
     void finishSession();
-    StoreFailure store(const EmailMessage &message, const QByteArray &uniqueId);
+    StoreFailure store(const EmailMessage &message, int number);
     StoreFailure writeFiles(const NewMessage &stored, const EmailMessage &message);
     StoreFailure orDiskFull(StoreFailure kind) const;
     StoreFailure unwritable(int error);
@@ -80,6 +85,7 @@ private:
     QString errorText(Failure failure, const QString &serverText, int number) const;
     QString summary() const;
     QString tooLargeSummary() const;
+    QString claimSummary() const;
     QString leftForLaterSummary() const;
     void showError(const QString &text);
 
@@ -89,17 +95,23 @@ private:
     {
         // The status line holds an error of this session, which the end of the run must leave in view.
         QString error;
-        int counted = 0;            // the messages the server counts
-        int lowest = 1;             // the lowest number taken into account in this session
+        // What the server said of its messages, kept past the session for its summary: STAT's count, as sent and
+        // as a number, the messages listed, and those of them taken into account.
+        QByteArray countText;
+        qint64 counted = 0;
+        qint64 listed = 0;
+        int taken = 0;
+        bool fromCount = false;     // no listing came: the count was taken as one
         bool listingSizes = false;  // LIST was sent, its reply not in yet
+        bool listingIds = false;    // UIDL was sent, its reply not in yet
+        bool listingIn = false;     // a listing came
         QList<QPair<int, qint64>> tooLarge; // messages left on the server for their size, with it
-        QSet<QByteArray> stored;    // ids of messages stored by an earlier session
+        QHash<QByteArray, KeptCopy> kept;   // messages an earlier session stored or found too large, by id
         QList<QPair<int, StoreFailure>> failures;
         int folderError = 0; // the system's reason why the inbox refused a message's files
         int sinceBatch = 0;    // deletions asked since the last batch went to the disk
         bool deleting = false; // a deletion was asked: the server may act on it only once everything is durable
-        QList<int> deleted;    // messages whose deletion the server acknowledged, carried out at QUIT
-        int nextNumber = 0;    // the next message to ask for; below lowest when all have been
+        int next = 0;          // the next message to ask for, by its place in the listing
         QSet<int> retrieving;  // messages asked for and not received yet
         bool messagesStarted = false;
         bool stopped = false;  // no more messages are stored in this session

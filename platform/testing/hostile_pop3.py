@@ -8,8 +8,11 @@ Prints the port it listens on, then serves every connection the same session unt
 
   list-past-count  STAT counts 300,000 messages; LIST sends 20 million lines "n 10", nearly all numbered past it
   list-in-range    STAT counts 20 million; LIST sends the same lines, every number in range
+  list-sparse      STAT counts 2,147,483,647; LIST names 214,748 of them, every 10,000th, "n 10"
   list-endless     STAT counts 1 million; LIST sends lines "n 10" that never end
   uidl             CAPA offers UIDL; STAT counts 3 million; LIST gives each "n 100", UIDL a unique id of 60 characters
+  uidl-unlisted    CAPA offers UIDL; STAT counts 3 million; LIST is refused; UIDL gives each a unique id of 60
+                   characters
   uidl-repeat      CAPA offers UIDL; STAT counts 3 million; LIST gives the highest "n 100"; UIDL lists the highest with
                    a unique id of 60 characters, then 3 million times again with another
   list-long-line   STAT counts 12; LIST gives each "n 100", but the line of 11 goes on for 200 MB
@@ -31,8 +34,8 @@ PIECE = 1 << 20
 def lines(numbers, text):
     """The lines "n text" for the numbers given, CR LF ended, in pieces."""
     batch = 65536
-    for start in range(numbers.start, numbers.stop, batch):
-        yield b"".join(b"%d %s\r\n" % (n, text) for n in range(start, min(start + batch, numbers.stop)))
+    for start in range(0, len(numbers), batch):
+        yield b"".join(b"%d %s\r\n" % (n, text) for n in numbers[start:start + batch])
 
 
 def unique_ids(numbers):
@@ -70,7 +73,8 @@ class Session(socketserver.StreamRequestHandler):
             return max(int(n * scale), 1)
 
         stat = {"list-past-count": count(300000), "list-in-range": count(20000000), "list-endless": count(1000000),
-                "uidl": count(3000000), "uidl-repeat": count(3000000), "list-long-line": 12}.get(session, 1)
+                "list-sparse": 2147483647, "uidl": count(3000000), "uidl-unlisted": count(3000000),
+                "uidl-repeat": count(3000000), "list-long-line": 12}.get(session, 1)
         self.reply(b"+OK hostile ready")
         try:
             for raw in self.rfile:
@@ -82,6 +86,8 @@ class Session(socketserver.StreamRequestHandler):
                     self.reply(b"+OK")
                 elif command == b"STAT":
                     self.reply(b"+OK %d %d" % (stat, stat * 100))
+                elif command == b"LIST" and session == "uidl-unlisted":
+                    self.reply(b"-ERR no listing of sizes")
                 elif command == b"LIST":
                     self.reply(b"+OK listing follows")
                     if session == "list-past-count":
@@ -89,6 +95,10 @@ class Session(socketserver.StreamRequestHandler):
                         return
                     if session == "list-in-range":
                         self.stream(lines(range(1, stat + 1), b"10"))
+                        return
+                    if session == "list-sparse":
+                        apart = stat // count(214748)
+                        self.stream(lines(range(apart, stat + 1, apart), b"10"))
                         return
                     if session == "list-endless":
                         self.stream(endless(b"1 10\r\n"))
@@ -134,8 +144,8 @@ def main():
         at = args.index("--scale")
         scale = float(args[at + 1])
         del args[at:at + 2]
-    sessions = ("list-past-count", "list-in-range", "list-endless", "uidl", "uidl-repeat", "list-long-line",
-                "stated-low", "listed-low")
+    sessions = ("list-past-count", "list-in-range", "list-sparse", "list-endless", "uidl", "uidl-unlisted",
+                "uidl-repeat", "list-long-line", "stated-low", "listed-low")
     if len(args) != 1 or args[0] not in sessions:
         sys.exit("usage: hostile_pop3.py {%s} [--scale F]" % "|".join(sessions))
     with Server(("127.0.0.1", 0), Session) as server:

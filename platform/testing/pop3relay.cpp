@@ -33,7 +33,7 @@ Pop3Relay::Pop3Relay(quint16 serverPort) : m_serverPort(serverPort)
 void Pop3Relay::withhold(const QByteArray &command)
 {
     m_faultyCommand = command;
-    m_flood = false;
+    m_fault = Fault::Withhold;
 }
 
 void Pop3Relay::cutLine()
@@ -45,9 +45,15 @@ void Pop3Relay::cutLine()
 void Pop3Relay::flood(const QByteArray &command, const QByteArray &head, const QByteArray &chunk)
 {
     m_faultyCommand = command;
-    m_flood = true;
+    m_fault = Fault::Flood;
     m_head = head;
     m_chunk = chunk;
+}
+
+void Pop3Relay::cut(const QByteArray &command)
+{
+    m_faultyCommand = command;
+    m_fault = Fault::Cut;
 }
 
 void Pop3Relay::accept()
@@ -59,7 +65,7 @@ void Pop3Relay::accept()
         connect(client, &QTcpSocket::readyRead, client, [this, link] { fromClient(*link); });
         connect(link->server, &QTcpSocket::readyRead, client, [this, link] { fromServer(*link); });
         connect(client, &QTcpSocket::bytesWritten, client, [this, link] {
-            if (link->faulty && m_flood)
+            if (link->faulty && m_fault == Fault::Flood)
                 floodMore(*link->client);
         });
         // Without QUIT passed on, the server carries out none of the session's deletions.
@@ -82,7 +88,12 @@ void Pop3Relay::fromClient(Link &link)
             link.faulty = true;
             m_faultReached = true;
             m_faultyClient = link.client;
-            if (m_flood) {
+            if (m_fault == Fault::Cut) {
+                link.server->abort();
+                link.client->abort();
+                return;
+            }
+            if (m_fault == Fault::Flood) {
                 link.client->write(m_head);
                 floodMore(*link.client);
             }

@@ -13,7 +13,7 @@ class QTcpSocket;
 
 // Stands on loopback between a POP3 client and a real server and passes every byte on, except that in its first
 // session it can misbehave on one command as a faulty or hostile server does: keep it unanswered with the line
-// open, or answer it with a reply that never ends. It records the commands of each session.
+// open, answer it with a reply that never ends, or cut the line at it. It records the commands of each session.
 class Pop3Relay : public QObject
 {
 public:
@@ -29,6 +29,9 @@ public:
     // In the first session, the command that begins with `command` is not passed on: the client gets `head`, then
     // `chunk` over and over for as long as it reads.
     void flood(const QByteArray &command, const QByteArray &head, const QByteArray &chunk);
+    // In the first session, the command that begins with `command` is not passed on: the line is cut, to the client
+    // and to the server, as a dropped connection is.
+    void cut(const QByteArray &command);
     // The server's capabilities as a server without PIPELINING gives them: the client then waits for each reply.
     void hidePipelining() { m_hidePipelining = true; }
 
@@ -50,7 +53,7 @@ private:
     QTcpServer m_listener;
     quint16 m_serverPort;
     QByteArray m_faultyCommand;
-    bool m_flood = false;
+    enum class Fault { Withhold, Flood, Cut } m_fault = Fault::Withhold;
     QByteArray m_head;
     QByteArray m_chunk;
     bool m_hidePipelining = false;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QSslSocket>
 
 #include <limits>
 
@@ -188,7 +189,7 @@ struct Listed
 };
 
 // Logs in, counts, lists the sizes and the unique ids when the server offers them, retrieves the highest message
-// counted and quits.
+// listed and quits.
 Listed listingSession(quint16 port, int maxListed, qsizetype bound = POP3Socket::kMaxMessageBytes)
 {
     POP3Socket client;
@@ -199,22 +200,29 @@ Listed listingSession(quint16 port, int maxListed, qsizetype bound = POP3Socket:
     client.maxListedMessages = maxListed;
     client.maxMessageBytes = bound;
     Listed listed;
-    int count = 0;
+    bool listingSizes = false;
+    const auto retrieveHighest = [&](const Pop3Listing &listing) {
+        if (listing.messages() > 0)
+            client.RetrieveMessage(listing.number(0));
+        else
+            client.DisconnectFromServer();
+    };
     QObject::connect(&client, &POP3Socket::loginSuccessful, &client, &POP3Socket::CountMessages);
-    QObject::connect(&client, &POP3Socket::messageCount, &client, [&](int messages) {
-        count = messages;
+    QObject::connect(&client, &POP3Socket::messageCount, &client, [&] {
+        listingSizes = true;
         client.ListSizes();
     });
     QObject::connect(&client, &POP3Socket::messageSizes, &client, [&](const Pop3Listing &listing) {
+        listingSizes = false;
         listed.sizes = listing;
         if (client.uniqueIdsOffered())
             client.ListUniqueIds();
         else
-            client.RetrieveMessage(count);
+            retrieveHighest(listing);
     });
     QObject::connect(&client, &POP3Socket::uniqueIds, &client, [&](const Pop3Listing &listing) {
         listed.ids = listing;
-        client.RetrieveMessage(count);
+        retrieveHighest(listing);
     });
     QObject::connect(&client, &POP3Socket::messageReceived, &client, [&](int number, const EmailMessage &message) {
         listed.told << QStringLiteral("message %1 of %2").arg(number).arg(message.Source().size());
@@ -223,7 +231,12 @@ Listed listingSession(quint16 port, int maxListed, qsizetype bound = POP3Socket:
     QObject::connect(&client, &POP3Socket::serverError, &client, [&](POP3Socket::Failure failure, const QString &,
                                                                      int number) {
         listed.told << QStringLiteral("%1 on message %2").arg(QVariant::fromValue(failure).toString()).arg(number);
-        client.DisconnectFromServer();
+        // A server that does not list the sizes may list the ids.
+        if (failure == POP3Socket::Failure::NegativeReply && std::exchange(listingSizes, false)
+            && client.uniqueIdsOffered())
+            client.ListUniqueIds();
+        else
+            client.DisconnectFromServer();
     });
     QSignalSpy ended(&client, &POP3Socket::disconnected);
     client.Connect();
@@ -248,11 +261,11 @@ QStringList kept(const Listed &listed, int from, int to)
     return lines;
 }
 
-// A listing keeps the highest numbers of the count up to its bound, each once as first listed: a number below them,
-// past the count or listed again adds nothing, nor does a line past its bound, a line that is not "number value" or
-// a number past any message's; what lies past a line's bound is passed over and the session goes on, however long
-// the line (one long line does not make the reply endless), up to a count at the largest int. The same whether the
-// lines come whole or cut anywhere.
+// A listing keeps the highest numbers listed up to its bound, whatever the count, each once as first listed: a number
+// below them or listed again adds nothing, nor does a line past its bound, a line that is not "number value" or a
+// number past any message's; an id listed for a message outside them names none of them. What lies past a line's
+// bound is passed over and the session goes on, however long the line (one long line does not make the reply
+// endless), up to a count at the largest int or past it. The same whether the lines come whole or cut anywhere.
 TEST(Pop3Socket, AListingKeepsTheMessagesItCoversOnceEach)
 {
     constexpr int kLargest = std::numeric_limits<int>::max();
@@ -265,8 +278,8 @@ TEST(Pop3Socket, AListingKeepsTheMessagesItCoversOnceEach)
         QByteArray sizes;
         QByteArray ids;
         int maxListed;
-        int count;
-        int from; // the first of the numbers shown in kept
+        int highest; // the highest number listed, which the session retrieves
+        int from;    // the first of the numbers shown in kept
         QStringList kept;
         QList<qsizetype> pieces;
     } cases[] = {
@@ -275,16 +288,19 @@ TEST(Pop3Socket, AListingKeepsTheMessagesItCoversOnceEach)
              + "\r\n5 500 octets de texte\r\n6 600\r\n0 7\r\nx 7\r\n\r\n2147483648 7\r\n4294967301 7\r\n4 -4\r\n.\r\n",
          "+OK\r\n3 id-trois\r\n4 id quatre\r\n5 " + QByteArray(200, 'f')
              + "\r\n5 id-cinq\r\n2 id-deux\r\n6 id-six\r\n.\r\n",
-         3, 5, 1, {"1:-:-", "2:-:-", "3:300:id-trois", "4:-:-", "5:500:id-cinq", "6:-:-"}, {0, 5, 97}},
+         3, 6, 1, {"1:-:-", "2:-:-", "3:300:id-trois", "4:-:-", "5:500:id-cinq", "6:600:id-six", "7:-:-"}, {0, 5, 97}},
         // A size line of 2 MB and an id of 1 MB in a mailbox of 12, far past what a listing of 12 holds.
         {"one long line", "+OK 12 1200\r\n",
          "+OK\r\n" + firstTen + "11 100 " + QByteArray(2 << 20, 'n') + "\r\n12 100\r\n.\r\n",
          "+OK\r\n10 id-dix\r\n11 id-onze\r\n12 " + QByteArray(1 << 20, 'u') + "\r\n.\r\n",
-         POP3Socket::kMaxListedMessages, 12, 10, {"10:100:id-dix", "11:-:id-onze", "12:100:-", "13:-:-"}, {0, 4093}},
+         POP3Socket::kMaxListedMessages, 12, 10, {"10:100:id-dix", "11:-:-", "12:100:-", "13:-:-"}, {0, 4093}},
         {"a count at the largest int", "+OK 2147483647 0\r\n",
          "+OK\r\n2147483645 300\r\n2147483647 700\r\n2147483648 7\r\n1 100\r\n.\r\n",
-         "+OK\r\n2147483646 id-b\r\n2147483647 id-a\r\n2147483647 id-c\r\n.\r\n", 3, kLargest, kLargest - 3,
-         {"2147483644:-:-", "2147483645:300:-", "2147483646:-:id-b", "2147483647:700:id-a"}, {0, 5}},
+         "+OK\r\n2147483646 id-b\r\n2147483647 id-a\r\n2147483647 id-c\r\n1 id-b\r\n.\r\n", 3, kLargest,
+         kLargest - 3, {"2147483644:-:-", "2147483645:300:-", "2147483646:-:-", "2147483647:700:id-a"}, {0, 5}},
+        // Not a count the program can take: the listing names the messages all the same.
+        {"a count past the largest int", "+OK 4294967295 9207\r\n", "+OK\r\n2 10\r\n4 40\r\n.\r\n",
+         "+OK\r\n2 a\r\n4 b\r\n.\r\n", 3, 4, 1, {"1:-:-", "2:10:a", "3:-:-", "4:40:b"}, {0}},
     };
     for (const auto &c : cases) {
         for (const qsizetype piece : c.pieces) {
@@ -297,61 +313,68 @@ TEST(Pop3Socket, AListingKeepsTheMessagesItCoversOnceEach)
 
             const Listed listed = listingSession(peer.port(), c.maxListed);
 
-            EXPECT_EQ(listed.told, QStringList({QStringLiteral("message %1 of %2").arg(c.count).arg(kSmall.size())}));
-            EXPECT_EQ(listed.ids.first(), c.count - std::min(c.count, c.maxListed) + 1);
-            EXPECT_EQ(listed.ids.last(), c.count);
+            EXPECT_EQ(listed.told, QStringList({QStringLiteral("message %1 of %2").arg(c.highest).arg(kSmall.size())}));
             EXPECT_EQ(kept(listed, c.from, int(c.from + c.kept.size() - 1)), c.kept);
-            EXPECT_TRUE(peer.heard().endsWith("RETR " + QByteArray::number(c.count) + "\r\nQUIT\r\n"))
+            EXPECT_TRUE(peer.heard().endsWith("RETR " + QByteArray::number(c.highest) + "\r\nQUIT\r\n"))
                 << peer.heard().right(40).toStdString();
         }
     }
 }
 
 // Whatever a server sends or claims, what the socket takes in grows the memory by no more than the bound it holds
-// a message to, and far less for a listing: listings of millions of lines past the count or within it, millions of
-// unique ids, one message's id listed millions of times, a listing line of 200 MB, a message stated far below what
-// comes, and one listed far below with no size stated; each hostile reply is still given up, and a long line only
-// passed over. Served from a process of its own, so that only the socket's memory counts.
+// a message to, and far less for a listing: listings of millions of lines past the count or within it, numbers far
+// apart up to the largest int, millions of unique ids with or without the sizes (those outside the window kept in a
+// set of fixed room), one message's id listed millions of times, a listing line of 200 MB, a message stated far below
+// what comes, and one listed far below with no size stated; each hostile reply is still given up, and a long line
+// only passed over. Each bound fails should what it holds grow with what the server sends. Served from a process of
+// its own, so that only the socket's memory counts.
 TEST(Pop3Socket, WhatAHostileServerSendsGrowsTheMemoryWithinItsBound)
 {
     constexpr qsizetype kMiB = 1 << 20;
+    const auto id = [](int number) { return QString::number(number).rightJustified(60, u'0'); };
     const struct
     {
         const char *session;
         double scale;
         qsizetype bound;
-        int count;           // as the server counts
         QStringList told;
-        QStringList kept;    // of the highest two numbers and the one below the listing's
+        QList<int> shown;    // the highest two numbers listed and one below the window
+        QStringList kept;    // of those
         qsizetype mostGrowth;
     } cases[] = {
-        // 2 million lines "n 10", nearly all past a count of 30,000: the count is listed whole.
-        {"list-past-count", 0.1, POP3Socket::kMaxMessageBytes, 30000, {"ConnectionLost on message 30000"},
-         {"0:-:-", "29999:10:-", "30000:10:-"}, 8 * kMiB},
+        // 2 million lines "n 10", nearly all past a count of 30,000: the highest 100,000 are kept.
+        {"list-past-count", 0.1, POP3Socket::kMaxMessageBytes, {"ConnectionLost on message 2028999"},
+         {1928999, 2028998, 2028999}, {"1928999:-:-", "2028998:10:-", "2028999:10:-"}, 8 * kMiB},
         // 2 million lines within the count: the listing keeps the highest 100,000.
-        {"list-in-range", 0.1, POP3Socket::kMaxMessageBytes, 2000000, {"ConnectionLost on message 2000000"},
-         {"1900000:-:-", "1999999:10:-", "2000000:10:-"}, 8 * kMiB},
-        // 300,000 unique ids of 60 characters.
-        {"uidl", 0.1, POP3Socket::kMaxMessageBytes, 300000, {"ConnectionLost on message 300000"},
-         {"200000:-:-", "299999:100:" + QString::number(299999).rightJustified(60, u'0'),
-          "300000:100:" + QString::number(300000).rightJustified(60, u'0')},
-         16 * kMiB},
+        {"list-in-range", 0.1, POP3Socket::kMaxMessageBytes, {"ConnectionLost on message 2000000"},
+         {1900000, 1999999, 2000000}, {"1900000:-:-", "1999999:10:-", "2000000:10:-"}, 8 * kMiB},
+        // 214,748 numbers 10,000 apart up to the largest int: the highest 100,000 of them, whatever lies between.
+        {"list-sparse", 1, POP3Socket::kMaxMessageBytes, {"ConnectionLost on message 2147480000"},
+         {1147480000, 2147479999, 2147480000}, {"1147480000:-:-", "2147479999:-:-", "2147480000:10:-"}, 8 * kMiB},
+        // 900,000 unique ids of 60 characters, the sizes listed first: 800,000 of them outside the window.
+        {"uidl", 0.3, POP3Socket::kMaxMessageBytes, {"ConnectionLost on message 900000"}, {800000, 899999, 900000},
+         {"800000:-:-", "899999:100:" + id(899999), "900000:100:" + id(900000)}, 24 * kMiB},
+        // The same without the sizes: the ids draw the window.
+        {"uidl-unlisted", 0.3, POP3Socket::kMaxMessageBytes,
+         {"NegativeReply on message 0", "ConnectionLost on message 900000"}, {800000, 899999, 900000},
+         {"800000:-:-", "899999:-:" + id(899999), "900000:-:" + id(900000)}, 16 * kMiB},
         // The highest number's id, then that number 3 million times again: the first id is kept, the others add
         // nothing.
-        {"uidl-repeat", 1, POP3Socket::kMaxMessageBytes, 3000000, {"ConnectionLost on message 3000000"},
-         {"2900000:-:-", "2999999:-:-", "3000000:100:" + QString::number(3000000).rightJustified(60, u'0')},
-         8 * kMiB},
+        {"uidl-repeat", 1, POP3Socket::kMaxMessageBytes, {"ConnectionLost on message 3000000"},
+         {2900000, 2999999, 3000000}, {"2900000:-:-", "2999999:-:-", "3000000:100:" + id(3000000)}, 8 * kMiB},
         // A line of 200 MB in a listing of 12: passed over, the sizes after it kept.
-        {"list-long-line", 1, POP3Socket::kMaxMessageBytes, 12, {"ConnectionLost on message 12"},
+        {"list-long-line", 1, POP3Socket::kMaxMessageBytes, {"ConnectionLost on message 12"}, {0, 11, 12},
          {"0:-:-", "11:-:-", "12:100:-"}, 8 * kMiB},
         // Stated at 12,000,000 bytes, and more come without end: held up to the bound, whose room is taken at once,
         // so that the message is never copied as it passes its stated size; then passed over as one without end.
-        {"stated-low", 0.1, 64 * kMiB, 1, {"MessageWithoutEnd on message 1"}, {"0:-:-", "0:-:-", "1:100:-"},
+        {"stated-low", 0.1, 64 * kMiB, {"MessageWithoutEnd on message 1"}, {0, 0, 1}, {"0:-:-", "0:-:-", "1:100:-"},
          68 * kMiB},
         // Listed at 10,000 bytes, no size stated, without end: the bound, then passed over.
-        {"listed-low", 1, 48 * kMiB, 1, {"MessageWithoutEnd on message 1"}, {"0:-:-", "0:-:-", "1:10000:-"},
+        {"listed-low", 1, 48 * kMiB, {"MessageWithoutEnd on message 1"}, {0, 0, 1}, {"0:-:-", "0:-:-", "1:10000:-"},
          52 * kMiB},
     };
+    // The TLS library is loaded once, at the first socket: not what the socket takes in.
+    QSslSocket::supportsSsl();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.session);
         const HostilePop3Peer peer(QString::fromLatin1(c.session), QString::number(c.scale));
@@ -365,9 +388,10 @@ TEST(Pop3Socket, WhatAHostileServerSendsGrowsTheMemoryWithinItsBound)
         RecordProperty(std::string(c.session) + " peak growth KiB", static_cast<int>(growth / 1024));
         EXPECT_LE(growth, c.mostGrowth) << "peak growth in bytes";
         EXPECT_EQ(listed.told, c.told);
-        const int below = std::max(c.count - POP3Socket::kMaxListedMessages, 0);
-        EXPECT_EQ(listed.sizes.first(), below + 1);
-        EXPECT_EQ(kept(listed, below, below) + kept(listed, c.count - 1, c.count), c.kept);
+        QStringList shown;
+        for (const int number : c.shown)
+            shown += kept(listed, number, number);
+        EXPECT_EQ(shown, c.kept);
     }
 }
 

@@ -18,7 +18,6 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 
-#include <limits>
 
 namespace {
 
@@ -109,8 +108,8 @@ TEST_F(EngineReceive, MessagesAreProcessedIndexedAndShownBeforeTheServerLetsThem
 }
 
 // A mailbox beyond what one session takes into account is collected over several, the highest numbers first, each
-// message once. A session cut before its QUIT leaves what it stored on the server; the sessions after it recognise
-// those messages by their unique ids, the ones that a listing of part of the mailbox does not reach included.
+// message once. A session cut at its QUIT leaves what it stored on the server; the sessions after it recognise
+// those messages by their unique ids and sizes, the ones that a listing of part of the mailbox does not reach included.
 TEST_F(EngineReceive, AMailboxBeyondOneSessionIsCollectedOverSeveralEachMessageOnce)
 {
     const auto note = [](int n) {
@@ -119,9 +118,8 @@ TEST_F(EngineReceive, AMailboxBeyondOneSessionIsCollectedOverSeveralEachMessageO
     for (int n = 1; n <= 5; ++n)
         server.deliver(account, note(n));
     engine.fpop->maxListedMessages = 3;
-    engine.fpop->idleTimeoutMs = 500;
     Pop3Relay relay(server.plainPort());
-    relay.withhold("QUIT");
+    relay.cut("QUIT");
     const auto subjects = [&] { return index("select subject from messages order by subject").split(u'\n'); };
     const auto onServer = [&] { return server.mailbox(account).size(); };
 
@@ -129,10 +127,9 @@ TEST_F(EngineReceive, AMailboxBeyondOneSessionIsCollectedOverSeveralEachMessageO
     collect(relay.port());
     EXPECT_EQ(subjects(), QStringList({"m3", "m4", "m5"}));
     EXPECT_EQ(onServer(), 5);
-    EXPECT_TRUE(world.app.statusTexts.last().endsWith(
-        QString::fromUtf8("le serveur annonce 5 messages : cette relève prend les 3 derniers, les 2 autres restent "
-                          "sur le serveur pour les relèves suivantes")))
-        << world.app.statusTexts.last().toStdString();
+    EXPECT_EQ(world.app.statusTexts.last(),
+              QString::fromUtf8("Le serveur annonce 5 messages : cette relève prend les 3 derniers, les 2 autres "
+                                "restent sur le serveur pour les relèves suivantes"));
 
     // Two more come: this session lists 7, 6 and 5 only, deletes m5 as stored and stores m7 and m6.
     server.deliver(account, note(6));
@@ -153,32 +150,51 @@ TEST_F(EngineReceive, AMailboxBeyondOneSessionIsCollectedOverSeveralEachMessageO
               QStringList({"DELE 4", "DELE 3", "RETR 2", "DELE 2"}));
 }
 
-// The unique ids kept across sessions, against a server whose ids and counts the test writes: a message leaves the
-// server unfetched only when this store holds it, whatever ids the server gives again or shares and whatever count
-// it claims. Each session is given the messages that arrive before it, how it ends, and the commands it must send
-// of RETR and DELE.
+// The unique ids kept across sessions, against a server whose ids, sizes, listings and counts the test writes: a
+// message leaves the server unfetched only when this store holds it, listed under the id and at the size it had when
+// stored, whatever ids the server gives again or shares, whatever sizes it lists and whatever count it claims. Each
+// session is given the messages that arrive before it, how the server lists and counts them, how it ends, the
+// commands it must send of RETR and DELE and the status line it leaves (when the case gives one). Rows written by the
+// version before (a table of ids alone) are trusted no more.
 struct KeptIdsCase
 {
     const char *name;
     struct Session
     {
-        QList<ScriptedMailbox::Message> arriving;
+        QList<ScriptedMailbox::Message> arriving{};
         ScriptedMailbox::Cut cut = ScriptedMailbox::Cut::None;
-        QStringList retrieveAndDelete;
-        int claimedCount = 0;
+        QStringList retrieveAndDelete{};
+        QByteArray claimedCount{};
+        int firstNumber = 1;
+        bool refuseList = false;
+        const char *status = nullptr;
+        const char *before = nullptr; // SQL run on the index with the sqlite3 CLI before the session, %1 the account
     };
     QList<Session> sessions;
     QStringList subjects; // stored in the end
+    int window = 0;       // the most messages a session takes into account; 0: the client's own
 };
 
 ScriptedMailbox::Message mail(const char *uniqueId, const char *subject)
 {
-    return {uniqueId, QByteArray("From: labo@example.org\r\nSubject: ") + subject + "\r\n\r\nTexte.\r\n"};
+    return {uniqueId, QByteArray("From: labo@example.org\r\nSubject: ") + subject + "\r\n\r\nTexte.\r\n", {}};
 }
 
 const QStringList kBothTaken{"RETR 2", "DELE 2", "RETR 1", "DELE 1"};
-const int kLargestCount = std::numeric_limits<int>::max();
+const QStringList kThreeTaken = QStringList{"RETR 4", "DELE 4", "RETR 3", "DELE 3"} + QStringList{"RETR 2", "DELE 2"};
 using Cut = ScriptedMailbox::Cut;
+
+// Three messages numbered 2 to 4, under the count STAT claims.
+KeptIdsCase listedUnderAClaimedCount(const char *name, const char *count)
+{
+    return {name,
+            {{.arriving = {mail("a", "m1"), mail("b", "m2"), mail("c", "m3")},
+              .retrieveAndDelete = kThreeTaken,
+              .claimedCount = count,
+              .firstNumber = 2,
+              .status = "Le serveur annonce %1 messages et en liste 3 ; seuls les messages listés sont relevés"}},
+            {"m1", "m2", "m3"}};
+}
 
 const KeptIdsCase kKeptIdsCases[] = {
     {"QuitAcknowledged", {{{mail("a", "m1"), mail("b", "m2")}, Cut::None, kBothTaken}}, {"m1", "m2"}},
@@ -188,15 +204,64 @@ const KeptIdsCase kKeptIdsCases[] = {
     {"IdReusedAfterAnAcknowledgedQuit",
      {{{mail("a", "m1")}, Cut::None, {"RETR 1", "DELE 1"}}, {{mail("a", "m2")}, Cut::None, {"RETR 1", "DELE 1"}}},
      {"m1", "m2"}},
+    // The server carried out the deletions but the line was cut before it said so; it then gives the ids again to
+    // new messages, listed at other sizes.
+    {"IdsReusedAfterAQuitCutOnceCarriedOut",
+     {{{mail("a", "m1"), mail("b", "m2")}, Cut::AfterQuit, kBothTaken},
+      {{mail("a", "m3 plus long"), mail("b", "m4 plus long")}, Cut::None, kBothTaken}},
+     {"m1", "m2", "m3 plus long", "m4 plus long"}},
     // Two messages under one id have none: cut before QUIT, both are fetched again; the one with an id of its own
     // is not.
     {"IdSharedByTwoMessages",
      {{{mail("x", "m1"), mail("x", "m2"), mail("y", "m3")}, Cut::AtQuit, QStringList{"RETR 3", "DELE 3"} + kBothTaken},
       {{}, Cut::None, QStringList{"DELE 3"} + kBothTaken}},
      {"m1", "m1", "m2", "m2", "m3"}},
-    {"CountAtTheLargestInt",
+    // Shared with a message below the window: the one in it has no id either.
+    {"IdSharedAcrossTheWindowsEdge",
+     {{{mail("x", "m1"), mail("x", "m2")}, Cut::AtQuit, {"RETR 2", "DELE 2"}},
+      {{}, Cut::None, {"RETR 2", "DELE 2"}},
+      {{}, Cut::None, {"RETR 1", "DELE 1"}}},
+     {"m1", "m2", "m2"},
+     1},
+    // A kept id found shared in the window is forgotten: a message that comes under it later is fetched. The id
+    // below the window stays kept for the session that reaches it.
+    {"KeptIdSharedInAWindowedListing",
+     {{{mail("c", "m0"), mail("a", "m1")}, Cut::AtQuit, kBothTaken},
+      {{mail("a", "m2")}, Cut::None, {"RETR 3", "DELE 3", "RETR 2", "DELE 2"}},
+      {{mail("a", "m3")}, Cut::None, {"RETR 2", "DELE 2", "DELE 1"}}},
+     {"m0", "m1", "m1", "m2", "m3"},
+     2},
+    // Ids are the server's bytes: one that is not printable ASCII names nothing, nor does its look-alike in UTF-8.
+    {"IdOutsidePrintableAscii",
+     {{{mail("\xff-a", "m1")}, Cut::AtQuit, {"RETR 1", "DELE 1"}},
+      {{mail("\xef\xbf\xbd-a", "m2")}, Cut::None, kBothTaken}},
+     {"m1", "m1", "m2"}},
+    // The version before kept the ids of its last collection beyond its acknowledged QUIT.
+    {"RowOfThePreviousVersion",
+     {{{mail("a", "m1")}, Cut::None, {"RETR 1", "DELE 1"}},
+      {.arriving = {mail("a", "m2")},
+       .retrieveAndDelete = {"RETR 1", "DELE 1"},
+       .before = "create table if not exists receptions (compte varchar, uidl varchar, dossier varchar);"
+                 "insert into receptions values ('%1', 'a', '20120305-100007-1000');"}},
+     {"m1", "m2"}},
+    // Without sizes nothing tells a kept message from a new one under its id: fetched again.
+    {"ListedByIdsAlone",
+     {{.arriving = {mail("a", "m1"), mail("b", "m2")},
+       .cut = Cut::AtQuit,
+       .retrieveAndDelete = kBothTaken,
+       .claimedCount = "5",
+       .refuseList = true,
+       .status = "Le serveur annonce %1 messages et en liste 2 ; seuls les messages listés sont relevés"},
+      {.retrieveAndDelete = kBothTaken, .refuseList = true}},
+     {"m1", "m1", "m2", "m2"}},
+    // The listing names the messages, whatever count STAT claims: only they are asked for.
+    listedUnderAClaimedCount("CountAtTheLargestInt", "2147483647"),
+    listedUnderAClaimedCount("CountPastTheLargestInt", "4294967295"),
+    listedUnderAClaimedCount("CountBelowZero", "-5"),
+    // A message numbered at the largest int, in a session cut once its ids are listed; then numbered 1.
+    {"NumberAtTheLargestInt",
      {{{mail("a", "m1")}, Cut::AtQuit, {"RETR 1", "DELE 1"}},
-      {{}, Cut::AfterUniqueIds, {}, kLargestCount},
+      {.cut = Cut::AfterUniqueIds, .claimedCount = "2147483647", .firstNumber = 2147483647},
       {{}, Cut::None, {"DELE 1"}}},
      {"m1"}},
 };
@@ -208,21 +273,62 @@ class KeptIds : public EngineReceive, public ::testing::WithParamInterface<KeptI
 TEST_P(KeptIds, NothingLeavesTheServerUnstoredAndNothingIsStoredTwiceByItsId)
 {
     ScriptedMailbox server;
+    if (GetParam().window > 0)
+        engine.fpop->maxListedMessages = GetParam().window;
     for (const KeptIdsCase::Session &session : GetParam().sessions) {
+        if (session.before)
+            index(QString::fromUtf8(session.before).arg(account.user + "@127.0.0.1"));
         server.mailbox += session.arriving;
         server.cut = session.cut;
         server.claimedCount = session.claimedCount;
+        server.firstNumber = session.firstNumber;
+        server.refuseList = session.refuseList;
         collect(server.port());
         SCOPED_TRACE(server.sessions().last().join(',').toStdString());
         EXPECT_EQ(server.sessions().last().filter(QRegularExpression("^(RETR|DELE) ")), session.retrieveAndDelete);
+        if (session.status) {
+            EXPECT_EQ(world.app.statusTexts.last(), QString::fromUtf8(session.status).arg(session.claimedCount));
+        }
     }
     EXPECT_EQ(index("select subject from messages order by subject").split(u'\n'), GetParam().subjects);
     EXPECT_TRUE(server.mailbox.isEmpty());
-    // The server carried out every deletion: no id is kept for it.
-    EXPECT_EQ(index("select count(*) from receptions"), "0");
+    // The server carried out every deletion: no id is kept for it, nor any of the version before.
+    EXPECT_EQ(index("select count(*) from copies_serveur"), "0");
+    EXPECT_EQ(index("select count(*) from sqlite_master where name='receptions'"), "0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, KeptIds, ::testing::ValuesIn(kKeptIdsCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A message that came too large is not fetched again while the server lists it under its id at the size it listed
+// then: every collection still tells it. Once the server lists it no more, its id is forgotten.
+TEST_F(EngineReceive, AMessageFoundTooLargeIsNotFetchedAgainWhileListedAsItWas)
+{
+    ScriptedMailbox server;
+    QByteArray scan = "From: imagerie@example.org\r\nSubject: scanner\r\n\r\n";
+    while (scan.size() < 3 << 20)
+        scan += QByteArray(78, 'i') + "\r\n";
+    server.mailbox = {mail("a", "m1"), {"scan", scan, "2000"}};
+    engine.fpop->maxMessageBytes = 1 << 20;
+    const QString said = QString::fromUtf8("Le message %1 (3 Mo) dépasse la taille que le programme accepte (1 Mo) ; "
+                                           "il reste sur le serveur");
+    const auto heard = [&] { return server.sessions().last().filter(QRegularExpression("^(RETR|DELE) ")); };
+
+    collect(server.port());
+    EXPECT_EQ(heard(), QStringList({"RETR 2", "RETR 1", "DELE 1"}));
+    EXPECT_EQ(world.app.statusTexts.last(), said.arg(2));
+
+    server.mailbox += mail("b", "m2");
+    collect(server.port());
+    EXPECT_EQ(heard(), QStringList({"RETR 2", "DELE 2"}));
+    EXPECT_EQ(world.app.statusTexts.last(), said.arg(1));
+    EXPECT_EQ(index("select uidl, taille, dossier is null from copies_serveur"), "scan|2000|1");
+
+    server.mailbox = {mail("c", "m3")};
+    collect(server.port());
+    EXPECT_EQ(heard(), QStringList({"RETR 1", "DELE 1"}));
+    EXPECT_EQ(index("select count(*) from copies_serveur"), "0");
+    EXPECT_EQ(index("select subject from messages order by subject").split(u'\n'), QStringList({"m1", "m2", "m3"}));
+}
 
 } // namespace

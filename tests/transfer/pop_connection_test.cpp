@@ -318,14 +318,14 @@ TEST(PopConnection, WhatStaysOnTheServerIsToldInFull)
     } cases[] = {
         {3, 2,
          "Les messages 3 (2 Mo) et 2 (2 Mo)" + bound
-             + QString::fromUtf8(" ; le serveur annonce 3 messages : cette relève prend les 2 derniers, qui restent "
-                                 "tous sur le serveur ; les relèves suivantes ne prendront l'autre qu'une fois des "
-                                 "messages retirés du serveur")},
+             + QString::fromUtf8(" ; le serveur annonce 3 messages : cette relève prend les 2 derniers, dont aucun "
+                                 "n'a été effacé du serveur ; les relèves suivantes ne prendront l'autre qu'une fois "
+                                 "des messages retirés du serveur")},
         {8, 6,
          "Les messages 8 (2 Mo), 7 (2 Mo), 6 (2 Mo), 5 (2 Mo), 4 (2 Mo) et 1 autre" + bound
-             + QString::fromUtf8(" ; le serveur annonce 8 messages : cette relève prend les 6 derniers, qui restent "
-                                 "tous sur le serveur ; les relèves suivantes ne prendront les 2 autres qu'une fois "
-                                 "des messages retirés du serveur")},
+             + QString::fromUtf8(" ; le serveur annonce 8 messages : cette relève prend les 6 derniers, dont aucun "
+                                 "n'a été effacé du serveur ; les relèves suivantes ne prendront les 2 autres qu'une "
+                                 "fois des messages retirés du serveur")},
         {7, 7, "Les messages 7 (2 Mo), 6 (2 Mo), 5 (2 Mo), 4 (2 Mo), 3 (2 Mo) et 2 autres" + bound},
     };
     for (const auto &c : cases) {
@@ -350,6 +350,31 @@ TEST(PopConnection, WhatStaysOnTheServerIsToldInFull)
         EXPECT_EQ(QString::fromLatin1(peer.heard()).split("\r\n", Qt::SkipEmptyParts).mid(3),
                   QStringList({"STAT", "LIST", "QUIT"}));
     }
+}
+
+// A server that lists its messages in no way and counts past the largest number: the messages are taken as numbered
+// up to that number, the highest first, and the run's end tells the count the server gave.
+TEST(PopConnection, ACountPastTheLargestNumberWithoutAListingIsTakenUpToIt)
+{
+    const QByteArray small = "+OK\r\nSubject: petit\r\n\r\nTexte.\r\n.\r\n";
+    AnsweringPeer peer("+OK ready\r\n", {"+OK\r\n.\r\n", "+OK\r\n", "+OK\r\n", "+OK 4294967295 0\r\n",
+                                         "-ERR no LIST\r\n", small, "+OK\r\n", small, "+OK\r\n", "+OK bye\r\n"});
+    ASSERT_TRUE(peer.isListening());
+    const zeltest::TempDir inbox;
+    RecordingReceiveHost host;
+    pop client(host);
+    client.frxfolder = QString::fromStdString(inbox.path().string());
+    client.maxListedMessages = 2;
+
+    runTo(client, peer.port());
+
+    EXPECT_EQ(QString::fromLatin1(peer.heard()).split("\r\n", Qt::SkipEmptyParts).mid(3),
+              QStringList({"STAT", "LIST", "RETR 2147483647", "DELE 2147483647", "RETR 2147483646", "DELE 2147483646",
+                           "QUIT"}));
+    EXPECT_EQ(host.statusTexts.last(),
+              QString::fromUtf8("Le serveur annonce 4294967295 messages, un nombre que le programme ne peut pas prendre "
+                                "; il s'en tient à 2147483647 ; cette relève prend les 2 derniers, les 2147483645 "
+                                "autres restent sur le serveur pour les relèves suivantes"));
 }
 
 // A session cut before the end of the messages it took into account promises nothing of the others: its error says

@@ -8,10 +8,11 @@
 
 #include <set>
 
-// A POP3 server on loopback with a mailbox the test writes, each message under the unique id the test gives it,
-// so that ids can be reused or shared as a faulty server's may be. It offers UIDL, takes any user and password,
-// answers one command at a time, and carries out deletions at a QUIT that it acknowledges. It can also claim more
-// messages than it holds, and cut the line at QUIT or right after its listing of ids. It records the commands of
+// A POP3 server on loopback with a mailbox the test writes, each message under the unique id the test gives it (any
+// bytes), so that ids can be reused or shared as a faulty server's may be, and listed at the size the test gives it.
+// It offers UIDL, takes any user and password, answers one command at a time, and carries out deletions at QUIT. It
+// can also claim a count of its own, number its messages from another number than 1, refuse LIST, and cut the line
+// at QUIT (before or after carrying out the deletions) or right after its listing of ids. It records the commands of
 // each session.
 class ScriptedMailbox : public QObject
 {
@@ -19,7 +20,8 @@ public:
     struct Message
     {
         QByteArray uniqueId;
-        QByteArray text; // CR LF ended lines
+        QByteArray text;       // CR LF ended lines
+        QByteArray listedSize; // as LIST gives it; empty: the text's size
     };
 
     ScriptedMailbox()
@@ -31,19 +33,22 @@ public:
     quint16 port() const { return m_server.serverPort(); }
 
     QList<Message> mailbox;
-    // STAT counts this many (0: the mailbox's own count), the mailbox holding the highest numbers of it.
-    int claimedCount = 0;
-    // The next session ends with the line cut: at QUIT, unanswered, or right after the unique ids.
-    enum class Cut { None, AtQuit, AfterUniqueIds } cut = Cut::None;
+    // What STAT counts, as sent; empty: the mailbox's own count.
+    QByteArray claimedCount;
+    // The number of the first message.
+    int firstNumber = 1;
+    bool refuseList = false;
+    // The next session ends with the line cut: at QUIT, unanswered, with the deletions carried out or not, or right
+    // after the unique ids.
+    enum class Cut { None, AtQuit, AfterQuit, AfterUniqueIds } cut = Cut::None;
 
     const QList<QStringList> &sessions() const { return m_sessions; }
 
 private:
-    int count() const { return claimedCount > 0 ? claimedCount : static_cast<int>(mailbox.size()); }
     // The mailbox's index of a message number; -1 for none.
     qsizetype indexOf(qint64 number) const
     {
-        const qint64 at = number - (count() - mailbox.size()) - 1;
+        const qint64 at = number - firstNumber;
         return at >= 0 && at < mailbox.size() ? static_cast<qsizetype>(at) : -1;
     }
 
@@ -60,6 +65,20 @@ private:
         client->write("+OK scripted\r\n");
     }
 
+    QByteArray listing(const QByteArray &verb) const
+    {
+        QByteArray lines = "+OK\r\n";
+        for (qsizetype i = 0; i < mailbox.size(); ++i) {
+            if (m_deleted.count(i))
+                continue;
+            const Message &message = mailbox[i];
+            const QByteArray size = message.listedSize.isEmpty() ? QByteArray::number(message.text.size())
+                                                                 : message.listedSize;
+            lines += QByteArray::number(firstNumber + i) + ' ' + (verb == "LIST" ? size : message.uniqueId) + "\r\n";
+        }
+        return lines + ".\r\n";
+    }
+
     void answer(QTcpSocket &client, const QByteArray &line)
     {
         m_sessions.last() << QString::fromLatin1(line);
@@ -70,15 +89,11 @@ private:
         if (verb == "CAPA") {
             reply = "+OK\r\nUIDL\r\n.\r\n";
         } else if (verb == "STAT") {
-            reply = "+OK " + QByteArray::number(count()) + " 0\r\n";
+            reply = "+OK " + (claimedCount.isEmpty() ? QByteArray::number(mailbox.size()) : claimedCount) + " 0\r\n";
+        } else if (verb == "LIST" && refuseList) {
+            reply = "-ERR no listing\r\n";
         } else if (verb == "LIST" || verb == "UIDL") {
-            reply = "+OK\r\n";
-            for (qsizetype i = 0; i < mailbox.size(); ++i)
-                if (!m_deleted.count(i))
-                    reply += QByteArray::number(count() - mailbox.size() + i + 1) + ' '
-                             + (verb == "LIST" ? QByteArray::number(mailbox[i].text.size()) : mailbox[i].uniqueId)
-                             + "\r\n";
-            reply += ".\r\n";
+            reply = listing(verb);
         } else if ((verb == "RETR" || verb == "DELE") && (at < 0 || m_deleted.count(at))) {
             reply = "-ERR no such message\r\n";
         } else if (verb == "RETR") {
@@ -89,7 +104,8 @@ private:
             for (auto i = m_deleted.rbegin(); i != m_deleted.rend(); ++i)
                 mailbox.removeAt(*i);
         }
-        const bool cutHere = (verb == "QUIT" && cut == Cut::AtQuit) || (verb == "UIDL" && cut == Cut::AfterUniqueIds);
+        const bool cutHere = (verb == "QUIT" && (cut == Cut::AtQuit || cut == Cut::AfterQuit))
+                             || (verb == "UIDL" && cut == Cut::AfterUniqueIds);
         if (cutHere)
             cut = Cut::None;
         if (cutHere && verb == "QUIT") {
