@@ -11,11 +11,12 @@ class SqlDatabase;
 
 // The received messages listed in the index's open transaction, waiting for its commit. Committed one by one, each
 // would write every b-tree of the index again; they are committed together, a few tens of milliseconds after the
-// first of them at the latest (sooner when the run waits for the server and the event loop turns), and only then
-// does each hidden directory take its message id as name and its row join the inbox window: a row shown always
-// opens its message. A kill before the commit leaves hidden directories without rows, which the next session
-// removes (their server copies stay, no QUIT having been sent); a kill after it, rows whose directories the next
-// session names.
+// first of them (by the timer while the run waits for the server, by the next message filed while messages come
+// without a turn of the event loop), and only then does each hidden directory take its message id as name and its
+// row join the inbox window: a row shown always opens its message. A kill before the commit leaves hidden
+// directories without rows, which the next session removes (their server copies stay, no QUIT having been sent); a
+// kill after it, rows whose directories the next session names. Another writer's commit may commit their rows
+// sooner: the directories are named here all the same, at the next commit().
 class ReceivedFiling
 {
 public:
