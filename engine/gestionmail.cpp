@@ -29,7 +29,11 @@ gestionmail::gestionmail(const EngineServices &services)
 {
 }
 
-gestionmail::~gestionmail() = default;
+gestionmail::~gestionmail()
+{
+    // A program that quits during a collection keeps the messages it stored listed and named.
+    commitReceived();
+}
 
 void gestionmail::initboringheaders()
 {

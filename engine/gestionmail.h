@@ -2,6 +2,7 @@
 
 #include "engine/mail_settings.h"
 #include "engine/messageinfos.h"
+#include "engine/received_filing.h"
 #include "engine/received_ids.h"
 #include "engine/userfolder.h"
 #include "platform/files.h"
@@ -237,9 +238,9 @@ public:
     bool ProcessReceived(const QString &dir, const QString &id, const QByteArray &source, const QByteArray &rawBody);
 
     // The receive run's store (see ReceiveHost). A received message is written and processed in a hidden
-    // directory of the inbox, then listed in the index with the account's unique id of the message in one
-    // transaction, and only then given its id as name; the server may delete it once makeReceivedDurable() has
-    // put it on the disk.
+    // directory of the inbox, then listed in the index with the account's unique id of the message, committed
+    // together with the messages filed about the same time, and only then given its id as name and shown; the
+    // server may delete it once makeReceivedDurable() has put it on the disk.
     static constexpr char kReceivingPrefix[] = ".reception-";
     // Completes the hidden directories of messages that were filed, removes the others.
     void tidyInbox();
@@ -256,6 +257,8 @@ public:
     bool sourceKept(const QString &id) const;
     bool fileReceived(const QString &dir, const QString &id, const QString &account, const QByteArray &uniqueId,
                       const QByteArray &listedSize);
+    // Commits the received messages filed and not yet committed, names their directories and shows their rows.
+    bool commitReceived();
     bool makeReceivedDurable();
     bool syncReceivedInBackground();
 
@@ -313,6 +316,18 @@ private:
     // The outbox rows made to follow its directories after a stop between the two (a kill, a power cut): a
     // queued entry without its row is listed, a row whose entry went to the sent folder follows it.
     void reconcileOutbox();
+    // What the index lists of a message, and its folder window shows.
+    struct IndexRow
+    {
+        QString dossier, dest, thedate, subject;
+        int typemessage = 0, nbpj = 0, statut = 0;
+    };
+    // The index row of a message directory, read from its files; listed under dossier, or the directory's name.
+    IndexRow readIndexRow(int folder, const QString &dir, const QString &dossier = {});
+    // Adds the row to the index, not committed.
+    bool insertRow(int folder, const IndexRow &row);
+    // Pushes the row to the folder's open window.
+    void showRow(int folder, const IndexRow &row);
     // The index row of a message directory, added but not committed, and pushed to its folder's window; listed
     // under dossier, or the directory's name.
     bool indexMessage(int folder, const QString &dir, const QString &dossier = {});
@@ -376,4 +391,6 @@ private:
     std::unique_ptr<files::FileSystemSync> m_inboxSync;
     // The unique ids of received messages whose server copy may still be there, in fdb.
     ReceivedIds m_receivedIds{fdb};
+    // The received messages filed in fdb's open transaction, waiting for its commit.
+    ReceivedFiling m_receivedFiling{fdb};
 };

@@ -216,25 +216,38 @@ void gestionmail::changestatus(int folder, const QString &id, int status)
 
 bool gestionmail::indexMessage(int folder, const QString &dir, const QString &name)
 {
+    const IndexRow row = readIndexRow(folder, dir, name);
+    const bool inserted = insertRow(folder, row);
+    showRow(folder, row);
+    return inserted;
+}
+
+gestionmail::IndexRow gestionmail::readIndexRow(int folder, const QString &dir, const QString &name)
+{
     const QDir messageDir(dir);
-    const QString dossier = name.isEmpty() ? messageDir.dirName() : name;
-    const int statut = readstatus(dir);
-    int typemessage = 0;
-    QString dest;
-    QString subject;
+    IndexRow row;
+    row.dossier = name.isEmpty() ? messageDir.dirName() : name;
+    row.statut = readstatus(dir);
     QString cc;
     QString bcc;
     QDate d;
-    readBrutheader(dir, folder, dest, subject, cc, bcc, typemessage, d);
-    const QString thedate = datetodbdate(d);
-    const int nbpj = attachmentCount(messageDir);
+    readBrutheader(dir, folder, row.dest, row.subject, cc, bcc, row.typemessage, d);
+    row.thedate = datetodbdate(d);
+    row.nbpj = attachmentCount(messageDir);
+    return row;
+}
+
+bool gestionmail::insertRow(int folder, const IndexRow &row)
+{
     // Texts from a message are values, never statement text.
-    const bool inserted = fdb.execute(QString::fromLatin1(kInsertRow), {userfolder::folderName(folder), dossier,
-                                                                        typemessage, dest, thedate, subject, nbpj,
-                                                                        statut});
+    return fdb.execute(QString::fromLatin1(kInsertRow), {userfolder::folderName(folder), row.dossier, row.typemessage,
+                                                         row.dest, row.thedate, row.subject, row.nbpj, row.statut});
+}
+
+void gestionmail::showRow(int folder, const IndexRow &row)
+{
     if (FolderWindowView *window = folderWindow(folder))
-        window->AddARow(dossier, dest, thedate, subject, typemessage, nbpj, statut);
-    return inserted;
+        window->AddARow(row.dossier, row.dest, row.thedate, row.subject, row.typemessage, row.nbpj, row.statut);
 }
 
 void gestionmail::recountAttachments(int folder, const QString &id)

@@ -1,5 +1,6 @@
 // The receive run's start, and the store that the POP3 client fills while it collects: each message written and
-// processed out of sight, filed with its unique id in one commit, and made durable before the server may delete it.
+// processed out of sight, filed with its unique id, committed with the messages filed about the same time, and made
+// durable before the server may delete it.
 #include "engine/gestionmail.h"
 
 #include "engine/app_services.h"
@@ -117,6 +118,9 @@ void gestionmail::LancerRX()
 
 void gestionmail::tidyInbox()
 {
+    // What the last session left waiting is settled first: its hidden directories are then told apart by their rows.
+    commitReceived();
+    m_receivedFiling.startSession();
     const QString inbox = fclasseurs[userfolder::kInbox];
     m_inboxSync = std::make_unique<files::FileSystemSync>(inbox);
     m_receivedIds.startSession();
@@ -187,29 +191,33 @@ bool gestionmail::fileReceived(const QString &dir, const QString &id, const QStr
                                const QByteArray &uniqueId, const QByteArray &listedSize)
 {
     const QString target = messageDirectory(userfolder::kInbox, id);
-    if (target.isEmpty() || QFileInfo::exists(target))
+    if (target.isEmpty() || QFileInfo::exists(target) || m_receivedFiling.failed())
         return false;
-    // The row and the unique id are committed together: a message is either filed with its id or not at all.
-    const bool filed = indexMessage(userfolder::kInbox, dir, id)
-                       && (uniqueId.isEmpty() || m_receivedIds.add(account, uniqueId, listedSize, id))
-                       && fdb.commit();
-    if (!filed) {
-        fdb.rollback();
+    const IndexRow row = readIndexRow(userfolder::kInbox, dir, id);
+    // The row and the unique id are filed together or not at all; the messages filed before them, waiting for the
+    // same commit, stay filed either way.
+    if (!fdb.savepoint())
+        return false;
+    if (!insertRow(userfolder::kInbox, row)
+        || (!uniqueId.isEmpty() && !m_receivedIds.add(account, uniqueId, listedSize, id)) || !fdb.releaseSavepoint()) {
         m_receivedIds.discard(uniqueId);
+        // An error may have taken the whole transaction with it, the messages waiting included.
+        if (!fdb.rollbackToSavepoint())
+            m_receivedFiling.fail();
         return false;
     }
-    // A cut here leaves a filed message under its hidden name, which the next session completes.
-    if (!QDir().rename(dir, target)) {
-        m_receivedIds.forget({uniqueId});
-        forgetMessage(id);
-        return false;
-    }
+    m_receivedFiling.add(dir, target, [this, row] { showRow(userfolder::kInbox, row); });
     return true;
+}
+
+bool gestionmail::commitReceived()
+{
+    return m_receivedFiling.commit();
 }
 
 bool gestionmail::syncReceivedInBackground()
 {
-    if (!m_inboxSync)
+    if (!m_inboxSync || !commitReceived())
         return false;
     // A failure stays: makeReceivedDurable() then refuses too.
     const bool synced = m_inboxSync->wait();
@@ -221,5 +229,5 @@ bool gestionmail::makeReceivedDurable()
 {
     // Files and the folders that name them first, then the index that lists them: the index never lists a
     // message that a power cut could take away. The sync in the background covers what was written before it.
-    return m_inboxSync && m_inboxSync->wait() && m_inboxSync->sync() && fdb.commitDurably();
+    return commitReceived() && m_inboxSync && m_inboxSync->wait() && m_inboxSync->sync() && fdb.commitDurably();
 }

@@ -72,6 +72,10 @@ bool gestionmail::ShowClasseurWindow(int folder)
         open->Show();
         return false;
     }
+    // The window reads its rows through the index's connection, which sees the received rows not yet committed:
+    // they are committed and named first, so that the window lists them once, each opening its message.
+    if (folder == userfolder::kInbox)
+        commitReceived();
     const bool othersOpen = thereisatleastawindow();
     FolderWindowView *window = m_windows->newFolderWindow();
     if (!window)

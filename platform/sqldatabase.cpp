@@ -257,6 +257,24 @@ bool SqlDatabase::rollback()
     return endTransaction(QStringLiteral("ROLLBACK"));
 }
 
+bool SqlDatabase::savepoint()
+{
+    // A savepoint outside a transaction would open one of its own, which its release would commit.
+    if (m_db && sqlite3_get_autocommit(m_db) && !run(QStringLiteral("BEGIN"), {}, nullptr))
+        return false;
+    return run(QStringLiteral("SAVEPOINT part"), {}, nullptr);
+}
+
+bool SqlDatabase::releaseSavepoint()
+{
+    return run(QStringLiteral("RELEASE part"), {}, nullptr);
+}
+
+bool SqlDatabase::rollbackToSavepoint()
+{
+    return run(QStringLiteral("ROLLBACK TO part"), {}, nullptr) && releaseSavepoint();
+}
+
 bool SqlDatabase::commitDurably()
 {
     if (!commit())

@@ -67,6 +67,11 @@ public:
     qint64 lastInsertRowId() const;
     bool commit();
     bool rollback();
+    // A savepoint in the open transaction (begun when none is): rollbackToSavepoint() undoes what came after it
+    // and ends it, leaving pending what came before; releaseSavepoint() ends it, all of it left pending for commit().
+    bool savepoint();
+    bool releaseSavepoint();
+    bool rollbackToSavepoint();
     // Commits what is pending and puts every committed transaction on the disk. Commits alone are cheap: they
     // survive the program's end at any moment, but not a power cut. False when the disk did not confirm.
     bool commitDurably();

@@ -11,6 +11,8 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QTest>
+#include <QThread>
 
 #include <filesystem>
 
@@ -347,6 +349,103 @@ TEST_F(MessageIndex, AForcedProcessingCountsTheAttachmentsAgainInTheIndexAndTheO
     EXPECT_EQ(sqliteCli(index(), counts), qid + "|2\n20120305-143502-1001|0\n" + letter + "|2");
     EXPECT_EQ(inbox.countChanges, (QList<std::pair<QString, int>>{{qid, 2}}));
     EXPECT_TRUE(sent.countChanges.isEmpty());
+}
+
+// Received messages as a collection files them: each written under a hidden name in the inbox, then filed with
+// the unique id its server gives it, in a session that has begun.
+class ReceivedMessages : public MessageIndex
+{
+protected:
+    ReceivedMessages() { engine.tidyInbox(); }
+
+    static QString id(int n) { return "20120305-143502-" + QString::number(1000 + n); }
+
+    bool file(gestionmail &into, int n)
+    {
+        const QString hidden = receive(userfolder::kInbox, gestionmail::kReceivingPrefix + id(n).toStdString(),
+                                       "Subject: bilan " + std::to_string(n) + "\r\n\r\n");
+        return into.fileReceived(hidden, id(n), "labo@pop.exemple.fr", "uid-" + QByteArray::number(n));
+    }
+    bool file(int n) { return file(engine, n); }
+
+    // What another program reads of the filed messages: their ids in the index, their unique ids.
+    QString committed() const
+    {
+        return sqliteCli(index(), "select group_concat(dossier) from messages") + " / "
+               + sqliteCli(index(), "select group_concat(uidl) from receptions");
+    }
+    QStringList named() const
+    {
+        return QDir(qpath(folderPath(userfolder::kInbox))).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    static QStringList shown(const FakeFolderWindow &window)
+    {
+        QStringList ids;
+        for (const Row &row : window.rows)
+            ids << row.dossier;
+        return ids;
+    }
+};
+
+// Filed messages wait for one commit together; only once their rows and unique ids are committed does each
+// directory take its id as name and its row join the open inbox window, so that a row shown always opens its
+// message. The commit comes with a message filed after the first had waited long enough, at the next turn of the
+// event loop, or before the server may delete anything.
+TEST_F(ReceivedMessages, FiledMessagesAreCommittedTogetherThenNamedAndShown)
+{
+    FakeFolderWindow &inbox = openFolderWindow(userfolder::kInbox);
+    ASSERT_TRUE(file(0));
+    EXPECT_EQ(committed(), " / ");
+    EXPECT_EQ(named(), QStringList());
+    EXPECT_EQ(shown(inbox), QStringList());
+
+    // Handled one after the other without a turn of the event loop.
+    QThread::msleep(ReceivedFiling::kMaxWaitMs + 10);
+    ASSERT_TRUE(file(1));
+    EXPECT_EQ(committed(), id(0) + "," + id(1) + " / uid-0,uid-1");
+    EXPECT_EQ(named(), QStringList({id(0), id(1)}));
+    EXPECT_EQ(shown(inbox), QStringList({id(0), id(1)}));
+
+    ASSERT_TRUE(file(2));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inbox.rows.size() == 3; }, 30000));
+    EXPECT_EQ(committed(), id(0) + "," + id(1) + "," + id(2) + " / uid-0,uid-1,uid-2");
+    EXPECT_EQ(named(), QStringList({id(0), id(1), id(2)}));
+
+    ASSERT_TRUE(file(3));
+    EXPECT_TRUE(engine.makeReceivedDurable());
+    EXPECT_EQ(committed(), id(0) + "," + id(1) + "," + id(2) + "," + id(3) + " / uid-0,uid-1,uid-2,uid-3");
+    EXPECT_EQ(named(), QStringList({id(0), id(1), id(2), id(3)}));
+    EXPECT_EQ(shown(inbox), QStringList({id(0), id(1), id(2), id(3)}));
+}
+
+// A message that cannot be filed (here its unique id is refused) leaves nothing of itself, and takes nothing of
+// the messages waiting for the same commit.
+TEST_F(ReceivedMessages, AMessageThatCannotBeFiledTakesNothingOfTheOthersWaiting)
+{
+    ASSERT_TRUE(engine.fdb.execute("create trigger refused before insert on receptions when new.uidl = 'uid-1' "
+                                   "begin select raise(abort, 'refused'); end")
+                && engine.fdb.commit());
+    ASSERT_TRUE(file(0));
+    EXPECT_FALSE(file(1));
+    ASSERT_TRUE(file(2));
+    EXPECT_TRUE(engine.makeReceivedDurable());
+    EXPECT_EQ(committed(), id(0) + "," + id(2) + " / uid-0,uid-2");
+    EXPECT_EQ(named(), QStringList({id(0), id(2)}));
+}
+
+// The program quits during a collection, with messages filed and not committed yet: they stay listed, named.
+TEST_F(ReceivedMessages, AQuitDuringACollectionKeepsWhatItFiled)
+{
+    {
+        gestionmail quitting(world.services());
+        quitting.fclasseurs = engine.fclasseurs;
+        quitting.fdb.setDatabaseFile(index());
+        ASSERT_TRUE(quitting.fdb.connect());
+        quitting.tidyInbox();
+        ASSERT_TRUE(file(quitting, 0));
+    }
+    EXPECT_EQ(committed(), id(0) + " / uid-0");
+    EXPECT_EQ(named(), QStringList{id(0)});
 }
 
 // The rebuild as the first start runs it, on a user folder that already holds messages.

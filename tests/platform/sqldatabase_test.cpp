@@ -85,6 +85,27 @@ TEST(SqlDatabase, CloseKeepsPendingWorkAndRollbackDropsIt)
     EXPECT_EQ(sqliteCli(file, QStringLiteral("select group_concat(v) from t;")), QStringLiteral("1,3"));
 }
 
+// A savepoint undoes its own part alone, and ends without committing anything, whether it opened the transaction
+// or found one open.
+TEST(SqlDatabase, ASavepointUndoesItsOwnPartAndLeavesTheRestPending)
+{
+    zeltest::TempDir dir;
+    const QString file = qpath(dir.path() / "t.rdb");
+    SqlDatabase db(file);
+    ASSERT_TRUE(db.createDatabaseFile());
+    ASSERT_TRUE(db.execute(QStringLiteral("create table t (v integer)")) && db.commit());
+    const auto inserted = [&](int v) { return db.execute(QStringLiteral("insert into t values (?)"), {v}); };
+
+    ASSERT_TRUE(db.savepoint() && inserted(1) && db.releaseSavepoint());
+    ASSERT_TRUE(inserted(2));
+    ASSERT_TRUE(db.savepoint() && inserted(3));
+    ASSERT_TRUE(db.rollbackToSavepoint());
+    ASSERT_TRUE(db.savepoint() && inserted(4) && db.releaseSavepoint());
+    EXPECT_EQ(sqliteCli(file, QStringLiteral("select count(*) from t;")), QStringLiteral("0"));
+    ASSERT_TRUE(db.commit());
+    EXPECT_EQ(sqliteCli(file, QStringLiteral("select group_concat(v) from t;")), QStringLiteral("1,2,4"));
+}
+
 TEST(SqlDatabase, ErrorsAreStatusesNotExceptions)
 {
     zeltest::TempDir dir;

@@ -5,6 +5,7 @@
 #include "shell/menu_bar.h"
 #include "engine/userfolder.h"
 #include "windows/body_field.h"
+#include "windows/message_view.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,25 @@ TEST(FolderWindow, ARowTheEngineIndexesIntoItsFolderReadsLikeOneLoadedFromTheInd
     EXPECT_NE(&again, &inbox);
     ASSERT_EQ(again.ListBox1()->topLevelItemCount(), 2);
     EXPECT_EQ(cells(row(again, 1)), pushed);
+}
+
+// The inbox opened while a collection has messages filed and not yet committed lists each of them once, and each
+// opens: the rows the window reads through the engine's connection and the rows the commit pushes are the same.
+TEST(FolderWindow, AnInboxOpenedWhileReceivedMessagesWaitForTheirCommitListsEachOnce)
+{
+    WindowsWorld w;
+    w.engine->tidyInbox();
+    const QString id = "20120305-100000-1000";
+    const QString hidden = w.store(1, receivedMail(gestionmail::kReceivingPrefix + id, "Arrivé"));
+    ASSERT_TRUE(w.engine->fileReceived(hidden, id, "labo@pop.exemple.fr", "uid-1"));
+
+    ClasseurWindow &inbox = w.folderWindow(1);
+    ASSERT_TRUE(w.engine->makeReceivedDurable());
+    ASSERT_EQ(ids(inbox), QStringList{id});
+    select(inbox, {0});
+    QTest::keyClick(inbox.ListBox1(), Qt::Key_Return);
+    ASSERT_NE(w.readerShowing(id), nullptr);
+    EXPECT_TRUE(w.readerShowing(id)->HTMLViewer1()->toPlainText().contains(QString::fromUtf8("voici les résultats")));
 }
 
 TEST(FolderWindow, ReturnOrEnterOpensEverySelectedMessageOnceUpperRowFirst)
