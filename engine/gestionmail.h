@@ -4,7 +4,6 @@
 #include "engine/messageinfos.h"
 #include "engine/received_filing.h"
 #include "engine/received_ids.h"
-#include "engine/userfolder.h"
 #include "platform/files.h"
 #include "platform/pop3listing.h"
 #include "platform/sqldatabase.h"
@@ -342,9 +341,8 @@ private:
     // Whether message id is still in folder, its directory at source. A row whose directory has left the folder is
     // taken out of the index, and nothing else is touched.
     bool stillInFolder(int folder, const QString &id, const QString &source);
-    // Closes the reading window of id when it shows that folder's message, and deletes the id's rows in the folder
-    // (in the inbox unless told: a message just received).
-    void forgetMessage(const QString &id, int folder = userfolder::kInbox);
+    // Closes the reading window of id when it shows that folder's message, and deletes the id's rows in the folder.
+    void forgetMessage(const QString &id, int folder);
     void unlistMessage(int folder, const QString &id);
     // Commits the index, unless a slice of a delete will.
     bool commitIndex();

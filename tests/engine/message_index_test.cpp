@@ -364,7 +364,7 @@ protected:
     {
         const QString hidden = receive(userfolder::kInbox, gestionmail::kReceivingPrefix + id(n).toStdString(),
                                        "Subject: bilan " + std::to_string(n) + "\r\n\r\n");
-        return into.fileReceived(hidden, id(n), "labo@pop.exemple.fr", "uid-" + QByteArray::number(n));
+        return into.fileReceived(hidden, id(n), "labo@pop.exemple.fr", "uid-" + QByteArray::number(n), "120");
     }
     bool file(int n) { return file(engine, n); }
 
@@ -372,7 +372,7 @@ protected:
     QString committed() const
     {
         return sqliteCli(index(), "select group_concat(dossier) from messages") + " / "
-               + sqliteCli(index(), "select group_concat(uidl) from receptions");
+               + sqliteCli(index(), "select group_concat(uidl) from copies_serveur");
     }
     QStringList named() const
     {
@@ -422,8 +422,8 @@ TEST_F(ReceivedMessages, FiledMessagesAreCommittedTogetherThenNamedAndShown)
 // the messages waiting for the same commit.
 TEST_F(ReceivedMessages, AMessageThatCannotBeFiledTakesNothingOfTheOthersWaiting)
 {
-    ASSERT_TRUE(engine.fdb.execute("create trigger refused before insert on receptions when new.uidl = 'uid-1' "
-                                   "begin select raise(abort, 'refused'); end")
+    ASSERT_TRUE(engine.fdb.execute("create trigger refused before insert on copies_serveur "
+                                   "when cast(new.uidl as text) = 'uid-1' begin select raise(abort, 'refused'); end")
                 && engine.fdb.commit());
     ASSERT_TRUE(file(0));
     EXPECT_FALSE(file(1));

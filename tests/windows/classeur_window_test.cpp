@@ -127,7 +127,7 @@ TEST(FolderWindow, AnInboxOpenedWhileReceivedMessagesWaitForTheirCommitListsEach
     w.engine->tidyInbox();
     const QString id = "20120305-100000-1000";
     const QString hidden = w.store(1, receivedMail(gestionmail::kReceivingPrefix + id, "Arrivé"));
-    ASSERT_TRUE(w.engine->fileReceived(hidden, id, "labo@pop.exemple.fr", "uid-1"));
+    ASSERT_TRUE(w.engine->fileReceived(hidden, id, "labo@pop.exemple.fr", "uid-1", "120"));
 
     ClasseurWindow &inbox = w.folderWindow(1);
     ASSERT_TRUE(w.engine->makeReceivedDurable());
