@@ -243,15 +243,8 @@ public:
     static constexpr char kReceivingPrefix[] = ".reception-";
     // Completes the hidden directories of messages that were filed, removes the others.
     void tidyInbox();
-    QHash<QByteArray, KeptCopy> keptReceptions(const QString &account, const Pop3Listing &onServer);
-    void keepTooLargeReception(const QString &account, const QByteArray &uniqueId, const QByteArray &listedSize,
-                               qint64 bytes);
     // Whether the message a kept unique id names still has its source; the id is forgotten when not.
     bool receptionStillStored(const QByteArray &uniqueId);
-    // The server acknowledged the deletion of a message, then carried out those of the session: their ids may name
-    // new messages from then on.
-    void receptionDeleted(const QByteArray &uniqueId);
-    void forgetDeletedReceptions();
     // Whether the received message id still has its source, in the inbox or the trash.
     bool sourceKept(const QString &id) const;
     bool fileReceived(const QString &dir, const QString &id, const QString &account, const QByteArray &uniqueId,

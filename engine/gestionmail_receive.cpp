@@ -28,19 +28,19 @@ constexpr char kIndexedInInbox[] = "select count(*) from messages where classeur
 class InboxReceiver : public ReceiveHost
 {
 public:
-    InboxReceiver(gestionmail &engine, const Clock &clock, UiServices &ui, AppServices &app)
-        : m_engine(engine), m_clock(clock), m_ui(ui), m_app(app)
+    InboxReceiver(gestionmail &engine, ReceivedIds &ids, const Clock &clock, UiServices &ui, AppServices &app)
+        : m_engine(engine), m_ids(ids), m_clock(clock), m_ui(ui), m_app(app)
     {
     }
 
     void tidyFolder(const QString &) override { m_engine.tidyInbox(); }
     QHash<QByteArray, KeptCopy> keptCopies(const QString &account, const Pop3Listing &onServer) override
     {
-        return m_engine.keptReceptions(account, onServer);
+        return m_ids.listed(account, onServer);
     }
     bool stillStored(const QByteArray &uniqueId) override { return m_engine.receptionStillStored(uniqueId); }
-    void deletionAcknowledged(const QByteArray &uniqueId) override { m_engine.receptionDeleted(uniqueId); }
-    void deletionsCarriedOut() override { m_engine.forgetDeletedReceptions(); }
+    void deletionAcknowledged(const QByteArray &uniqueId) override { m_ids.deleted(uniqueId); }
+    void deletionsCarriedOut() override { m_ids.forgetDeleted(); }
     NewMessage createMessageDirectory(const QString &folderDir, int &counter) override
     {
         const QDir folder(folderDir);
@@ -72,7 +72,7 @@ public:
     void keepTooLarge(const QString &account, const QByteArray &uniqueId, const QByteArray &listedSize,
                       qint64 bytes) override
     {
-        m_engine.keepTooLargeReception(account, uniqueId, listedSize, bytes);
+        m_ids.addTooLarge(account, uniqueId, listedSize, bytes);
     }
     bool makeDurable() override { return m_engine.makeReceivedDurable(); }
     bool syncInBackground() override { return m_engine.syncReceivedInBackground(); }
@@ -84,6 +84,7 @@ public:
 
 private:
     gestionmail &m_engine;
+    ReceivedIds &m_ids;
     const Clock &m_clock;
     UiServices &m_ui;
     AppServices &m_app;
@@ -93,7 +94,7 @@ private:
 
 void gestionmail::createReceiveClient()
 {
-    m_receiveHost = std::make_unique<InboxReceiver>(*this, m_clock, m_ui, m_app);
+    m_receiveHost = std::make_unique<InboxReceiver>(*this, m_receivedIds, m_clock, m_ui, m_app);
     fpop = std::make_unique<pop>(*m_receiveHost);
 }
 
@@ -154,27 +155,6 @@ bool gestionmail::sourceKept(const QString &id) const
             return true;
     }
     return false;
-}
-
-QHash<QByteArray, KeptCopy> gestionmail::keptReceptions(const QString &account, const Pop3Listing &onServer)
-{
-    return m_receivedIds.listed(account, onServer);
-}
-
-void gestionmail::keepTooLargeReception(const QString &account, const QByteArray &uniqueId,
-                                        const QByteArray &listedSize, qint64 bytes)
-{
-    m_receivedIds.addTooLarge(account, uniqueId, listedSize, bytes);
-}
-
-void gestionmail::receptionDeleted(const QByteArray &uniqueId)
-{
-    m_receivedIds.deleted(uniqueId);
-}
-
-void gestionmail::forgetDeletedReceptions()
-{
-    m_receivedIds.forgetDeleted();
 }
 
 bool gestionmail::receptionStillStored(const QByteArray &uniqueId)

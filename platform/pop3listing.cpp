@@ -63,14 +63,10 @@ void Pop3Listing::add(qint64 number, QByteArrayView size, QByteArrayView id)
     if (m_drawn) {
         Entry *entry = find(static_cast<int>(number));
         if (entry && !size.isEmpty() && entry->sizeLength == 0) {
-            entry->sizeAt = keep(size);
-            entry->sizeLength = static_cast<quint8>(size.size());
+            keepSize(*entry, size);
         } else if (entry && listsId && !entry->idListed) {
             entry->idListed = true;
-            if (hasId) {
-                entry->idAt = keep(id);
-                entry->idLength = static_cast<quint8>(id.size());
-            }
+            keepId(*entry, hasId ? id : QByteArrayView());
         } else if (hasId) {
             // A message outside the window, or one of it listed again.
             m_outside.add(id);
@@ -86,14 +82,11 @@ void Pop3Listing::add(qint64 number, QByteArrayView size, QByteArrayView id)
     }
     Entry entry;
     entry.number = static_cast<qint32>(number);
-    if (!size.isEmpty()) {
-        entry.sizeAt = keep(size);
-        entry.sizeLength = static_cast<quint8>(size.size());
-    }
+    if (!size.isEmpty())
+        keepSize(entry, size);
     entry.idListed = listsId;
     // An id that names nothing keeps no bytes, but its place among the values still tells when it was listed.
-    entry.idAt = keep(hasId ? id : QByteArrayView());
-    entry.idLength = hasId ? static_cast<quint8>(id.size()) : 0;
+    keepId(entry, hasId ? id : QByteArrayView());
     m_window.append(entry);
     // A quarter of the window again at most waits to be sorted out: the room stays within one and a quarter windows.
     if (m_window.size() >= m_capacity + m_capacity / 4 + 1)
@@ -105,6 +98,18 @@ quint32 Pop3Listing::keep(QByteArrayView value)
     const auto at = static_cast<quint32>(m_bytes.size());
     m_bytes.append(value);
     return at;
+}
+
+void Pop3Listing::keepSize(Entry &entry, QByteArrayView size)
+{
+    entry.sizeAt = keep(size);
+    entry.sizeLength = static_cast<quint8>(size.size());
+}
+
+void Pop3Listing::keepId(Entry &entry, QByteArrayView id)
+{
+    entry.idAt = keep(id);
+    entry.idLength = static_cast<quint8>(id.size());
 }
 
 void Pop3Listing::prune()

@@ -79,6 +79,9 @@ private:
     QByteArrayView idOf(const Entry &entry) const { return bytes(entry.idAt, entry.idLength); }
     // Appends the value to m_bytes: where it starts.
     quint32 keep(QByteArrayView value);
+    // The entry's size or id (empty: none) kept in m_bytes.
+    void keepSize(Entry &entry, QByteArrayView size);
+    void keepId(Entry &entry, QByteArrayView id);
     void add(qint64 number, QByteArrayView size, QByteArrayView id);
     // Keeps the highest numbers up to the window, each once as first listed; what goes is counted below it, its id
     // listed outside.
